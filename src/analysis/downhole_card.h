@@ -1,0 +1,13 @@
+#pragma once
+// The downhole pump card.
+
+#include "app/analysis_state.h"
+#include "app/devices.h"
+
+namespace pumpcard {
+
+/// The time grid, the method of characteristics down the rod string (with the
+/// RES dialogue when it cannot converge) and the "Downhole Dynagraph Data" block.
+void computeDownholeCard(Devices& devices, AnalysisState& state);
+
+}  // namespace pumpcard

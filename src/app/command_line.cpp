@@ -1,0 +1,43 @@
+#include "app/command_line.h"
+
+namespace pumpcard {
+
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    std::string* valueOf = nullptr;
+    if (argument == "--port") valueOf = &options.port;
+    else if (argument == "--tablet") valueOf = &options.tablet;
+    else if (argument == "--plotter") valueOf = &options.plotter;
+    else if (argument == "--printer") valueOf = &options.printer;
+    else if (argument == "--drive-c") valueOf = &options.driveC;
+    else if (argument == "--screen-png") valueOf = &options.screenPng;
+    else if (argument == "--demo") options.demo = true;
+    else if (argument == "--help" || argument == "-h") options.help = true;
+    else if (argument == "--version") options.version = true;
+    else return std::nullopt;
+    if (valueOf) {
+      if (i + 1 >= arguments.size()) return std::nullopt;
+      *valueOf = arguments[++i];
+    }
+  }
+  return options;
+}
+
+std::string usageText() {
+  return "Usage: pumpcard [options]\n"
+         "Analyses one well from a surface dynamometer card traced on a digitizer tablet.\n"
+         "\n"
+         "  --port PATH        serial device of the first serial port (default /dev/ttyS0)\n"
+         "  --tablet FILE      use a simulated tablet that answers with the records of FILE\n"
+         "  --plotter FILE     use a simulated HP-GL plotter that writes to FILE and FILE-n.svg\n"
+         "  --printer FILE     file that receives the printed report (default report.prn)\n"
+         "  --drive-c DIR      host folder that stands for drive C:\n"
+         "  --screen-png FILE  save the screen with the traced card as a PNG picture\n"
+         "  --demo             analyse the bundled example well unattended\n"
+         "  --help             show this text\n"
+         "  --version          show the version\n";
+}
+
+}  // namespace pumpcard

@@ -1,0 +1,22 @@
+#pragma once
+// The program sequence: one analysis from start-up to its end, in the fixed
+// order of its phases, with the restart when the operator rejects the trace.
+
+#include "app/analysis_state.h"
+#include "app/devices.h"
+
+namespace pumpcard {
+
+/// Runs the whole sequence and returns the exit status: 0 after a normal end,
+/// non-zero after a fault, "Error in Interpolation" or a closed keyboard.
+/// Every channel is closed at every end.
+int runProgram(Devices& devices, AnalysisState& state);
+
+/// The phases from the restart point to the end, without the handling of
+/// the ends (tests call it to see a fault as it is raised).
+void runSequence(Devices& devices, AnalysisState& state);
+
+/// The report header: separator, the well name, separator.
+void printReportHeader(ReportPrinter& printer, const AnalysisState& state);
+
+}  // namespace pumpcard

@@ -1,0 +1,12 @@
+#include "digitize/digitizer_protocol.h"
+
+#include "io/print_items.h"
+
+namespace pumpcard {
+
+void setUpDigitizer(Devices& devices) {
+  printText(devices.screen, "(digitizer set-up is not built yet)");
+  printLineEnd(devices.screen);
+}
+
+}  // namespace pumpcard

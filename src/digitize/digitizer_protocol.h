@@ -1,0 +1,12 @@
+#pragma once
+// The digitizer tablet: its set-up, the point query and the tracing command.
+
+#include "app/analysis_state.h"
+#include "app/devices.h"
+
+namespace pumpcard {
+
+/// Prepares the tablet on the first serial port and leaves the DigitizerChannel open.
+void setUpDigitizer(Devices& devices);
+
+}  // namespace pumpcard

@@ -1,0 +1,52 @@
+// pumpcard: analysis of a beam-pumped well from its surface dynamometer card.
+
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/analysis_state.h"
+#include "app/command_line.h"
+#include "app/devices.h"
+#include "app/sequence.h"
+#include "platform/clock.h"
+#include "platform/dos_drive.h"
+#include "platform/file_printer.h"
+#include "platform/screen.h"
+#include "platform/stream_keyboard.h"
+#include "platform/transcript_front_end.h"
+
+using namespace pumpcard;
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::optional<CommandLine> options = parseCommandLine(arguments);
+  if (!options) {
+    std::cerr << usageText();
+    return 2;
+  }
+  if (options->help) {
+    std::cout << usageText();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "pumpcard 0.1.0\n";
+    return 0;
+  }
+
+  Screen screen;
+  TranscriptFrontEnd transcript(std::cout);
+  screen.frontEnd = &transcript;
+  StreamKeyboard keyboard(std::cin);
+  FilePrinter printer(options->printer);
+  SystemClock clock;
+  DosDrive drive;
+  drive.root = options->driveC;
+
+  Devices devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{nullptr, &clock, false},
+                  clock, drive, options->screenPng};
+  AnalysisState state;
+  return runProgram(devices, state);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The plotting phase.
+
+#include "app/analysis_state.h"
+#include "app/devices.h"
+
+namespace pumpcard {
+
+/// The pump card and the torque curve on the pen plotter; ends the program.
+void runPlottingPhase(Devices& devices, AnalysisState& state);
+
+}  // namespace pumpcard

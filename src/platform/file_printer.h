@@ -1,0 +1,38 @@
+#pragma once
+// The ReportPrinter as a file: bytes are appended, like pages on a printer
+// that keep what was printed before.
+
+#include <cstdio>
+#include <string>
+
+#include "platform/printer.h"
+
+namespace pumpcard {
+
+class FilePrinter : public Printer {
+ public:
+  explicit FilePrinter(std::string path) : path_(std::move(path)) {}
+  ~FilePrinter() override;
+  FilePrinter(const FilePrinter&) = delete;
+  FilePrinter& operator=(const FilePrinter&) = delete;
+  /// Opens the file on the first write. No space on the device (the printer's
+  /// out of paper) is OutOfPaper, a device that stops accepting is
+  /// NotAnswering, any other failure IoError.
+  PrinterStatus write(std::string_view bytes) override;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+/// A printer that keeps what it prints, for tests.
+class MemoryPrinter : public Printer {
+ public:
+  PrinterStatus write(std::string_view bytes) override {
+    printed += bytes;
+    return PrinterStatus::Ready;
+  }
+  std::string printed;
+};
+
+}  // namespace pumpcard

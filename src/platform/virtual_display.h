@@ -1,0 +1,48 @@
+#pragma once
+// The display of the machine: 640 by 200 pixels of two-colour graphics on which
+// text stands in 25 rows of 80 columns, each character cell 8 by 8 pixels.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace pumpcard {
+
+struct VirtualDisplay {
+  static constexpr int kRows = 25;
+  static constexpr int kColumns = 80;
+  static constexpr int kPixelColumns = 640;
+  static constexpr int kPixelRows = 200;
+
+  std::array<char, kRows * kColumns> cells = filledCells();
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kPixelColumns * kPixelRows, 0);
+  int row = 1;     ///< cursor row, 1..25
+  int column = 1;  ///< cursor column, 1..80; 81 while a full line waits to wrap
+
+  static std::array<char, kRows * kColumns> filledCells() {
+    std::array<char, kRows * kColumns> blank{};
+    blank.fill(' ');
+    return blank;
+  }
+};
+
+char displayCell(const VirtualDisplay& display, int row, int column);
+bool displayPixel(const VirtualDisplay& display, int pixelColumn, int pixelRow);
+
+void clearDisplay(VirtualDisplay& display);
+void moveDisplayCursor(VirtualDisplay& display, int row, int column);
+/// Writes characters at the cursor; a text that reaches the right edge goes on
+/// at the start of the next line, and the bottom line scrolls the display up.
+void writeDisplayText(VirtualDisplay& display, std::string_view text);
+void displayLineEnd(VirtualDisplay& display);
+/// Moves the cursor back one character and blanks that cell (the line editor).
+void eraseDisplayCharacter(VirtualDisplay& display);
+/// A straight line between two pixels, both ends included; only the pixels on
+/// the display are lit, so a line may start or end far outside it.
+void drawDisplayLine(VirtualDisplay& display, long long column0, long long row0, long long column1,
+                     long long row1);
+/// Exclusive-or of one pixel with the foreground; a pixel off the display is ignored.
+void invertDisplayPixel(VirtualDisplay& display, long long column, long long row);
+
+}  // namespace pumpcard
