@@ -9,4 +9,8 @@ void setUpDigitizer(Devices& devices) {
   printLineEnd(devices.screen);
 }
 
+PointRecord queryPoint(Devices&) { return PointRecord{}; }
+
+void sendTracingCommand(Devices&) {}
+
 }  // namespace pumpcard
