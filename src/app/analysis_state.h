@@ -139,4 +139,9 @@ struct AnalysisState {
   std::string ExportFileName;
 };
 
+/// Sizes the rod string tables (sections 0..SectionCount, SectionWeight to
+/// SectionCount + 1) and the downhole tables (nodes 0..SectionCount + 1) for
+/// `sectionCount` sections, every entry 0.
+void sizeRodTables(AnalysisState& state, int16_t sectionCount);
+
 }  // namespace pumpcard
