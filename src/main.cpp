@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   FilePrinter printer(options->printer);
   SystemClock clock;
   DosDrive drive;
-  drive.root = options->driveC;
+  drive.root = driveCFolder(options->driveC);
 
   Devices devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{nullptr, &clock, false},
                   clock, drive, options->screenPng};

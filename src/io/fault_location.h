@@ -46,10 +46,16 @@ enum class Location : int16_t {
   TimeStepDivision = 701,
 
   // 8xx torque analysis
-  TorqueEntry = 801,
+  TorquePositionRatio = 801,  ///< position over half the stroke
+  TorqueRoot = 802,           ///< root of 1 - x squared
+  TorqueValue = 803,          ///< torque stored in single precision
 
-  // 9xx export, drive and plotter
-  ExportDirectory = 901,
+  // 9xx export, drive and plotter (950..999: the plotting phase)
+  ExportDirectory = 901,  ///< "c:\123\files" made current
+  ExportListing = 902,    ///< the "*.prn" listing
+  ExportCreate = 903,     ///< the file of the typed name created
+  ExportWrite = 904,      ///< a row written
+  ExportClose = 905,      ///< the file closed, its data on the disk
 };
 
 }  // namespace pumpcard
