@@ -113,15 +113,15 @@ struct HostEntry {
 std::vector<HostEntry> readHostDirectory(const fs::path& folder, std::error_code& error) {
   std::vector<HostEntry> entries;
   fs::directory_iterator it(folder, error);
-  if (error) return entries;
-  for (const fs::directory_entry& entry : it) {
-    std::string hostName = entry.path().filename().string();
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    std::string hostName = it->path().filename().string();
     const std::optional<DosName> dos = parseDosName(hostName, NameUse::Exact);
     if (!dos) continue;
     std::error_code statusError;
-    const bool isDirectory = entry.is_directory(statusError);
+    const bool isDirectory = it->is_directory(statusError);
     entries.push_back(HostEntry{*dos, std::move(hostName), isDirectory});
   }
+  if (error) return {};
   std::sort(entries.begin(), entries.end(), [](const HostEntry& a, const HostEntry& b) {
     if (a.dos.name != b.dos.name) return a.dos.name < b.dos.name;
     if (a.dos.extension != b.dos.extension) return a.dos.extension < b.dos.extension;
@@ -157,8 +157,13 @@ Folders currentFolders(const DosDrive& drive) {
   return folders;
 }
 
+/// A drive without a host folder has no folders at all.
+void requireDriveFolder(const DosDrive& drive, Location location) {
+  if (drive.root.empty()) raiseFault(error::kPathNotFound, location, "no host folder stands for drive C");
+}
+
 fs::path hostPath(const DosDrive& drive, const Folders& folders) {
-  fs::path path = drive.root.empty() ? fs::path(".") : fs::path(drive.root);
+  fs::path path(drive.root);
   for (const std::string& folder : folders) path /= folder;
   return path;
 }
@@ -173,6 +178,7 @@ struct TypedPath {
 /// Takes apart a path as DOS reads it: trailing blanks dropped, an optional
 /// "c:", a leading separator for the root, names between separators.
 TypedPath splitTypedPath(const DosDrive& drive, std::string_view text, Location location) {
+  requireDriveFolder(drive, location);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (text.empty()) raiseFault(error::kBadFileName, location, "empty name");
   if (text.size() >= 2 && text[1] == ':') {
@@ -271,6 +277,7 @@ DriveListing listDirectory(const DosDrive& drive, std::string_view pattern, Loca
   const std::optional<DosName> patternName = parseDosName(pattern, NameUse::Wildcard);
   if (!patternName) raiseFault(error::kBadFileName, location, std::string(pattern));
   const std::string wanted = patternForm(*patternName);
+  requireDriveFolder(drive, location);
 
   const Folders folders = currentFolders(drive);
   const fs::path folder = hostPath(drive, folders);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -72,9 +73,11 @@ TEST_F(DosDriveTest, MissingFoldersAreError76AndKeepTheCurrentDirectory) {
   }
   EXPECT_EQ(currentDirectoryText(drive), "C:\\123\\FILES");
 
-  DosDrive missing{(disk.root / "gone").string(), ""};
-  EXPECT_EQ(errorOf([&] { changeDirectory(missing, "c:\\123\\files", Location::Unknown); }),
-            error::kPathNotFound);
+  for (DosDrive missing : {DosDrive{(disk.root / "gone").string(), ""}, DosDrive{}}) {
+    EXPECT_EQ(errorOf([&] { changeDirectory(missing, "c:\\123\\files", Location::Unknown); }),
+              error::kPathNotFound);
+    EXPECT_EQ(errorOf([&] { changeDirectory(missing, "c:\\", Location::Unknown); }), error::kPathNotFound);
+  }
 }
 
 TEST_F(DosDriveTest, ListingShowsOnlyValidDosNamesThatMatch) {
@@ -175,8 +178,26 @@ TEST_F(DosDriveTest, AFullDiskWhileWritingIsError57) {
             error::kDeviceIoError);
 }
 
-TEST(DriveCFolder, TheCommandLineFolderIsUsedAsItIs) {
-  EXPECT_EQ(driveCFolder("/some/folder"), "/some/folder");
+TEST(DriveCFolder, TheDefaultFolderIsSetUpOnItsFirstUse) {
+  TemporaryDrive home;
+  const char* savedData = std::getenv("XDG_DATA_HOME");
+  const std::string saved = savedData ? savedData : "";
+  ::setenv("XDG_DATA_HOME", home.root.c_str(), 1);
+
+  EXPECT_EQ(driveCFolder("/some/folder"), "/some/folder");  // the command line's folder is used as it is
+  const std::filesystem::path root = home.root / "pumpcard/drive-c";
+  EXPECT_EQ(driveCFolder(""), root.string());
+  EXPECT_TRUE(std::filesystem::is_directory(root / "123/files"));
+  EXPECT_TRUE(std::filesystem::is_directory(root / "wells/files"));
+  std::filesystem::remove_all(root / "123");
+  driveCFolder("");
+  EXPECT_FALSE(std::filesystem::exists(root / "123"));  // later runs find the drive as it was left
+
+  if (savedData) {
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_DATA_HOME");
+  }
 }
 
 }  // namespace
