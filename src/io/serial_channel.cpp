@@ -323,6 +323,8 @@ std::string readTextItem(SerialChannel& channel) {
   skipBlanks(channel);
   std::string item;
   if (peekCharacter(channel) == kQuote) {
+    // A quoted text runs to the closing quotation mark, commas and line ends
+    // included; the blanks after it and a comma or line end go with it.
     takeCharacter(channel);
     while (item.size() < kMaxItemLength) {
       const uint8_t c = readCharacter(channel);
