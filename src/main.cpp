@@ -14,9 +14,11 @@
 #include "platform/clock.h"
 #include "platform/dos_drive.h"
 #include "platform/file_printer.h"
+#include "platform/posix_serial_port.h"
 #include "platform/screen.h"
 #include "platform/stream_keyboard.h"
 #include "platform/transcript_front_end.h"
+#include "sim/simulated_tablet.h"
 
 using namespace pumpcard;
 
@@ -41,11 +43,30 @@ int main(int argc, char** argv) {
   screen.frontEnd = &transcript;
   StreamKeyboard keyboard(std::cin);
   FilePrinter printer(options->printer);
-  SystemClock clock;
+  // The first serial port: the simulated tablet of --tablet, or the host's
+  // serial device. A simulated port lives in simulated time, where pauses
+  // and waits for the lines take no time at all.
+  std::unique_ptr<SerialDevice> port;
+  FakeClock simulatedClock;
+  SystemClock systemClock;
+  Clock* clockInUse = &systemClock;
+  if (!options->tablet.empty()) {
+    std::string problem;
+    std::optional<TabletScript> script = loadTabletScript(options->tablet, &problem);
+    if (!script) {
+      std::cerr << "pumpcard: " << problem << "\n";
+      return 2;
+    }
+    port = std::make_unique<SimulatedTablet>(std::move(*script));
+    clockInUse = &simulatedClock;
+  } else {
+    port = std::make_unique<PosixSerialPort>(options->port);
+  }
+  Clock& clock = *clockInUse;
   DosDrive drive;
   drive.root = driveCFolder(options->driveC);
 
-  Devices devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{nullptr, &clock, false},
+  Devices devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{port.get(), &clock, false},
                   clock, drive, options->screenPng};
   AnalysisState state;
   return runProgram(devices, state);

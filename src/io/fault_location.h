@@ -28,6 +28,9 @@ enum class Location : int16_t {
   SerialSendWait = 304,
   SerialReceiveFault = 305,
   SerialNoPort = 306,
+  SerialChannelNotOpen = 307,
+  DigitizerRecordX = 308,
+  DigitizerRecordY = 309,
 
   // 4xx digitizing
   TraceMarker = 401,
