@@ -1,6 +1,7 @@
 #include "platform/terminal_front_end.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -14,13 +15,6 @@ constexpr int kColumns = VirtualDisplay::kColumns;
 
 std::size_t shownIndex(int row, int column) {
   return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
-}
-
-/// Whether any of the four pixels starting at `pixel` is lit.
-bool anyOfFour(const uint8_t* pixel) {
-  uint32_t four = 0;
-  std::memcpy(&four, pixel, sizeof four);
-  return four != 0;
 }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -43,16 +37,26 @@ char32_t brailleCharacter(const VirtualDisplay& display, int row, int column) {
   // 4, 5, 6, 8 down the right half; their bits, from the top:
   static constexpr uint8_t kLeftDot[4] = {0x01, 0x02, 0x04, 0x40};
   static constexpr uint8_t kRightDot[4] = {0x08, 0x10, 0x20, 0x80};
+  // The eight pixels of one row of the cell at once, one byte each; the
+  // left four are the low half of the word on this (little-endian) host.
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint64_t kLeftHalf = 0x00000000FFFFFFFFull;
   const uint8_t* cellTop = display.pixels.data() +
                            static_cast<std::size_t>((row - 1) * 8) * VirtualDisplay::kPixelColumns +
                            static_cast<std::size_t>((column - 1) * 8);
+  uint64_t pixelRows[8];
+  uint64_t any = 0;
+  for (int pixelRow = 0; pixelRow < 8; ++pixelRow) {
+    std::memcpy(&pixelRows[pixelRow],
+                cellTop + static_cast<std::size_t>(pixelRow) * VirtualDisplay::kPixelColumns, 8);
+    any |= pixelRows[pixelRow];
+  }
+  if (any == 0) return 0x2800;
   char32_t dots = 0;
   for (int dotRow = 0; dotRow < 4; ++dotRow) {
-    for (int pixelRow = 2 * dotRow; pixelRow < 2 * dotRow + 2; ++pixelRow) {
-      const uint8_t* line = cellTop + static_cast<std::size_t>(pixelRow) * VirtualDisplay::kPixelColumns;
-      if (anyOfFour(line)) dots |= kLeftDot[dotRow];
-      if (anyOfFour(line + 4)) dots |= kRightDot[dotRow];
-    }
+    const uint64_t pair = pixelRows[2 * dotRow] | pixelRows[2 * dotRow + 1];
+    if (pair & kLeftHalf) dots |= kLeftDot[dotRow];
+    if (pair & ~kLeftHalf) dots |= kRightDot[dotRow];
   }
   return 0x2800 + dots;
 }
@@ -85,17 +89,15 @@ void TerminalFrontEnd::cursorMoved(const VirtualDisplay& display) { finish(displ
 
 void TerminalFrontEnd::wrote(const VirtualDisplay& display, std::string_view) {
   // Text only changes the cells from where the cursor stood to where it
-  // stands now, unless the display scrolled on the way.
-  if (followScrolls(display)) {
-    refreshRows(display, 1, kRows);
-  } else {
-    refreshRows(display, std::min(lastRow_, display.row), std::max(lastRow_, display.row));
-  }
+  // stands now; rows that scrolled moved on the terminal as on the display.
+  const int scrolled = followScrolls(display);
+  refreshRows(display, std::max(1, lastRow_ - scrolled), display.row);
   finish(display);
 }
 
 void TerminalFrontEnd::lineEnded(const VirtualDisplay& display) {
-  if (followScrolls(display)) refreshRows(display, 1, kRows);
+  // A scroll brings in a blank bottom row on both.
+  followScrolls(display);
   finish(display);
 }
 
@@ -109,16 +111,17 @@ void TerminalFrontEnd::pixelsChanged(const VirtualDisplay& display) {
   finish(display);
 }
 
-bool TerminalFrontEnd::followScrolls(const VirtualDisplay& display) {
+int TerminalFrontEnd::followScrolls(const VirtualDisplay& display) {
   const unsigned long long count = display.scrolls - lastScrolls_;
-  if (count == 0) return false;
+  if (count == 0) return 0;
   lastScrolls_ = display.scrolls;
   if (count >= static_cast<unsigned long long>(kRows)) {
+    // Everything the terminal showed has gone off the top.
     pending_ += "\x1b[H\x1b[2J";
     shown_.fill(U' ');
     terminalRow_ = 1;
     terminalColumn_ = 1;
-    return true;
+    return kRows;
   }
   // A line feed on the bottom row of the scrolling region moves rows 1..25
   // up by one on every terminal.
@@ -128,7 +131,7 @@ bool TerminalFrontEnd::followScrolls(const VirtualDisplay& display) {
   std::copy(shown_.begin() + static_cast<std::ptrdiff_t>(shift), shown_.end(), shown_.begin());
   std::fill(shown_.end() - static_cast<std::ptrdiff_t>(shift), shown_.end(), U' ');
   terminalRow_ = 0;  // a line feed may or may not return the carriage
-  return true;
+  return static_cast<int>(count);
 }
 
 void TerminalFrontEnd::refreshRows(const VirtualDisplay& display, int firstRow, int lastRow) {

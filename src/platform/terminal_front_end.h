@@ -41,9 +41,9 @@ class TerminalFrontEnd : public ScreenFrontEnd {
   void pixelsChanged(const VirtualDisplay& display) override;
 
  private:
-  /// Scrolls the terminal as often as the display scrolled since last seen;
-  /// true when it did.
-  bool followScrolls(const VirtualDisplay& display);
+  /// Scrolls the terminal as often as the display scrolled since last seen
+  /// (at most a screenful); how many rows that was.
+  int followScrolls(const VirtualDisplay& display);
   void refreshRows(const VirtualDisplay& display, int firstRow, int lastRow);
   void moveTerminalCursor(int row, int column);
   /// The terminal cursor to the display's cursor, then everything out.
