@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "platform/posix_serial_port.h"
 #include "platform/screen.h"
 #include "platform/stream_keyboard.h"
+#include "platform/terminal_front_end.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/terminal_session.h"
 #include "platform/transcript_front_end.h"
 #include "sim/simulated_tablet.h"
 
@@ -38,10 +42,21 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // An operator at a terminal gets the display drawn on it and raw keys; a
+  // script gets a plain transcript and one answer a line.
   Screen screen;
-  TranscriptFrontEnd transcript(std::cout);
-  screen.frontEnd = &transcript;
-  StreamKeyboard keyboard(std::cin);
+  std::optional<TerminalSession> terminal;
+  std::unique_ptr<ScreenFrontEnd> frontEnd;
+  std::unique_ptr<Keyboard> keyboard;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    terminal.emplace(STDIN_FILENO, STDOUT_FILENO, screen.display);
+    frontEnd = std::make_unique<TerminalFrontEnd>(STDOUT_FILENO);
+    keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
+  } else {
+    frontEnd = std::make_unique<TranscriptFrontEnd>(std::cout);
+    keyboard = std::make_unique<StreamKeyboard>(std::cin);
+  }
+  screen.frontEnd = frontEnd.get();
   FilePrinter printer(options->printer);
   // The first serial port: the simulated tablet of --tablet, or the host's
   // serial device. A simulated port lives in simulated time, where pauses
@@ -66,7 +81,7 @@ int main(int argc, char** argv) {
   DosDrive drive;
   drive.root = driveCFolder(options->driveC);
 
-  Devices devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{port.get(), &clock, false},
+  Devices devices{screen, *keyboard, ReportPrinter{&printer, 0}, SerialChannel{port.get(), &clock, false},
                   clock, drive, options->screenPng};
   AnalysisState state;
   return runProgram(devices, state);

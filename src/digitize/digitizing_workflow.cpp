@@ -7,6 +7,7 @@
 #include "io/print_items.h"
 #include "io/prompted_input.h"
 #include "platform/clock.h"
+#include "platform/screen_picture.h"
 
 namespace pumpcard {
 namespace {
@@ -169,6 +170,7 @@ TraceOutcome traceCard(Devices& devices, AnalysisState& state) {
   moveCursor(screen, 1, 30);
   showLine(screen, state.WellName);
   drawTrace(screen, state);
+  if (!devices.screenPngPath.empty()) saveScreenPicture(screen.display, devices.screenPngPath);
 
   moveCursor(screen, 20, 1);
   const std::string answer = promptText(screen, devices.keyboard, "Was the digitized shape correct?(y/n)",
