@@ -29,10 +29,12 @@ enum class Location : int16_t {
   SerialOpenWait = 303,
   SerialSendWait = 304,
   SerialReceiveFault = 305,
-  SerialNoPort = 306,
+  SerialNoPort = 306,           ///< the machine has no first serial port
   SerialChannelNotOpen = 307,
   DigitizerRecordX = 308,
   DigitizerRecordY = 309,
+  SerialLineGone = 310,         ///< a read waits on a line that has gone (device unplugged)
+  SerialPortUnusable = 311,     ///< the port is there but cannot be taken
 
   // 4xx digitizing
   TraceMarker = 401,

@@ -131,8 +131,9 @@ void drainReceived(SerialChannel& channel) {
   }
 }
 
-/// The oldest character, left in the buffer; waits without a limit for one.
-/// A held fault ends the run here, at the read that finds it.
+/// The oldest character, left in the buffer; waits without a limit for one,
+/// unless the line has gone for good. A held fault ends the run here, at the
+/// read that finds it.
 uint8_t peekCharacter(SerialChannel& channel) {
   requireOpen(channel);
   ReceiveBuffer& buffer = channel.buffer;
@@ -144,6 +145,9 @@ uint8_t peekCharacter(SerialChannel& channel) {
       raiseFault(fault, Location::SerialReceiveFault, "receive fault held at a read");
     }
     if (buffer.count > 0) return buffer.characters[buffer.readPosition];
+    if (channel.device->lineGone()) {
+      raiseFault(error::kDeviceIoError, Location::SerialLineGone, "the line has gone");
+    }
     channel.device->awaitReceive(*channel.clock);
   }
 }
@@ -257,7 +261,7 @@ void openChannel(SerialChannel& channel, std::string_view openText) {
   channel.settings = *settings;
   SerialDevice& device = *channel.device;
   if (!device.open()) {
-    raiseFault(error::kDeviceUnavailable, Location::SerialNoPort, "the serial port cannot be used");
+    raiseFault(error::kDeviceUnavailable, Location::SerialPortUnusable, "the serial port cannot be used");
   }
   device.setLineSettings(channel.settings.line);
   device.setOutputLines(channel.settings.dataTerminalReady, channel.settings.requestToSend);

@@ -328,14 +328,14 @@ void createFile(DriveFile& file, const DosDrive& drive, std::string_view typedNa
   const HostEntry* existing = findEntry(entries, *name);
   if (existing && existing->isDirectory) raiseFault(error::kPathFileAccess, location, "a folder, not a file");
   const fs::path filePath = folder / (existing ? existing->hostName : dosFileName(*name));
-  if (existing) {
-    // A file nobody may write is read-only, as the DOS attribute is, even
-    // for a user the host would let through.
-    const fs::perms permissions = fs::status(filePath, error).permissions();
-    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    if (!error && (permissions & writable) == fs::perms::none) {
-      raiseFault(error::kPathFileAccess, location, "read-only file " + filePath.string());
-    }
+  // A file nobody may write is read-only, as the DOS attribute is, even for
+  // a user the host would let through; so is a folder nobody may write for a
+  // new name in it.
+  const fs::path& mustBeWritable = existing ? filePath : folder;
+  const fs::perms permissions = fs::status(mustBeWritable, error).permissions();
+  const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  if (!error && (permissions & writable) == fs::perms::none) {
+    raiseFault(error::kPathFileAccess, location, "read-only " + mustBeWritable.string());
   }
 
   if (file.descriptor >= 0) ::close(file.descriptor);

@@ -59,9 +59,10 @@ struct DriveFile {
 /// replacing a file of that name) for output. A name is truncated to 8.3 as
 /// DOS does ("verylongname.text" is VERYLONG.TEX) and a new file is made
 /// with its upper-case DOS name. Errors: 76 a folder of the path does not
-/// exist; 75 a read-only file, a folder of that name, access refused; 67 no
-/// free file handle or no room for a new name; 64 not a valid file name
-/// (empty, blanks or "*?+,;=[]<>|\"" in it, another drive).
+/// exist; 75 a read-only file, a new name in a read-only folder, a folder
+/// of that name, access refused; 67 no free file handle or no room for a new
+/// name; 64 not a valid file name (empty, blanks or "*?+,;=[]<>|\"" in it,
+/// another drive).
 void createFile(DriveFile& file, const DosDrive& drive, std::string_view typedName, Location location);
 
 /// Writes all of `bytes`; a full disk or a failing device is error 57.

@@ -126,7 +126,11 @@ bool PosixSerialPort::open() {
   applyLineSettings();
   tcflush(fd_, TCIOFLUSH);
   decoder_ = MarkedInputDecoder{};
-  queue_.clear();
+  {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+    gone_ = false;
+  }
   newLineErrors();  // counts from before the opening are not this opening's
   reader_ = std::thread([this] { readLoop(); });
   return true;
@@ -216,7 +220,12 @@ void PosixSerialPort::awaitReceive(Clock&) {
   // Wakes as soon as the reader thread has something, and in any case after
   // about a clock tick, so that the channel can look again.
   std::unique_lock lock(mutex_);
-  arrived_.wait_for(lock, std::chrono::milliseconds(55), [this] { return !queue_.empty(); });
+  arrived_.wait_for(lock, std::chrono::milliseconds(55), [this] { return !queue_.empty() || gone_; });
+}
+
+bool PosixSerialPort::lineGone() {
+  std::lock_guard lock(mutex_);
+  return gone_ && queue_.empty();
 }
 
 LineErrorCounts PosixSerialPort::newLineErrors() {
@@ -240,24 +249,31 @@ LineErrorCounts PosixSerialPort::newLineErrors() {
 }
 
 void PosixSerialPort::readLoop() {
+  // Ends with the line gone unless the port itself is being closed.
+  const auto lineHasGone = [this] {
+    {
+      std::lock_guard lock(mutex_);
+      gone_ = true;
+    }
+    arrived_.notify_all();
+  };
   std::vector<ReceivedByte> decoded;
   uint8_t chunk[256];
   for (;;) {
     pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     if (poll(watched, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return;
+      return lineHasGone();
     }
     if (watched[1].revents != 0) return;
     if ((watched[0].revents & POLLIN) == 0) {
-      // The line has gone (hung up or removed): nothing more will come, and
-      // the program's reads wait as they would on a silent line.
-      if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return;
+      // The line has hung up or been removed: nothing more will come.
+      if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return lineHasGone();
       continue;
     }
     const ssize_t count = read(fd_, chunk, sizeof chunk);
     if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (count <= 0) return;
+    if (count <= 0) return lineHasGone();
     decoded.clear();
     decodeMarkedInput(decoder_, std::span<const uint8_t>(chunk, static_cast<std::size_t>(count)),
                       newLineErrors(), decoded);

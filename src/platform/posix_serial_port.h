@@ -12,6 +12,9 @@
 // A reader thread takes every byte off the line the moment the kernel has
 // it, so that nothing the device sends is held up in the kernel while the
 // program is busy; the channel collects the bytes at its next operation.
+// When the line hangs up or its read fails (a USB adapter pulled out, the
+// other side of a pseudo-terminal closed), the reader stops and the port
+// reports the line gone.
 
 #include <condition_variable>
 #include <cstdint>
@@ -73,6 +76,7 @@ class PosixSerialPort : public SerialDevice {
   void send(uint8_t byte) override;
   std::optional<ReceivedByte> receive() override;
   void awaitReceive(Clock& clock) override;
+  bool lineGone() override;
 
  private:
   void readLoop();
@@ -88,6 +92,7 @@ class PosixSerialPort : public SerialDevice {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<ReceivedByte> queue_;
+  bool gone_ = false;  ///< under mutex_: the reader stopped on a hang-up or a failed read
   MarkedInputDecoder decoder_;
   bool countersKnown_ = false;
   int framingSeen_ = 0;

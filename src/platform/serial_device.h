@@ -53,6 +53,11 @@ class SerialDevice {
   /// device that delivers its bytes at once (a simulation) needs no more than
   /// this default.
   virtual void awaitReceive(Clock& clock) { clock.waitForNextTick(); }
+  /// True once the line has gone for good (the device unplugged, its read
+  /// failing): nothing will ever come again, so a read that still waits for
+  /// a character ends the run instead (error 57). A device that is merely
+  /// silent has not gone.
+  virtual bool lineGone() { return false; }
 };
 
 }  // namespace pumpcard

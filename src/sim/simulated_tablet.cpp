@@ -172,6 +172,10 @@ std::optional<ReceivedByte> SimulatedTablet::receive() {
   return byte;
 }
 
+void SimulatedTablet::awaitReceive(Clock&) {
+  throw RunEnded(1, "the program waits for more than the simulated tablet sent");
+}
+
 void SimulatedTablet::obey(const std::string& command, const LineSettings& line) {
   const bool isReset = command == "2A";
   const bool known = isReset || command == "SQj2l" || command == "SRj2l" || command == "?";

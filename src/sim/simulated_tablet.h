@@ -10,7 +10,10 @@
 // followed by a carriage return. Anything else it receives ends the run with
 // a message that names what went wrong; a "?" after the last record ends the
 // run with "the simulated tablet has no more records", since a real tablet
-// that stops answering would leave the program waiting for ever.
+// that stops answering would leave the program waiting for ever. For the
+// same reason a read that finds the whole answer taken and waits for more
+// (a record of fewer than three fields) ends the run: the tablet sends
+// nothing unasked.
 //
 // The tablet file, one line each:
 //   1234,567,1     a record: exactly the characters the tablet sends before
@@ -90,6 +93,8 @@ class SimulatedTablet : public SerialDevice {
   bool canSend() override { return true; }
   void send(uint8_t byte) override;
   std::optional<ReceivedByte> receive() override;
+  /// Nothing more comes until the next query: the run ends (RunEnded).
+  void awaitReceive(Clock& clock) override;
 
   /// Every byte the program sent, in order, with the settings it went at.
   const std::vector<TabletReceivedByte>& received() const { return received_; }

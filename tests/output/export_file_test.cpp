@@ -197,6 +197,12 @@ TEST_F(ExportPhaseTest, FileSystemRefusalsEndTheRunBeforeTheFileIsNamed) {
          std::filesystem::permissions(d.root / "123/files/W.PRN", std::filesystem::perms::owner_read);
        },
        "w.prn", error::kPathFileAccess, Location::ExportCreate},
+      {"a read-only folder",
+       [](const TemporaryDrive& d) {
+         std::filesystem::permissions(d.root / "123/files",
+                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+       },
+       "W.PRN", error::kPathFileAccess, Location::ExportCreate},
       {"an empty name", [](const TemporaryDrive&) {}, "", error::kBadFileName, Location::ExportCreate},
       {"a full disk",
        [](const TemporaryDrive& d) { std::filesystem::create_symlink("/dev/full", d.root / "123/files/W.PRN"); },

@@ -108,8 +108,11 @@ struct PseudoTerminal {
     device = posix_openpt(O_RDWR | O_NOCTTY);
     if (device >= 0 && grantpt(device) == 0 && unlockpt(device) == 0) terminalPath = ptsname(device);
   }
-  ~PseudoTerminal() {
+  ~PseudoTerminal() { unplug(); }
+  /// The device side goes away, as a USB adapter pulled out of its socket.
+  void unplug() {
     if (device >= 0) close(device);
+    device = -1;
   }
   std::string readSome(std::size_t wanted) {
     std::string text;
@@ -128,12 +131,18 @@ struct PseudoTerminal {
   std::string terminalPath;
 };
 
-TEST(PosixSerialPort, CarriesLinesBothWaysUnchanged) {
+/// The port on the terminal side of a pseudo-terminal, as channel 1. A
+/// pseudo-terminal has no modem lines, so nothing is watched.
+class PortOnPseudoTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(line.terminalPath.empty()); }
   PseudoTerminal line;
-  ASSERT_FALSE(line.terminalPath.empty());
-  PosixSerialPort port(line.terminalPath);
+  PosixSerialPort port{line.terminalPath};
   FakeClock clock;
   SerialChannel channel{&port, &clock, false};
+};
+
+TEST_F(PortOnPseudoTerminal, CarriesLinesBothWaysUnchanged) {
   openChannel(channel, "com1:9600,n,8,1,cs0,ds0");
   EXPECT_FALSE(port.inputLines().clearToSend);
 
@@ -150,6 +159,21 @@ TEST(PosixSerialPort, CarriesLinesBothWaysUnchanged) {
   EXPECT_EQ(readTextItem(channel), "2");
   closeChannel(channel);
   EXPECT_EQ(clock.ticks(), 0u);
+}
+
+TEST_F(PortOnPseudoTerminal, AReadOnALineThatHasGoneEndsTheRunWith57) {
+  openChannel(channel, "com1:9600,e,7,1,cs0,ds0");
+  line.write("1234,");
+  EXPECT_EQ(readNumberItem(channel), 1234);  // what came before the line went is still read
+  line.unplug();
+  try {
+    readNumberItem(channel);
+    ADD_FAILURE() << "no fault";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(fault.errorNumber, error::kDeviceIoError);
+    EXPECT_EQ(fault.location, Location::SerialLineGone);
+  }
+  closeChannel(channel);
 }
 
 }  // namespace

@@ -67,6 +67,24 @@ TEST(SimulatedTablet, AnswersEachQueryWithTheNextRecord) {
   EXPECT_EQ(answerText(tablet), "");  // lost with the port
 }
 
+TEST(SimulatedTablet, AReadThatWaitsForMoreThanTheRecordEndsTheRun) {
+  // A record of one field: the program reads it as x and then waits for y,
+  // which a tablet never sends unasked.
+  SimulatedTablet tablet = openTablet("1234\n");
+  sendLine(tablet, "2A", kEightOdd);
+  sendLine(tablet, "SQj2l", kSevenEven);
+  sendLine(tablet, "?", kSevenEven);
+  EXPECT_EQ(answerText(tablet), "1234\r");
+  FakeClock clock;
+  try {
+    tablet.awaitReceive(clock);
+    ADD_FAILURE() << "the read would wait for ever";
+  } catch (const RunEnded& ended) {
+    EXPECT_STREQ(ended.what(), "the program waits for more than the simulated tablet sent");
+    EXPECT_NE(ended.exitStatus, 0);
+  }
+}
+
 TEST(SimulatedTablet, DirectivesMarkTheNextRecordAndChangeTheLines) {
   SimulatedTablet tablet = openTablet("1,2,1\n!break\n!framing\n!cts-low\n3,4,2\n");
   sendLine(tablet, "2A", kEightOdd);
