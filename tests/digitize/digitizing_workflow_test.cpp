@@ -7,6 +7,7 @@
 
 #include "app/sequence.h"
 #include "digitize/digitizer_protocol.h"
+#include "io/fault.h"
 #include "support/tablet_bench.h"
 
 namespace pumpcard {
@@ -77,6 +78,49 @@ TEST(TracingRecords, TheLastPointIsNotListedAndTheListHasItsZones) {
       << traced.transcript;
   EXPECT_EQ(traced.transcript.find("i= 3"), std::string::npos);
   EXPECT_NE(traced.transcript.find("Digitizing is complete."), std::string::npos);
+}
+
+// A tablet that ends its records with a line feed after the carriage return
+// gives every record a fourth, empty, item: the fields shift by one at every
+// query, and the readings fall one more record behind the cursor every four
+// queries. The operator sees every other listed point with y 0 and no
+// button code, records whose x takes the line feed dropped without a word,
+// and the downstroke ended by its first shifted record (x 0 lies left of the
+// beginning point), so the card has one downstroke point. Waiting at the
+// beginning point long enough fills the receive buffer with the backlog.
+TEST(TracingRecords, ATabletThatEndsRecordsWithCrLfShiftsThePointsAndFallsBehind) {
+  const std::string card = std::string("!crlf\n") + std::string(kBeforeTracing) +
+                           "3100,3100,0\n3200,3200,0\n3300,3300,0\n3400,3400,0\n3500,3500,0\n3600,3600,2\n"
+                           "3500,2500,0\n3400,2400,0\n3300,2300,0\n3000,2000,0\n";
+  TabletBench t(card, "y\n");
+  AnalysisState state;
+  setUpDigitizer(t.bench.devices);
+  EXPECT_EQ(traceCard(t.bench.devices, state), TraceOutcome::Accepted);
+  EXPECT_NE(t.bench.transcript().find("           x       y       \n"
+                                      "i= 1           3200          0            \n"
+                                      "i= 2           3300          3300         0\n"
+                                      "i= 3           3500          0            \n"
+                                      "i= 4           3600          3600         2\n"
+                                      "                                                      Digitizing is complete."),
+            std::string::npos)
+      << t.bench.transcript();
+  EXPECT_EQ(state.BottomPoint.y, 5000);  // the top point's y: the bottom point's x took the line feed
+  EXPECT_EQ(state.BeginPoint.x, 3000);
+  EXPECT_EQ(state.PointCount, 5);
+  EXPECT_EQ(state.DigitizedX[5], 0);
+
+  std::string waiting = "!crlf\n5000,5000,0\n5000,1000,0\n";
+  for (int i = 0; i < 1500; ++i) waiting += "3000,3000,0\n";
+  TabletBench held(waiting, "y\n");
+  setUpDigitizer(held.bench.devices);
+  try {
+    AnalysisState heldState;
+    traceCard(held.bench.devices, heldState);
+    ADD_FAILURE() << "the backlog did not overflow";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(fault.errorNumber, error::kBufferOverflow);
+    EXPECT_EQ(fault.location, Location::SerialReceiveFault);
+  }
 }
 
 TEST(TracingRecords, AButtonCodeWithATrailingBlankIsNotButtonZero) {
