@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/stream_keyboard.h"
 #include "platform/transcript_front_end.h"
+#include "sim/simulated_plotter.h"
 
 using namespace pumpcard;
 
@@ -47,6 +48,18 @@ int main(int argc, char** argv) {
 
   Devices devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{nullptr, &clock, false},
                   clock, drive, options->screenPng};
+
+  // --plotter FILE: a simulated pen plotter on the port, keeping the bytes in
+  // FILE and drawing FILE-1.svg, FILE-2.svg.
+  std::unique_ptr<SimulatedPlotter> plotter;
+  if (!options->plotter.empty()) {
+    plotter = std::make_unique<SimulatedPlotter>(options->plotter, SimulatedPlotterOptions{false, &std::cerr});
+    if (!plotter->ready()) {
+      std::cerr << "pumpcard: cannot write the plotter file " << options->plotter << "\n";
+      return 2;
+    }
+    devices.channel.device = plotter.get();
+  }
   AnalysisState state;
   return runProgram(devices, state);
 }

@@ -50,6 +50,11 @@ enum class Location : int16_t {
 
   // 9xx export, drive and plotter
   ExportDirectory = 901,
+
+  // 950-999 plotter
+  PlotPumpCardWindow = 950,
+  PlotTorqueCurveWindow = 951,
+  PlotProgramDirectory = 952,
 };
 
 }  // namespace pumpcard

@@ -1,0 +1,71 @@
+#include "sim/simulated_plotter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace pumpcard {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct PlotterFolder : ::testing::Test {
+  void SetUp() override {
+    folder = fs::path(::testing::TempDir()) /
+             ("plotter-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  fs::path folder;
+};
+
+void sendAll(SerialDevice& device, std::string_view bytes) {
+  for (char c : bytes) device.send(static_cast<uint8_t>(c));
+}
+
+TEST_F(PlotterFolder, KeepsEveryByteAndDrawsEachSheetAsAPicture) {
+  const std::string path = (folder / "plot.hpgl").string();
+  std::ostringstream complaints;
+  {
+    SimulatedPlotter plotter(path, {false, &complaints});
+    ASSERT_TRUE(plotter.ready());
+    ASSERT_TRUE(plotter.open());
+    EXPECT_TRUE(plotter.inputLines().clearToSend);
+    EXPECT_FALSE(plotter.receive().has_value());  // a plotter says nothing back
+    sendAll(plotter, "in;sp1;pu0,0;pd100,100;\r");
+    plotter.close();
+    EXPECT_TRUE(fs::exists(path + "-1.svg"));  // the cable was pulled: the sheet so far
+    plotter.open();
+    sendAll(plotter, "in;sp2;pu0,0;pd 5E-002,1;lbX\x03\r");
+    EXPECT_NE(fileText(path + "-1.svg").find("#000000"), std::string::npos);
+  }  // the end of the run shows the last sheet
+  EXPECT_EQ(fileText(path), "in;sp1;pu0,0;pd100,100;\rin;sp2;pu0,0;pd 5E-002,1;lbX\x03\r");
+  const std::string second = fileText(path + "-2.svg");
+  EXPECT_NE(second.find(">X</text>"), std::string::npos);
+  EXPECT_EQ(second.find("polyline"), std::string::npos);
+  EXPECT_EQ(complaints.str(), "plotter: sheet 2: exponent number not read: PD 5E-002,1\n");
+  EXPECT_FALSE(fs::exists(path + "-3.svg"));
+}
+
+TEST_F(PlotterFolder, APlotterThatIsOffHoldsClearToSendLowAndDrawsNothing) {
+  const std::string path = (folder / "off.hpgl").string();
+  {
+    SimulatedPlotter plotter(path, {true, nullptr});
+    EXPECT_FALSE(plotter.inputLines().clearToSend);
+  }
+  EXPECT_EQ(fileText(path), "");
+  EXPECT_FALSE(fs::exists(path + "-1.svg"));
+}
+
+}  // namespace
+}  // namespace pumpcard
