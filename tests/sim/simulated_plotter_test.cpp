@@ -3,31 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "support/scratch_folder.h"
 
 namespace pumpcard {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-struct PlotterFolder : ::testing::Test {
-  void SetUp() override {
-    folder = fs::path(::testing::TempDir()) /
-             ("plotter-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-  fs::path folder;
-};
+using testing::fileText;
+using PlotterFolder = testing::ScratchFolder;
 
 void sendAll(SerialDevice& device, std::string_view bytes) {
   for (char c : bytes) device.send(static_cast<uint8_t>(c));
