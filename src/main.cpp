@@ -14,10 +14,13 @@
 #include "platform/clock.h"
 #include "platform/dos_drive.h"
 #include "platform/file_printer.h"
+#include "platform/posix_serial_port.h"
 #include "platform/screen.h"
 #include "platform/stream_keyboard.h"
 #include "platform/transcript_front_end.h"
+#include "sim/moved_cable.h"
 #include "sim/simulated_plotter.h"
+#include "sim/simulated_tablet.h"
 
 using namespace pumpcard;
 
@@ -42,24 +45,48 @@ int main(int argc, char** argv) {
   screen.frontEnd = &transcript;
   StreamKeyboard keyboard(std::cin);
   FilePrinter printer(options->printer);
-  SystemClock clock;
+  // The first serial port: the simulated tablet of --tablet, or the host's
+  // serial device. A simulated port lives in simulated time, where pauses
+  // and waits for the lines take no time at all.
+  std::unique_ptr<SerialDevice> port;
+  FakeClock simulatedClock;
+  SystemClock systemClock;
+  Clock* clockInUse = &systemClock;
+  if (!options->tablet.empty()) {
+    std::string problem;
+    std::optional<TabletScript> script = loadTabletScript(options->tablet, &problem);
+    if (!script) {
+      std::cerr << "pumpcard: " << problem << "\n";
+      return 2;
+    }
+    port = std::make_unique<SimulatedTablet>(std::move(*script));
+    clockInUse = &simulatedClock;
+  } else {
+    port = std::make_unique<PosixSerialPort>(options->port);
+  }
+  Clock& clock = *clockInUse;
   DosDrive drive;
-  drive.root = options->driveC;
+  drive.root = driveCFolder(options->driveC);
 
-  Devices devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{nullptr, &clock, false},
-                  clock, drive, options->screenPng};
-
-  // --plotter FILE: a simulated pen plotter on the port, keeping the bytes in
-  // FILE and drawing FILE-1.svg, FILE-2.svg.
+  // --plotter FILE: a simulated pen plotter that keeps the bytes in FILE and
+  // draws FILE-1.svg, FILE-2.svg. The port serves the tablet (simulated or
+  // real) until the plotting phase opens it for the plotter, as if the
+  // operator moved the cable when told to.
   std::unique_ptr<SimulatedPlotter> plotter;
+  std::unique_ptr<MovedCable> cable;
+  SerialDevice* firstSerialPort = port.get();
   if (!options->plotter.empty()) {
     plotter = std::make_unique<SimulatedPlotter>(options->plotter, SimulatedPlotterOptions{false, &std::cerr});
     if (!plotter->ready()) {
       std::cerr << "pumpcard: cannot write the plotter file " << options->plotter << "\n";
       return 2;
     }
-    devices.channel.device = plotter.get();
+    cable = std::make_unique<MovedCable>(*port, *plotter);
+    firstSerialPort = cable.get();
   }
+
+  Devices devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{firstSerialPort, &clock, false},
+                  clock, drive, options->screenPng};
   AnalysisState state;
   return runProgram(devices, state);
 }

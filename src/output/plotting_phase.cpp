@@ -2,12 +2,13 @@
 
 #include <string_view>
 
-#include "io/fault.h"
 #include "io/print_items.h"
 #include "io/prompted_input.h"
+#include "io/serial_channel.h"
 #include "output/plot_page.h"
 #include "output/pump_card_plot.h"
 #include "output/torque_curve_plot.h"
+#include "platform/dos_drive.h"
 
 namespace pumpcard {
 namespace {
@@ -27,33 +28,12 @@ void waitForEnter(Devices& devices) {
   promptText(devices.screen, devices.keyboard, "Press enter when ready.", PromptForm::Plain);
 }
 
-// ---- Wiring to the serial channel and drive C ---------------------------
-// Stand-ins until the serial channel's openChannel/writeText and the drive's
-// changeDirectory are in; each body is then one call:
-//   openChannel(channel, kPlotterOpenText);
-//   writeText(channel, commands);
-//   changeDirectory(drive, "c:\\wells\\files", Location::PlotProgramDirectory);
-
-void openPlotterChannel(SerialChannel& channel) {
-  channel.device->open();
-  channel.device->setLineSettings(LineSettings{9600, 8, 'N', 1});
-  channel.device->setOutputLines(true, false);
-  channel.open = true;
-}
-
-void sendToPlotter(SerialChannel& channel, std::string_view commands) {
-  for (char c : commands) channel.device->send(static_cast<uint8_t>(c));
-}
-
-void makeProgramDirectoryCurrent(DosDrive& drive) { drive.currentDirectory = "\\wells\\files"; }
-// --------------------------------------------------------------------------
-
 /// A fresh sheet: the port is closed and opened as the PlotterChannel (so the
 /// plotter starts from nothing), and the whole page is sent.
 void plotSheet(SerialChannel& channel, const PlotPageParameters& parameters) {
   closeChannel(channel);
-  openPlotterChannel(channel);
-  sendToPlotter(channel, plotPage(parameters));
+  openChannel(channel, kPlotterOpenText);
+  writeText(channel, plotPage(parameters));
 }
 
 }  // namespace
@@ -74,9 +54,8 @@ void runPlottingPhase(Devices& devices, AnalysisState& state) {
   const PlotWindow torqueWindow = torqueCurveWindow(state);
   plotSheet(devices.channel, torqueCurvePlot(state, torqueWindow));
 
-  makeProgramDirectoryCurrent(devices.drive);
+  changeDirectory(devices.drive, "c:\\wells\\files", Location::PlotProgramDirectory);
   closeChannel(devices.channel);
-  throw RunEnded(0, "");
 }
 
 }  // namespace pumpcard

@@ -14,7 +14,7 @@
 #include "output/plot_page.h"
 #include "output/pump_card_plot.h"
 #include "output/torque_curve_plot.h"
-#include "support/scratch_folder.h"
+#include "support/temporary_drive.h"
 
 namespace pumpcard {
 namespace {
@@ -54,16 +54,17 @@ Rendering renderWithHp2xx(const std::string& stream, const fs::path& folder, con
                               log.string() + "' 2>&1";
   Rendering result;
   result.status = std::system(command.c_str());
-  result.log = testing::fileText(log);
+  std::ifstream in(log);
+  result.log.assign(std::istreambuf_iterator<char>(in), {});
   if (result.status == 0 && (!fs::exists(picture) || fs::file_size(picture) == 0)) result.status = -2;
   return result;
 }
 
-struct Hp2xx : testing::ScratchFolder {
+struct Hp2xx : ::testing::Test {
   void SetUp() override {
     if (!hp2xxInstalled()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx); not rendered";
-    ScratchFolder::SetUp();
   }
+  testing::TemporaryDrive disk;
 };
 
 TEST_F(Hp2xx, ReadsBothSheetsWithoutComplaint) {
@@ -72,7 +73,7 @@ TEST_F(Hp2xx, ReadsBothSheetsWithoutComplaint) {
                                 plotPage(torqueCurvePlot(state, torqueCurveWindow(state)))};
   int number = 0;
   for (const std::string& sheet : sheets) {
-    const Rendering r = renderWithHp2xx(withUpperCaseMnemonics(sheet), folder, "sheet" + std::to_string(++number));
+    const Rendering r = renderWithHp2xx(withUpperCaseMnemonics(sheet), disk.root, "sheet" + std::to_string(++number));
     EXPECT_EQ(r.status, 0) << r.log;
     EXPECT_NE(r.log.find("HPGL command(s) ignored: 0"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("Unexpected event(s):  0"), std::string::npos) << r.log;
@@ -83,7 +84,7 @@ TEST_F(Hp2xx, ReadsBothSheetsWithoutComplaint) {
 TEST_F(Hp2xx, WouldNotReadTheExponentForm) {
   // The check above can fail: the form the plotter line no longer carries.
   const Rendering r = renderWithHp2xx("IN;SP1;IP2000,2000,8750,6250;SC0,10,0,10;PU1,1;PD 5E-002 , 2 ;SP0;",
-                                      folder, "exponent");
+                                      disk.root, "exponent");
   EXPECT_NE(r.log.find("Error"), std::string::npos) << r.log;
 }
 

@@ -3,22 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "io/fault.h"
 #include "output/known_card.h"
 #include "sim/simulated_plotter.h"
-#include "support/scratch_folder.h"
+#include "support/temporary_drive.h"
 #include "support/test_devices.h"
 
 namespace pumpcard {
 namespace {
-
-namespace fs = std::filesystem;
-
-using testing::fileText;
 
 /// The stream as the reviewed file holds it: one plotter line a text line,
 /// ETX shown as <ETX>. The stream itself has no line feeds and no "<".
@@ -32,58 +27,75 @@ std::string reviewable(const std::string& stream) {
   return text;
 }
 
-struct PlottingPhase : testing::ScratchFolder {
-  void SetUp() override {
-    ScratchFolder::SetUp();
-    path = (folder / "plot.hpgl").string();
+/// The plotting phase at the end of a run on the known card: the tablet's
+/// channel still open, drive C with the program's folders, a plotter on the port.
+struct PlottingPhase : ::testing::Test {
+  explicit PlottingPhase(const std::string& typed = "\nready\n") : bench(typed) {
+    bench.drive.root = disk.root.string();
+    bench.devices.channel.device = &plotter;
+    bench.devices.channel.open = true;  // the DigitizerChannel, which the phase closes
   }
 
-  /// Runs the phase to its end; false when it did not end the program.
-  bool run(testing::TestDevices& bench, SerialDevice& device, AnalysisState& state) {
-    bench.devices.channel.device = &device;
-    try {
-      runPlottingPhase(bench.devices, state);
-    } catch (const RunEnded& ended) {
-      return ended.exitStatus == 0 && std::string(ended.what()).empty();
-    }
-    return false;
-  }
-
-  std::string path;
+  testing::TemporaryDrive disk;
+  std::string path = (disk.root / "plot.hpgl").string();
+  std::ostringstream complaints;
+  SimulatedPlotter plotter{path, {false, &complaints}};
+  testing::TestDevices bench;
+  AnalysisState state = testing::knownCard();
 };
 
 TEST_F(PlottingPhase, SendsBothSheetsOfAKnownCardAsReviewed) {
-  testing::TestDevices bench("\nready\n");
-  AnalysisState state = testing::knownCard();
-  std::ostringstream complaints;
-  {
-    SimulatedPlotter plotter(path, {false, &complaints});
-    ASSERT_TRUE(run(bench, plotter, state));
-  }
-  const std::string stream = fileText(path);
+  runPlottingPhase(bench.devices, state);
+  EXPECT_FALSE(bench.devices.channel.open);
+  EXPECT_EQ(currentDirectoryText(bench.drive), "C:\\WELLS\\FILES");
+
+  const std::string stream = disk.read("plot.hpgl");
   ASSERT_EQ(stream.find('\n'), std::string::npos);
   ASSERT_EQ(stream.find('<'), std::string::npos);
   const std::string expectedPath = PUMPCARD_SOURCE_DIR "/tests/output/plotting_phase_stream.txt";
   if (std::getenv("PUMPCARD_WRITE_GOLDEN")) std::ofstream(expectedPath, std::ios::binary) << reviewable(stream);
-  EXPECT_EQ(reviewable(stream), fileText(expectedPath));
+  std::ifstream expected(expectedPath, std::ios::binary);
+  EXPECT_EQ(reviewable(stream), std::string(std::istreambuf_iterator<char>(expected), {}));
   EXPECT_EQ(complaints.str(), "");  // the plotter read every instruction
-  EXPECT_TRUE(fs::exists(path + "-1.svg"));
-  EXPECT_TRUE(fs::exists(path + "-2.svg"));
-  EXPECT_FALSE(bench.devices.channel.open);
-  EXPECT_EQ(bench.drive.currentDirectory, "\\wells\\files");
+  EXPECT_TRUE(disk.exists("plot.hpgl-1.svg"));
+  EXPECT_TRUE(disk.exists("plot.hpgl-2.svg"));
+  EXPECT_FALSE(disk.exists("plot.hpgl-3.svg"));
 }
 
 TEST_F(PlottingPhase, RemindsTheOperatorAndWaitsTwice) {
-  testing::TestDevices bench("\n\n");
-  AnalysisState state = testing::knownCard();
-  SimulatedPlotter plotter(path);
-  ASSERT_TRUE(run(bench, plotter, state));
+  runPlottingPhase(bench.devices, state);
   EXPECT_EQ(bench.transcript(),
             "You may need to switch from the digitizer to the plotter.\n"
             "The plotter will need pens in both the 1st and 2cd slots.\n"
             "Press enter when ready.? \n"
             "\fReload plotter paper to plot Torque Curve.\n"
-            "Press enter when ready.? \n");
+            "Press enter when ready.? ready\n");
+}
+
+TEST_F(PlottingPhase, APlotterThatIsOffEndsTheRunWithError24AfterAbout72Seconds) {
+  SimulatedPlotter off((disk.root / "off.hpgl").string(), {true, nullptr});
+  bench.devices.channel.device = &off;
+  try {
+    runPlottingPhase(bench.devices, state);
+    FAIL() << "the phase ended normally";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(fault.errorNumber, error::kDeviceTimeout);
+  }
+  EXPECT_GE(bench.clock.ticks(), 1311u);
+  EXPECT_LE(bench.clock.ticks(), 1312u);
+  EXPECT_EQ(disk.read("off.hpgl"), "");
+}
+
+TEST_F(PlottingPhase, AMissingProgramDirectoryEndsTheRunAfterBothSheets) {
+  std::filesystem::remove_all(disk.root / "wells");
+  try {
+    runPlottingPhase(bench.devices, state);
+    FAIL() << "the phase ended normally";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(fault.errorNumber, error::kPathNotFound);
+    EXPECT_EQ(fault.location, Location::PlotProgramDirectory);
+  }
+  EXPECT_EQ(plotter.interpreter().sheets.size(), 2u);
 }
 
 }  // namespace

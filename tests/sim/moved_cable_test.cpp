@@ -4,6 +4,11 @@
 
 #include <string>
 
+#include "io/serial_channel.h"
+#include "platform/clock.h"
+#include "sim/simulated_plotter.h"
+#include "support/temporary_drive.h"
+
 namespace pumpcard {
 namespace {
 
@@ -17,7 +22,7 @@ class NotingDevice : public SerialDevice {
   void setOutputLines(bool dtr, bool rts) override {
     note(std::string("lines ") + (dtr ? "dtr" : "-") + (rts ? "rts" : "-"));
   }
-  ModemLines inputLines() override { return {}; }
+  ModemLines inputLines() override { return {true, true, false}; }
   bool canSend() override { return true; }
   void send(uint8_t byte) override { note(std::string("send ") + static_cast<char>(byte)); }
   std::optional<ReceivedByte> receive() override { return std::nullopt; }
@@ -55,6 +60,24 @@ TEST(MovedCable, ServesTheTabletUntilThePlotterIsOpened) {
   EXPECT_EQ(plotter.log,
             "plotter: open\nplotter: settings 8\nplotter: lines dtr-\nplotter: send B\n"
             "plotter: close\nplotter: open\nplotter: lines dtrrts\n");
+}
+
+TEST(MovedCable, TheChannelsOpeningTextsMoveIt) {
+  const testing::TemporaryDrive disk;
+  NotingDevice tablet("tablet");
+  SimulatedPlotter plotter((disk.root / "plot.hpgl").string());
+  MovedCable port(tablet, plotter);
+  FakeClock clock;
+  SerialChannel channel{&port, &clock};
+  openChannel(channel, "com1:9600,e,7,1");
+  writeText(channel, "T");
+  closeChannel(channel);
+  openChannel(channel, "com1:9600 ,n,8,1,rs,cs65535,ds,cd");
+  writeText(channel, "in;");
+  closeChannel(channel);
+  EXPECT_NE(tablet.log.find("tablet: send T\n"), std::string::npos);
+  EXPECT_EQ(tablet.log.find("send i"), std::string::npos);
+  EXPECT_EQ(disk.read("plot.hpgl"), "in;");
 }
 
 }  // namespace
