@@ -49,8 +49,12 @@ bool isPlainNumber(std::string_view token) {
   return digits > 0 && i == token.size();
 }
 
-/// The parameters as numbers; the first token that is not a plain number is
-/// left in `unread` and the result is false.
+/// The largest parameter the plotter takes; beyond it a coordinate would leave
+/// any paper and the arithmetic of its scaling behind.
+constexpr double kLargestParameter = 1073741823;
+
+/// The parameters as numbers; the first token that is not a plain number in
+/// the plotter's range is left in `unread` and the result is false.
 bool readParameters(std::string_view text, std::vector<double>& values, std::string& unread) {
   std::size_t i = 0;
   while (i < text.size()) {
@@ -59,7 +63,7 @@ bool readParameters(std::string_view text, std::vector<double>& values, std::str
     while (i < text.size() && !isSeparator(text[i])) ++i;
     if (i == start) break;
     const std::string token(text.substr(start, i - start));
-    if (!isPlainNumber(token)) {
+    if (!isPlainNumber(token) || std::fabs(std::stod(token)) > kLargestParameter) {
       unread = token;
       return false;
     }

@@ -75,6 +75,7 @@ TEST(HpglInterpreter, ReportsWhatItCannotRead) {
       {"in;pd 1;", "sheet 1: wrong number of parameters: PD 1"},
       {"in;sc 0 0 0 1;", "sheet 1: scaling window without width or height: SC 0 0 0 1"},
       {"in;pa 1.2.3 4;", "sheet 1: parameter 1.2.3 not read: PA 1.2.3 4"},
+      {"in;pa 1 , 40000000000;", "sheet 1: parameter 40000000000 not read: PA 1 , 40000000000"},
       {"in;in;sp 9;", "sheet 2: no such pen: SP 9"},
   };
   for (const Case& c : cases) {
