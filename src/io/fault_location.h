@@ -14,6 +14,8 @@ enum class Location : int16_t {
   // 1xx program sequence
   Unknown = 100,
   SequenceStartup = 101,
+  ScreenPictureOpen = 150,   ///< the picture file of the screen cannot be made
+  ScreenPictureWrite = 151,  ///< the picture of the screen cannot be written whole
 
   // 2xx text primitives, prompted input, printer
   PrinterWrite = 201,

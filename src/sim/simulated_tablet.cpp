@@ -29,7 +29,7 @@ std::string shown(std::string_view text) {
   for (char c : text) {
     const auto code = static_cast<unsigned char>(c);
     if (code >= 32 && code < 127) result.push_back(c);
-    else result += "<" + std::to_string(code) + ">";
+    else result.append("<").append(std::to_string(code)).append(">");
   }
   return result + "\"";
 }

@@ -4,20 +4,12 @@
 
 #include "io/fault.h"
 #include "sim/simulated_tablet.h"
-#include "support/test_devices.h"
+#include "support/tablet_bench.h"
 
 namespace pumpcard {
 namespace {
 
-/// The bench with a simulated tablet on its first serial port.
-struct TabletBench {
-  explicit TabletBench(std::string_view tabletFile)
-      : tablet(*parseTabletScript(tabletFile, nullptr)) {
-    bench.devices.channel.device = &tablet;
-  }
-  testing::TestDevices bench;
-  SimulatedTablet tablet;
-};
+using testing::TabletBench;
 
 /// What the tablet received, one character after another, each with the line
 /// it came at and the two output lines: "2@9600,o,8,1+dtr+rts".
