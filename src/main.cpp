@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
 #include "platform/transcript_front_end.h"
+#include "sim/moved_cable.h"
+#include "sim/simulated_plotter.h"
 #include "sim/simulated_tablet.h"
 
 using namespace pumpcard;
@@ -81,7 +84,31 @@ int main(int argc, char** argv) {
   DosDrive drive;
   drive.root = driveCFolder(options->driveC);
 
-  Devices devices{screen, *keyboard, ReportPrinter{&printer, 0}, SerialChannel{port.get(), &clock, false},
+  // --plotter FILE: a simulated pen plotter that keeps the bytes in FILE and
+  // draws FILE-1.svg, FILE-2.svg. The port serves the tablet (simulated or
+  // real) until the plotting phase opens it for the plotter, as if the
+  // operator moved the cable when told to. What the plotter cannot read goes
+  // to the error stream, or to FILE.log while the terminal shows the display.
+  std::ofstream plotterLog;  // outlives the plotter, which reports as it closes
+  std::unique_ptr<SimulatedPlotter> plotter;
+  std::unique_ptr<MovedCable> cable;
+  SerialDevice* firstSerialPort = port.get();
+  if (!options->plotter.empty()) {
+    std::ostream* complaints = &std::cerr;
+    if (terminal) {
+      plotterLog.open(options->plotter + ".log");
+      complaints = &plotterLog;
+    }
+    plotter = std::make_unique<SimulatedPlotter>(options->plotter, SimulatedPlotterOptions{false, complaints});
+    if (!plotter->ready()) {
+      std::cerr << "pumpcard: cannot write the plotter file " << options->plotter << "\n";
+      return 2;
+    }
+    cable = std::make_unique<MovedCable>(*port, *plotter);
+    firstSerialPort = cable.get();
+  }
+
+  Devices devices{screen, *keyboard, ReportPrinter{&printer, 0}, SerialChannel{firstSerialPort, &clock, false},
                   clock, drive, options->screenPng};
   AnalysisState state;
   return runProgram(devices, state);
