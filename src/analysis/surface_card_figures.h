@@ -1,12 +1,17 @@
 #pragma once
-// Figures of the surface card.
+// Figures of the surface card: one pass over the 500 points converts the
+// positions to inches from mid-stroke, finds the peak polished-rod load,
+// integrates the load over the upstroke and the downstroke and gives every
+// point its time and strain; the "Dynagraph Data" block follows.
 
 #include "app/analysis_state.h"
 #include "app/devices.h"
 
 namespace pumpcard {
 
-/// The pass over the SurfaceCard and the "Dynagraph Data" block.
+/// The pass over the SurfaceCard and the "Dynagraph Data" block on the
+/// ReportPrinter. StrokesPerMinute 0, StrokeLength 0 and RodStiffness(1) 0
+/// are each error 11.
 void computeSurfaceCardFigures(Devices& devices, AnalysisState& state);
 
 }  // namespace pumpcard

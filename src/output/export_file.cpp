@@ -1,12 +1,93 @@
 #include "output/export_file.h"
 
+#include <algorithm>
+
+#include "io/number_text.h"
 #include "io/print_items.h"
+#include "io/prompted_input.h"
+#include "output/plotting_phase.h"
 
 namespace pumpcard {
+namespace {
 
-void runOutputPhase(Devices& devices, AnalysisState&) {
-  printText(devices.screen, "(output phase is not built yet)");
-  printLineEnd(devices.screen);
+constexpr int kListingEntryWidth = 18;
+
+std::string listingEntryText(const DriveEntry& entry) {
+  std::string text = entry.name;
+  text.resize(8, ' ');
+  std::string extension = entry.extension.empty() ? "" : "." + entry.extension;
+  extension.resize(4, ' ');
+  return text + extension + (entry.isDirectory ? "<DIR> " : "      ");
+}
+
+/// Steps 2 to 9 of the output phase: the file branch.
+void writeExportFile(Devices& devices, AnalysisState& state) {
+  Screen& screen = devices.screen;
+  clearScreen(screen);
+  printText(screen, "Your downhole dynagraph data will be sent to a LOTUS 1-2-3 file");
+  printLineEnd(screen);
+  printText(screen, "where a graph can be made.");
+  printLineEnd(screen);
+
+  changeDirectory(devices.drive, "c:\\123\\files", Location::ExportDirectory);
+  // An empty folder lists nothing; the operator still gets to name the file.
+  showListing(screen, listDirectory(devices.drive, "*.prn", Location::ExportListing));
+
+  state.ExportFileName =
+      promptText(screen, devices.keyboard, "LOTUS file for Downhole Pump Card?", PromptForm::Comma);
+  {
+    DriveFile file;
+    createFile(file, devices.drive, state.ExportFileName, Location::ExportCreate);
+    std::string rows;
+    const int steps = std::min<int>(state.GridCount, kCardPoints);
+    for (int k = 1; k <= steps; ++k) rows += exportRow(state, k);
+    writeFile(file, rows, Location::ExportWrite);
+    closeFile(file, Location::ExportClose);
+  }
+  // Only a file that is whole on the disk is named in the report.
+  printText(devices.printer, "      Data saved under:");
+  printZone(devices.printer);
+  printText(devices.printer, state.ExportFileName);
+  printLineEnd(devices.printer);
+
+  Answer answer = promptedInput(screen, devices.keyboard, "Press enter to return to system.", PromptForm::Comma);
+  readNumberItem(answer);
+  clearScreen(screen);
+}
+
+}  // namespace
+
+void showListing(Screen& screen, const DriveListing& listing) {
+  printLineEnd(screen);
+  for (const DriveEntry& entry : listing.entries) {
+    if (screenColumn(screen) + kListingEntryWidth >= kLineWidth) printLineEnd(screen);
+    writeScreen(screen, listingEntryText(entry));
+  }
+  printLineEnd(screen);
+  printNumber(screen, static_cast<double>(listing.freeBytes));
+  printText(screen, "Bytes free");
+  printLineEnd(screen);
+}
+
+std::string exportRow(const AnalysisState& state, int step) {
+  const int pumpNode = state.SectionCount;
+  std::string row = delimitedNumberText(static_cast<int16_t>(step));
+  for (const float value : {state.GridTime[step], state.RodDisplacement.at(pumpNode, step),
+                            state.RodStrain.at(pumpNode, step), state.CrankAngle[step], state.Torque[step]}) {
+    row += ",";
+    row += delimitedNumberText(value);
+  }
+  return row + "\r\n";
+}
+
+void runOutputPhase(Devices& devices, AnalysisState& state) {
+  state.PlotterAnswer =
+      promptText(devices.screen, devices.keyboard, "Do you have a pen plotter available", PromptForm::Plain);
+  if (state.PlotterAnswer == "y" || state.PlotterAnswer == "Y") {
+    runPlottingPhase(devices, state);
+    return;
+  }
+  writeExportFile(devices, state);
 }
 
 }  // namespace pumpcard

@@ -1,13 +1,32 @@
 #pragma once
-// The output phase and the spreadsheet export file.
+// The output phase and the spreadsheet export file: the downhole card with
+// the crank angles and torques, one comma-separated row per grid step, for a
+// spreadsheet to draw its graph from.
+
+#include <string>
 
 #include "app/analysis_state.h"
 #include "app/devices.h"
+#include "platform/dos_drive.h"
+#include "platform/screen.h"
 
 namespace pumpcard {
 
-/// The plotter question; without a plotter the ExportFile is written and the
-/// program ends, with one the plotting phase follows.
+/// A directory listing on the screen as DOS shows it: a line end; 18 columns
+/// an entry (the name in 8, the extension with its point in 4, "<DIR> " or 6
+/// blanks), a new line before an entry that would reach column 80, so four a
+/// line; a line end; the free bytes as a number item and "Bytes free".
+void showListing(Screen& screen, const DriveListing& listing);
+
+/// Row `step` of the ExportFile with its CR LF: the row number, `GridTime`,
+/// `PumpPosition`, `PumpLoad` of that grid step, then `CrankAngle` and
+/// `Torque` of the card point of the same number, in the delimited form.
+std::string exportRow(const AnalysisState& state, int step);
+
+/// The plotter question; with a plotter the plotting phase follows. Without
+/// one the ExportFile is written to "c:\123\files" under the name the
+/// operator types, the report names it, and the run ends when the operator
+/// presses Enter (this function returns).
 void runOutputPhase(Devices& devices, AnalysisState& state);
 
 }  // namespace pumpcard

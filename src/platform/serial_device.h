@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/clock.h"
+
 namespace pumpcard {
 
 struct LineSettings {
@@ -46,6 +48,11 @@ class SerialDevice {
   virtual void send(uint8_t byte) = 0;
   /// The oldest byte received and not yet taken, if any; never waits.
   virtual std::optional<ReceivedByte> receive() = 0;
+  /// Waits a little for bytes to come in: at most until the clock next
+  /// advances, less when the device can tell that a byte has arrived. A
+  /// device that delivers its bytes at once (a simulation) needs no more than
+  /// this default.
+  virtual void awaitReceive(Clock& clock) { clock.waitForNextTick(); }
 };
 
 }  // namespace pumpcard

@@ -27,7 +27,11 @@ void TranscriptFrontEnd::lineEnded(const VirtualDisplay&) {
 }
 
 void TranscriptFrontEnd::erased(const VirtualDisplay&) {
-  // A transcript cannot take a character back; the display model has it right.
+  // One backspace byte for each character the line editor takes back: the
+  // transcript keeps what was typed and what was taken back, and shown on a
+  // terminal the cursor steps back over it.
+  out_ << '\b' << std::flush;
+  if (transcriptColumn_ > 0) --transcriptColumn_;
 }
 
 void TranscriptFrontEnd::pixelsChanged(const VirtualDisplay&) {}

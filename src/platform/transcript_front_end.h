@@ -1,7 +1,9 @@
 #pragma once
 // The screen as a plain transcript, for runs whose standard input is not a
 // terminal: text as it is written, a line end as a new line, a cleared screen
-// as a form feed, a cursor move as the new lines and blanks that reach it.
+// as a form feed, a cursor move as the new lines and blanks that reach it, a
+// character taken back by the line editor as a backspace (8). Graphics are
+// not shown.
 
 #include <ostream>
 

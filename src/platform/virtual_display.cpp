@@ -23,6 +23,7 @@ void scrollUp(VirtualDisplay& display) {
   const int band = 8 * VirtualDisplay::kPixelColumns;
   std::copy(pixels.begin() + band, pixels.end(), pixels.begin());
   std::fill(pixels.end() - band, pixels.end(), 0);
+  ++display.scrolls;
 }
 
 void nextLine(VirtualDisplay& display) {

@@ -19,6 +19,9 @@ struct VirtualDisplay {
   std::vector<uint8_t> pixels = std::vector<uint8_t>(kPixelColumns * kPixelRows, 0);
   int row = 1;     ///< cursor row, 1..25
   int column = 1;  ///< cursor column, 1..80; 81 while a full line waits to wrap
+  /// How many times the display has scrolled up one text row since it was
+  /// made; a front end compares it with the count it last saw.
+  unsigned long long scrolls = 0;
 
   static std::array<char, kRows * kColumns> filledCells() {
     std::array<char, kRows * kColumns> blank{};

@@ -1,12 +1,21 @@
 #pragma once
-// The rod string: sections from the polished rod down to the pump.
+// The rod string: sections from the polished rod down to the pump, their
+// material constants, weights and stiffness, and the totals of the string.
 
 #include "app/analysis_state.h"
 #include "app/devices.h"
 
 namespace pumpcard {
 
-/// The rod string dialogue, its report block and the rod properties.
+/// The rod string dialogue and its "Rod String Data" report block, then the
+/// shared constants of the later computations (π, RES, the minimum
+/// remainder) and the rod properties. A section count below 1 or a rod type
+/// other than 1 or 2 is refused with "bad input" and asked again.
 void enterRodString(Devices& devices, AnalysisState& state);
+
+/// Elastic modulus, wave speed, unit weight, stiffness and weight of every
+/// section, then the total weight and volume of the string, from the
+/// diameters, lengths (inches) and types entered and from `Pi`.
+void computeRodProperties(AnalysisState& state);
 
 }  // namespace pumpcard

@@ -1,0 +1,98 @@
+#pragma once
+// The first serial port as a serial device of the host (/dev/ttyS0, a USB
+// adapter's /dev/ttyUSB0, ...), driven through termios.
+//
+// The line is raw: no translation of carriage returns or line feeds, no
+// software or hardware flow control by the host (the program itself watches
+// clear-to-send before every byte, and sets data-terminal-ready and
+// request-to-send as the open text says), and carrier-detect does not gate
+// the port. Receive conditions are read from the kernel's marking of
+// received bytes (PARMRK) together with the driver's error counters.
+//
+// A reader thread takes every byte off the line the moment the kernel has
+// it, so that nothing the device sends is held up in the kernel while the
+// program is busy; the channel collects the bytes at its next operation.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/serial_device.h"
+
+namespace pumpcard {
+
+/// Line errors the driver counted since the last look.
+struct LineErrorCounts {
+  bool known = false;  ///< false when the driver keeps no counters
+  int framing = 0;
+  int overrun = 0;
+  int breaks = 0;
+};
+
+/// Undoes the kernel's marking of received bytes: 0xFF 0xFF is the byte
+/// 0xFF; 0xFF 0x00 c is the byte c received with a framing or parity error
+/// (0xFF 0x00 0x00 also stands for a break). The counters tell which
+/// condition it was: a marked byte is a framing error while framing errors
+/// are counted and not yet matched, a marked NUL a break likewise; otherwise
+/// it is a parity error. Without counters a marked NUL is taken as a break
+/// and any other marked byte as a parity error. An overrun marks the last
+/// byte taken with it (or the next one to come).
+struct MarkedInputDecoder {
+  int marked = 0;  ///< 0xFF bytes (1) or 0xFF 0x00 (2) of a mark seen so far
+  int framingToMatch = 0;
+  int breaksToMatch = 0;
+  bool overrunPending = false;
+};
+
+void decodeMarkedInput(MarkedInputDecoder& decoder, std::span<const uint8_t> bytes,
+                       const LineErrorCounts& counted, std::vector<ReceivedByte>& out);
+
+class PosixSerialPort : public SerialDevice {
+ public:
+  explicit PosixSerialPort(std::string path);
+  ~PosixSerialPort() override;
+  PosixSerialPort(const PosixSerialPort&) = delete;
+  PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+  /// False (error 68) when the device does not exist, cannot be opened, or
+  /// is not a terminal device.
+  bool open() override;
+  void close() override;
+  void setLineSettings(const LineSettings& settings) override;
+  void setOutputLines(bool dataTerminalReady, bool requestToSend) override;
+  /// All lines read as off on a device without modem lines.
+  ModemLines inputLines() override;
+  bool canSend() override { return true; }
+  /// Returns once the byte has left the transmitter, so that the program's
+  /// look at clear-to-send before the next byte means what it says.
+  void send(uint8_t byte) override;
+  std::optional<ReceivedByte> receive() override;
+  void awaitReceive(Clock& clock) override;
+
+ private:
+  void readLoop();
+  void applyLineSettings();
+  LineErrorCounts newLineErrors();
+
+  std::string path_;
+  LineSettings line_;
+  int fd_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<ReceivedByte> queue_;
+  MarkedInputDecoder decoder_;
+  bool countersKnown_ = false;
+  int framingSeen_ = 0;
+  int overrunSeen_ = 0;
+  int breaksSeen_ = 0;
+};
+
+}  // namespace pumpcard

@@ -1,0 +1,67 @@
+#include "platform/screen_picture.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "io/fault.h"
+#include "platform/screen_font.h"
+
+namespace pumpcard {
+namespace {
+
+constexpr uint8_t kLit = 0xFF;
+
+/// Grey levels of the display, row by row from the top.
+std::vector<uint8_t> pictureLevels(const VirtualDisplay& display) {
+  constexpr int kWidth = VirtualDisplay::kPixelColumns;
+  std::vector<uint8_t> levels(static_cast<std::size_t>(kWidth * VirtualDisplay::kPixelRows), 0);
+  for (int row = 1; row <= VirtualDisplay::kRows; ++row) {
+    for (int column = 1; column <= VirtualDisplay::kColumns; ++column) {
+      const char c = displayCell(display, row, column);
+      if (c == ' ') continue;
+      const ScreenGlyph& glyph = screenGlyph(c);
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          if ((glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) == 0) continue;
+          levels[static_cast<std::size_t>(((row - 1) * 8 + y) * kWidth + (column - 1) * 8 + x)] =
+              kLit;
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (display.pixels[i] != 0) levels[i] = kLit;
+  }
+  return levels;
+}
+
+}  // namespace
+
+void saveScreenPicture(const VirtualDisplay& display, const std::string& path) {
+  const std::vector<uint8_t> levels = pictureLevels(display);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) raiseFault(error::kPathFileAccess, Location::ScreenPictureOpen, path + ": " + std::strerror(errno));
+
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = VirtualDisplay::kPixelColumns;
+  image.height = VirtualDisplay::kPixelRows;
+  image.format = PNG_FORMAT_GRAY;
+  const bool written = png_image_write_to_stdio(&image, file, 0, levels.data(),
+                                                VirtualDisplay::kPixelColumns, nullptr) != 0;
+  const std::string message = written ? "" : image.message;
+  png_image_free(&image);
+  // Buffered bytes meet a full disk only when the file is closed.
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    raiseFault(error::kDeviceIoError, Location::ScreenPictureWrite,
+               path + ": " + (written ? std::strerror(errno) : message));
+  }
+}
+
+}  // namespace pumpcard

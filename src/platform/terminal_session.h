@@ -1,0 +1,46 @@
+#pragma once
+// The terminal while the program holds it: keys raw, the alternate screen as
+// the program's display. This is the host's "graphics mode": switched on once
+// at start-up, and the terminal as it was before is given back at every end
+// of the run, a fault, Ctrl-C, an escaping exception and a fatal signal
+// included.
+
+#include <string>
+#include <string_view>
+
+#include "platform/virtual_display.h"
+
+namespace pumpcard {
+
+/// Holds the terminal from construction to destruction. Only one at a time.
+///
+/// While held, SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGABRT (an abort, an
+/// uncaught exception) restore the terminal with async-signal-safe calls only
+/// and then take their default action, so the run ends with the signal's
+/// status. An ordinary end restores it in the destructor, then writes the
+/// text of the last screen on the shell's screen, so the operator still reads
+/// the last message (a fault message, "Interrupted.") after the switch back.
+class TerminalSession {
+ public:
+  /// Takes the terminal of `inputFd` (its modes) and `outputFd` (its screen);
+  /// `lastScreen` is read when the session ends and must outlive it.
+  TerminalSession(int inputFd, int outputFd, const VirtualDisplay& lastScreen);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+ private:
+  const VirtualDisplay& lastScreen_;
+  int outputFd_;
+};
+
+/// Writes all bytes to a descriptor, again after an interruption; gives up
+/// silently on an error (a terminal that is gone shows nothing). Safe in a
+/// signal handler.
+void writeToTerminal(int fd, std::string_view bytes) noexcept;
+
+/// The text rows of the display down to the last one that holds text, each
+/// without its trailing blanks and ended with a new line.
+std::string displayText(const VirtualDisplay& display);
+
+}  // namespace pumpcard

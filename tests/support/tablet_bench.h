@@ -1,0 +1,22 @@
+#pragma once
+// The test bench with a simulated tablet on its first serial port.
+
+#include <string_view>
+
+#include "sim/simulated_tablet.h"
+#include "support/test_devices.h"
+
+namespace pumpcard::testing {
+
+struct TabletBench {
+  /// `tabletFile`: the tablet's records as its file holds them;
+  /// `answers`: what the operator types, one answer a line.
+  explicit TabletBench(std::string_view tabletFile, const std::string& answers = "")
+      : bench(answers), tablet(*parseTabletScript(tabletFile, nullptr)) {
+    bench.devices.channel.device = &tablet;
+  }
+  TestDevices bench;
+  SimulatedTablet tablet;
+};
+
+}  // namespace pumpcard::testing
