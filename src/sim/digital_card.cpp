@@ -4,6 +4,7 @@
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 #include <string_view>
 
@@ -33,7 +34,8 @@ bool byLoad(const CardPoint& a, const CardPoint& b) { return a.load < b.load; }
 std::string loadRangeProblem(double load) {
   if (std::fabs(load) <= kLargestCardLoad) return {};
   std::ostringstream problem;
-  problem << "the load " << load << " lb lies outside -" << kLargestCardLoad << " .. " << kLargestCardLoad << " lb";
+  problem << std::setprecision(15) << "the load " << load << " lb lies outside -" << kLargestCardLoad << ".."
+          << kLargestCardLoad << " lb";
   return problem.str();
 }
 
@@ -72,21 +74,22 @@ StrokeHalves strokeHalves(const DigitalCard& card) {
   return halves;
 }
 
-/// The card's load at thousandth `n`, slid along the card from point j to n:
-/// interpolated on the segment from j to the neighbour that lies beyond n.
-/// A card whose positions jitter may have no such neighbour; j's own load is
-/// then the nearest the card offers.
-double loadAtThousandth(const std::vector<HalfPoint>& half, std::size_t j, double n) {
-  const HalfPoint& here = half[j];
-  if (n == here.thousandth) return here.load;
-  for (const std::size_t k : {j + 1, j - 1}) {
-    if (k >= half.size()) continue;  // j - 1 wraps around for j = 0
-    const HalfPoint& there = half[k];
-    if (there.thousandth != here.thousandth && (there.thousandth - n) * (here.thousandth - n) <= 0) {
-      return here.load + (there.load - here.load) * (n - here.thousandth) / (there.thousandth - here.thousandth);
+/// The card's load at thousandth `n`, point j lying within half a thousandth
+/// of it: interpolated on the first segment that spans n, going on from j
+/// when n lies ahead of j in the direction of travel, going back when it lies
+/// behind. A card whose positions jitter may have no such segment; j's own
+/// load is then the nearest the card offers.
+double loadAtThousandth(const std::vector<HalfPoint>& half, std::size_t j, double n, long direction) {
+  const bool ahead = (n - half[j].thousandth) * static_cast<double>(direction) > 0;
+  for (std::size_t k = j; ahead ? k + 1 < half.size() : k > 0; ahead ? ++k : --k) {
+    const HalfPoint& from = half[k];
+    const HalfPoint& to = half[ahead ? k + 1 : k - 1];
+    if (from.thousandth == n) return from.load;
+    if (to.thousandth != from.thousandth && (to.thousandth - n) * (from.thousandth - n) <= 0) {
+      return from.load + (to.load - from.load) * (n - from.thousandth) / (to.thousandth - from.thousandth);
     }
   }
-  return here.load;
+  return half[j].load;
 }
 
 /// The whole thousandths one half of the card passes through, in tracing
@@ -102,7 +105,7 @@ std::vector<HalfPoint> thousandthsAlong(const std::vector<HalfPoint>& half, long
   for (std::size_t j = 0; j < half.size() && previous != last; ++j) {
     const long n = std::lround(half[j].thousandth);
     if ((n - previous) * direction <= 0) continue;
-    kept.push_back({static_cast<double>(n), loadAtThousandth(half, j, static_cast<double>(n))});
+    kept.push_back({static_cast<double>(n), loadAtThousandth(half, j, static_cast<double>(n), direction)});
     previous = n;
   }
   return kept;
@@ -148,7 +151,8 @@ CardReading readDigitalCard(std::istream& text) {
     double position = 0;
     double load = 0;
     const bool isPoint = comma != std::string_view::npos && content.find(',', comma + 1) == std::string_view::npos &&
-                         readDecimal(content.substr(0, comma), position) && readDecimal(content.substr(comma + 1), load);
+                         readDecimal(content.substr(0, comma), position) &&
+                         readDecimal(content.substr(comma + 1), load);
     if (!isPoint && headerAllowed && !readDecimal(content.substr(0, comma), position)) {
       headerAllowed = false;
       continue;
@@ -202,7 +206,9 @@ TabletTrace traceDigitalCard(const DigitalCard& card) {
   chooseLoadScale(card, trace);
   const StrokeHalves halves = strokeHalves(card);
 
-  auto x = [](double thousandth) { return kTraceBeginX + kCountsPerThousandth * static_cast<int32_t>(std::lround(thousandth)); };
+  auto x = [](double thousandth) {
+    return kTraceBeginX + kCountsPerThousandth * static_cast<int32_t>(std::lround(thousandth));
+  };
   auto y = [&](double load) {
     return trace.bottomY + static_cast<int32_t>(std::lround((load - trace.minimumLoad) / trace.poundsPerCount));
   };
