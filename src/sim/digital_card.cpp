@@ -22,7 +22,7 @@ std::string_view trimmedBlanks(std::string_view text) {
 /// only, so that "inf", "nan" and hexadecimal forms are refused.
 bool readDecimal(std::string_view field, double& value) {
   field = trimmedBlanks(field);
-  if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+  if (field.size() > 1 && field[0] == '+' && field[1] != '-') field.remove_prefix(1);
   if (field.empty() || field.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
   const auto [end, status] = std::from_chars(field.data(), field.data() + field.size(), value);
   return status == std::errc() && end == field.data() + field.size() && std::isfinite(value);

@@ -69,7 +69,7 @@ struct TabletRecord {
 /// and every whole thousandth of the stroke is a multiple of 8 counts. Loads:
 /// a power of two pounds a count between round loads P and M, so
 /// (P - M) / (Yt - Yb) is exact too. Every count lies in the tablet's working
-/// area: columns 0.053 (x - 2000) from 106 to 530 and rows -0.025 (y - 6000)
+/// area: columns 0.053 (x - 2000) from 105 to 530 and rows -0.025 (y - 6000)
 /// from 10 to 140 of the 640 by 200 screen.
 inline constexpr int32_t kTraceBeginX = 4000;
 inline constexpr int32_t kTraceTurnX = 12000;

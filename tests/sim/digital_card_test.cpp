@@ -82,6 +82,7 @@ TEST(DigitalCardFile, BadLinesAreRefusedWithTheirLineNumber) {
       {goodPoints + "inf,3000\n", badLine(21, "inf,3000")},
       {goodPoints + "0x10,3000\n", badLine(21, "0x10,3000")},
       {goodPoints + "5,\n", badLine(21, "5,")},
+      {goodPoints + "+-5,3000\n", badLine(21, "+-5,3000")},
       {goodPoints + "5\n", badLine(21, "5")},
       {goodPoints + "5,2e6\n", "line 21: the load 2000000 lb lies outside -1000000..1000000 lb"},
       {cardText(modelCard(19)), "the card has 19 points; a card needs at least 20"},
@@ -306,6 +307,32 @@ DigitalCard exampleCard(const std::string& well) {
   const CardReading reading = readDigitalCard(file);
   EXPECT_EQ(reading.error, "") << well;
   return reading.card;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(ExampleWells, TracesAndCalibrationAnswersAreWhatTheToolMakesOfTheirCards) {
+  for (const std::string well : {"steel-normal", "tapered-fiberglass", "fluid-pound"}) {
+    SCOPED_TRACE(well);
+    const std::string folder = PUMPCARD_SOURCE_DIR "/examples/" + well + "/";
+    const TabletTrace trace = traceDigitalCard(exampleCard(well));
+    EXPECT_EQ(fileText(folder + "trace.tab"), tabletTraceText(trace, "card.csv"));
+    // Well name, the shape question, then the peak and minimum loads.
+    std::istringstream answers(fileText(folder + "answers.txt"));
+    std::string name, shape, peak, minimum;
+    std::getline(answers, name);
+    std::getline(answers, shape);
+    std::getline(answers, peak);
+    std::getline(answers, minimum);
+    EXPECT_EQ(shape, "y");
+    EXPECT_EQ(peak, std::to_string(trace.peakLoad));
+    EXPECT_EQ(minimum, std::to_string(trace.minimumLoad));
+  }
 }
 
 TEST(DigitalCardRoundTrip, TheConditionedCardIsTheDigitalCardWithinTheTraceResolution) {
