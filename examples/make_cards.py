@@ -243,12 +243,20 @@ def readme_text(well, figures, points, peak, minimum, tests):
         "- the gravity question%s, the damping factor and the pump data;" % (" and the gravity" if well["enter_gravity"] else ""),
         "- n to the plotter question, the export file name `%s` and an empty line to return to the system." % well["export"],
         "",
-        "Run it (from the repository root, after building):",
+        "Run it from the repository root, after building, with a drive C of its own whose "
+        "`123\\files` already holds a `.prn` file (the program lists them before it asks for the "
+        "file name, and ends with error 53 when there is none):",
         "",
-        "    build/pumpcard --tablet examples/%s/trace.tab < examples/%s/answers.txt" % (well["folder"], well["folder"]),
+        "    mkdir -p /tmp/drive-c/123/files /tmp/drive-c/wells/files",
+        "    touch /tmp/drive-c/123/files/old.prn",
+        "    build/pumpcard --tablet examples/%s/trace.tab --drive-c /tmp/drive-c \\" % well["folder"],
+        "        --printer /tmp/%s-report.prn < examples/%s/answers.txt" % (well["folder"], well["folder"]),
         "",
-        "If the solver asks for a new convergence criterion (\"Enter new value for RES:\"), the answers file "
-        "needs that value before the plotter question.",
+        "The report goes to `/tmp/%s-report.prn` and the export file to `/tmp/drive-c/123/files/%s`."
+        % (well["folder"], well["export"].upper()),
+        "",
+        "The solver meets its convergence criterion with the starting RES, so the dialogue has no "
+        "\"Enter new value for RES:\" question.",
     ]
     return "\n".join(lines) + "\n"
 
