@@ -154,8 +154,8 @@ TEST(TabletTraceOfCard, RecordsFollowTheTracingRules) {
     ASSERT_GE(records.size(), 8u);
     // Top and bottom, then records until the first button "1": the beginning point.
     std::size_t r = 2;
-    while (records[r].buttonCode != "1") ++r;
-    EXPECT_LE(r, 4u) << "at most two records before the beginning point";
+    while (r < records.size() && records[r].buttonCode != "1") ++r;
+    ASSERT_LT(r, 5u) << "a beginning point after at most two other records";
     const TabletRecord begin = records[r++];
     EXPECT_EQ(begin.x, kTraceBeginX);
 
@@ -163,12 +163,13 @@ TEST(TabletTraceOfCard, RecordsFollowTheTracingRules) {
     // first "2" is the turn point, at the top of the stroke.
     EXPECT_EQ(records[r].x, begin.x);
     int32_t previous = 0;
-    for (; records[r].buttonCode != "2"; ++r) {
+    for (; r < records.size() && records[r].buttonCode != "2"; ++r) {
       EXPECT_GT(records[r].x, previous) << r;
       EXPECT_EQ(records[r].buttonCode, "0");
       EXPECT_EQ((records[r].x - kTraceBeginX) % kCountsPerThousandth, 0);
       previous = records[r].x;
     }
+    ASSERT_LT(r, records.size()) << "no turn point";
     EXPECT_GT(records[r].x, previous);
     EXPECT_EQ(records[r].x, kTraceTurnX);
 
