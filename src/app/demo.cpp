@@ -79,7 +79,7 @@ int runDemo(const CommandLine& options) {
   fileRun.screenPng = (folder / "screen.png").string();
   fileRun.plotter.clear();
   std::istringstream fileAnswers(well.answers);
-  int status = runBoundProgram(fileRun, RunInput{&fileAnswers, &*tablet});
+  int status = runBoundProgram(fileRun, RunInput{&fileAnswers, &*tablet, true});
 
   if (status == 0) {
     CommandLine plotRun = fileRun;
@@ -87,7 +87,7 @@ int runDemo(const CommandLine& options) {
     plotRun.screenPng.clear();
     plotRun.plotter = (folder / "plot.hpgl").string();
     std::istringstream plotAnswers(plotterBranchAnswers(well.answers));
-    status = runBoundProgram(plotRun, RunInput{&plotAnswers, &*tablet});
+    status = runBoundProgram(plotRun, RunInput{&plotAnswers, &*tablet, true});
   }
 
   std::cout << "\nThe demo analysed the example well \"" << well.name << "\". Its outputs are in\n  "

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -42,7 +43,9 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
   }
   // Scripted answers are typed into the display as an operator would type them.
   if (input.scriptedAnswers) {
-    keyboard = std::make_unique<StreamKeyboard>(*input.scriptedAnswers);
+    const bool paced = terminal && input.paceScriptOnTerminal;
+    keyboard = std::make_unique<StreamKeyboard>(*input.scriptedAnswers,
+                                                std::chrono::milliseconds(paced ? 30 : 0));
   } else if (terminal) {
     keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
   } else {

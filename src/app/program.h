@@ -15,6 +15,7 @@ namespace pumpcard {
 struct RunInput {
   std::istream* scriptedAnswers = nullptr;      ///< answers typed by a script, shown as typed
   const TabletScript* tabletScript = nullptr;   ///< a simulated tablet's records, instead of --tablet's file
+  bool paceScriptOnTerminal = false;            ///< type the scripted answers at a visible pace on a terminal
 };
 
 /// Binds the devices, runs the sequence and returns the exit status.
