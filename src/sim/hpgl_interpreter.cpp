@@ -19,7 +19,7 @@ std::string visible(std::string_view text) {
   for (char c : text) {
     if (c == '\r') shown += "<CR>";
     else if (c == '\n') shown += "<LF>";
-    else if (static_cast<unsigned char>(c) < 32) shown += "<" + std::to_string(static_cast<int>(c)) + ">";
+    else if (static_cast<unsigned char>(c) < 32) shown.append("<").append(std::to_string(static_cast<int>(c))).append(">");
     else shown += c;
   }
   return shown;
@@ -316,7 +316,7 @@ void feedPlotter(HpglInterpreter& plotter, char c) {
           // The E after the number began the next mnemonic.
           plotter.parameters.pop_back();
           carryOut(plotter);
-          plotter.mnemonic = "E";
+          plotter.mnemonic.assign(1, 'E');
           feedPlotter(plotter, c);
           return;
         }
