@@ -1,28 +1,13 @@
 // pumpcard: analysis of a beam-pumped well from its surface dynamometer card.
 
-#include <unistd.h>
-
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/analysis_state.h"
 #include "app/command_line.h"
-#include "app/devices.h"
-#include "app/sequence.h"
-#include "platform/clock.h"
-#include "platform/dos_drive.h"
-#include "platform/file_printer.h"
-#include "platform/posix_serial_port.h"
-#include "platform/screen.h"
-#include "platform/stream_keyboard.h"
-#include "platform/terminal_front_end.h"
-#include "platform/terminal_keyboard.h"
-#include "platform/terminal_session.h"
-#include "platform/transcript_front_end.h"
-#include "sim/simulated_tablet.h"
+#include "app/demo.h"
+#include "app/program.h"
 
 using namespace pumpcard;
 
@@ -41,48 +26,6 @@ int main(int argc, char** argv) {
     std::cout << "pumpcard 0.1.0\n";
     return 0;
   }
-
-  // An operator at a terminal gets the display drawn on it and raw keys; a
-  // script gets a plain transcript and one answer a line.
-  Screen screen;
-  std::optional<TerminalSession> terminal;
-  std::unique_ptr<ScreenFrontEnd> frontEnd;
-  std::unique_ptr<Keyboard> keyboard;
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    terminal.emplace(STDIN_FILENO, STDOUT_FILENO, screen.display);
-    frontEnd = std::make_unique<TerminalFrontEnd>(STDOUT_FILENO);
-    keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
-  } else {
-    frontEnd = std::make_unique<TranscriptFrontEnd>(std::cout);
-    keyboard = std::make_unique<StreamKeyboard>(std::cin);
-  }
-  screen.frontEnd = frontEnd.get();
-  FilePrinter printer(options->printer);
-  // The first serial port: the simulated tablet of --tablet, or the host's
-  // serial device. A simulated port lives in simulated time, where pauses
-  // and waits for the lines take no time at all.
-  std::unique_ptr<SerialDevice> port;
-  FakeClock simulatedClock;
-  SystemClock systemClock;
-  Clock* clockInUse = &systemClock;
-  if (!options->tablet.empty()) {
-    std::string problem;
-    std::optional<TabletScript> script = loadTabletScript(options->tablet, &problem);
-    if (!script) {
-      std::cerr << "pumpcard: " << problem << "\n";
-      return 2;
-    }
-    port = std::make_unique<SimulatedTablet>(std::move(*script));
-    clockInUse = &simulatedClock;
-  } else {
-    port = std::make_unique<PosixSerialPort>(options->port);
-  }
-  Clock& clock = *clockInUse;
-  DosDrive drive;
-  drive.root = driveCFolder(options->driveC);
-
-  Devices devices{screen, *keyboard, ReportPrinter{&printer, 0}, SerialChannel{port.get(), &clock, false},
-                  clock, drive, options->screenPng};
-  AnalysisState state;
-  return runProgram(devices, state);
+  if (options->demo) return runDemo(*options);
+  return runBoundProgram(*options);
 }

@@ -33,9 +33,11 @@ std::string usageText() {
          "  --tablet FILE      use a simulated tablet that answers with the records of FILE\n"
          "  --plotter FILE     use a simulated HP-GL plotter that writes to FILE and FILE-n.svg\n"
          "  --printer FILE     file that receives the printed report (default report.prn)\n"
-         "  --drive-c DIR      host folder that stands for drive C:\n"
+         "  --drive-c DIR      host folder that stands for drive C: (default\n"
+         "                     $XDG_DATA_HOME/pumpcard/drive-c or ~/.local/share/pumpcard/drive-c)\n"
          "  --screen-png FILE  save the screen with the traced card as a PNG picture\n"
-         "  --demo             analyse the bundled example well unattended\n"
+         "  --demo             analyse the bundled example well unattended, into a new\n"
+         "                     folder pumpcard-demo-DATE-TIME of the current directory\n"
          "  --help             show this text\n"
          "  --version          show the version\n";
 }

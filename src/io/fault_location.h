@@ -123,6 +123,10 @@ enum class Location : int16_t {
   ExportCreate = 903,     ///< the file of the typed name created
   ExportWrite = 904,      ///< a row written
   ExportClose = 905,      ///< the file closed, its data on the disk
+
+  PlotPumpCardWindow = 950,     ///< the pump card's window in single precision
+  PlotTorqueCurveWindow = 951,  ///< the torque curve's window in single precision
+  PlotProgramDirectory = 952,   ///< "c:\wells\files" made current at the end
 };
 
 }  // namespace pumpcard

@@ -1,8 +1,16 @@
 #include "platform/stream_keyboard.h"
 
+#include <thread>
+
 namespace pumpcard {
 
 Key StreamKeyboard::readKey() {
+  const Key key = nextKey();
+  if (keyPace_.count() > 0 && key.kind != KeyKind::EndOfInput) std::this_thread::sleep_for(keyPace_);
+  return key;
+}
+
+Key StreamKeyboard::nextKey() {
   for (;;) {
     const int c = input_.get();
     if (c == std::char_traits<char>::eof()) {

@@ -1,0 +1,106 @@
+#include "app/demo.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "app/program.h"
+#include "sim/simulated_tablet.h"
+
+namespace pumpcard {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> answerLines(const std::string& answers) {
+  std::vector<std::string> lines;
+  std::istringstream in(answers);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+/// A folder name that no earlier demo has taken: pumpcard-demo-20261220-031500.
+fs::path newDemoFolder() {
+  const std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  fs::path folder = fs::current_path() / (std::string("pumpcard-demo-") + stamp);
+  for (int n = 2; fs::exists(folder); ++n) {
+    folder = fs::current_path() / (std::string("pumpcard-demo-") + stamp + "-" + std::to_string(n));
+  }
+  return folder;
+}
+
+/// Drive C as the demo's machine has it: the spreadsheet folder with one
+/// earlier card in it, and the program's own folder.
+void prepareDrive(const fs::path& driveC) {
+  fs::create_directories(driveC / "123" / "files");
+  fs::create_directories(driveC / "wells" / "files");
+  std::ofstream(driveC / "123" / "files" / "LASTWEEK.PRN")
+      << "1,0,-43.6,496.3,0,0\r\n2,1.2E-002,-43.5,662,9.6,7880\r\n";
+}
+
+}  // namespace
+
+std::string plotterBranchAnswers(const std::string& fileBranchAnswers) {
+  std::vector<std::string> lines = answerLines(fileBranchAnswers);
+  if (lines.size() >= 3) lines.resize(lines.size() - 3);
+  lines.insert(lines.end(), {"y", "", ""});
+  std::string answers;
+  for (const std::string& line : lines) answers += line + "\n";
+  return answers;
+}
+
+int runDemo(const CommandLine& options) {
+  const DemoWell& well = bundledDemoWell();
+  std::string problem;
+  const std::optional<TabletScript> tablet = parseTabletScript(well.tabletFile, &problem);
+  if (!tablet) {
+    std::cerr << "pumpcard: the bundled demo well is damaged: " << problem << "\n";
+    return 2;
+  }
+  const fs::path folder = newDemoFolder();
+  std::error_code failed;
+  fs::create_directories(folder, failed);
+  if (!failed) prepareDrive(folder / "drive-c");
+  if (failed) {
+    std::cerr << "pumpcard: cannot make the demo folder " << folder << ": " << failed.message() << "\n";
+    return 2;
+  }
+
+  // First the analysis as an operator without a plotter runs it: the report
+  // and the spreadsheet file; then the same well drawn on the plotter.
+  CommandLine fileRun = options;
+  fileRun.printer = (folder / "report.prn").string();
+  fileRun.driveC = (folder / "drive-c").string();
+  fileRun.screenPng = (folder / "screen.png").string();
+  fileRun.plotter.clear();
+  std::istringstream fileAnswers(well.answers);
+  int status = runBoundProgram(fileRun, RunInput{&fileAnswers, &*tablet, true});
+
+  if (status == 0) {
+    CommandLine plotRun = fileRun;
+    plotRun.printer = (folder / "report-plotter-run.prn").string();
+    plotRun.screenPng.clear();
+    plotRun.plotter = (folder / "plot.hpgl").string();
+    std::istringstream plotAnswers(plotterBranchAnswers(well.answers));
+    status = runBoundProgram(plotRun, RunInput{&plotAnswers, &*tablet, true});
+  }
+
+  std::cout << "\nThe demo analysed the example well \"" << well.name << "\". Its outputs are in\n  "
+            << folder.string() << "\n"
+            << "    report.prn               the printed report (file branch)\n"
+            << "    drive-c/123/files/       the spreadsheet file written for LOTUS 1-2-3\n"
+            << "    screen.png               the screen with the traced card\n"
+            << "    report-plotter-run.prn   the printed report of the plotter run\n"
+            << "    plot.hpgl                the HP-GL sent to the plotter\n"
+            << "    plot.hpgl-1.svg          the pump card as the plotter drew it\n"
+            << "    plot.hpgl-2.svg          the torque curve as the plotter drew it\n";
+  if (status != 0) std::cout << "The demo did not finish: exit status " << status << ".\n";
+  return status;
+}
+
+}  // namespace pumpcard
