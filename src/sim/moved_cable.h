@@ -24,6 +24,8 @@ class MovedCable : public SerialDevice {
   bool canSend() override { return current().canSend(); }
   void send(uint8_t byte) override { current().send(byte); }
   std::optional<ReceivedByte> receive() override { return current().receive(); }
+  void awaitReceive(Clock& clock) override { current().awaitReceive(clock); }
+  bool lineGone() override { return current().lineGone(); }
 
  private:
   SerialDevice& current() { return onPlotter_ ? plotter_ : tablet_; }

@@ -15,6 +15,8 @@
 #include "platform/file_printer.h"
 #include "platform/stream_keyboard.h"
 #include "platform/transcript_front_end.h"
+#include "sim/moved_cable.h"
+#include "sim/simulated_plotter.h"
 #include "sim/simulated_tablet.h"
 #include "support/temporary_drive.h"
 
@@ -43,6 +45,10 @@ const std::string kAnswers =
     "2\n.875\n3000\n1\n.75\n2000\n1\n"            // rod string
     "n\n.1\n6.25\n100\n1.75\n50\n"                // fluid, damping and pump data
     "n\nWELL1.PRN\n\n";                           // no plotter, the file, the last Enter
+
+/// The answers of a run that plots its card: the plotter, then Enter for
+/// each sheet.
+const std::string kPlotterAnswers = kAnswers.substr(0, kAnswers.rfind("n\nWELL1.PRN")) + "y\n\n\n";
 
 /// The typed answers, and in place of answer number `stopAt` (from 0) the
 /// keyboard closes or Ctrl-C is pressed.
@@ -78,11 +84,45 @@ class FailingPrinter : public Printer {
   std::string printed;
 };
 
-/// One run of the program, from start-up to its end.
+/// A plotter that takes `bytesBeforeStall` bytes and then holds clear-to-send
+/// low, as a plotter whose pen has jammed.
+class StallingPlotter : public SerialDevice {
+ public:
+  StallingPlotter(SerialDevice& plotter, std::size_t bytesBeforeStall)
+      : plotter_(plotter), bytesLeft_(bytesBeforeStall) {}
+  bool open() override { return plotter_.open(); }
+  void close() override { plotter_.close(); }
+  void setLineSettings(const LineSettings& settings) override { plotter_.setLineSettings(settings); }
+  void setOutputLines(bool dtr, bool rts) override { plotter_.setOutputLines(dtr, rts); }
+  ModemLines inputLines() override {
+    ModemLines lines = plotter_.inputLines();
+    lines.clearToSend = lines.clearToSend && bytesLeft_ > 0;
+    return lines;
+  }
+  bool canSend() override { return plotter_.canSend(); }
+  void send(uint8_t byte) override {
+    --bytesLeft_;
+    ++sent_;
+    plotter_.send(byte);
+  }
+  std::size_t sent() const { return sent_; }
+  std::optional<ReceivedByte> receive() override { return plotter_.receive(); }
+
+ private:
+  SerialDevice& plotter_;
+  std::size_t bytesLeft_;
+  std::size_t sent_ = 0;
+};
+
+/// One run of the program, from start-up to its end: the tablet on the
+/// first serial port until the plotting phase moves the cable to the
+/// plotter (or to `plotterOnCable`, which stands in front of it).
 struct ProgramRun {
-  ProgramRun(const std::string& tabletFile, Keyboard& keyboard, Printer& printer)
+  ProgramRun(const std::string& tabletFile, Keyboard& keyboard, Printer& printer,
+             SerialDevice* plotterOnCable = nullptr)
       : tablet(*parseTabletScript(tabletFile, nullptr)),
-        devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{&tablet, &clock, false},
+        cable(tablet, plotterOnCable ? *plotterOnCable : plotter),
+        devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{&cable, &clock, false},
                 clock, drive, ""} {
     screen.frontEnd = &frontEnd;
     drive.root = disk.root.string();
@@ -97,24 +137,34 @@ struct ProgramRun {
   }
 
   testing::TemporaryDrive disk;
+  SimulatedPlotter plotter{(disk.root / "plot.hpgl").string()};
   std::ostringstream shown;
   TranscriptFrontEnd frontEnd{shown};
   Screen screen;
   FakeClock clock;
   DosDrive drive;
   SimulatedTablet tablet;
+  MovedCable cable;
   Devices devices;
   AnalysisState state;
   int status = -1;
 };
 
-TEST(SequenceRun, TheWholeRunEndsNormallyWithTheFileSaved) {
-  StoppingKeyboard keyboard(kAnswers, -1, KeyKind::EndOfInput);
+TEST(SequenceRun, TheWholeRunEndsNormallyWithTheFileSavedOrTheCardPlotted) {
+  {
+    StoppingKeyboard keyboard(kAnswers, -1, KeyKind::EndOfInput);
+    FailingPrinter printer;
+    ProgramRun run(tracedCard(), keyboard, printer);
+    EXPECT_EQ(run.status, 0) << run.transcript();
+    EXPECT_NE(printer.printed.find("      Data saved under:     WELL1.PRN\r\n"), std::string::npos);
+    EXPECT_TRUE(run.disk.exists("123/files/WELL1.PRN"));
+    EXPECT_FALSE(run.devices.channel.open);
+  }
+  StoppingKeyboard keyboard(kPlotterAnswers, -1, KeyKind::EndOfInput);
   FailingPrinter printer;
   ProgramRun run(tracedCard(), keyboard, printer);
   EXPECT_EQ(run.status, 0) << run.transcript();
-  EXPECT_NE(printer.printed.find("      Data saved under:     WELL1.PRN\r\n"), std::string::npos);
-  EXPECT_TRUE(run.disk.exists("123/files/WELL1.PRN"));
+  EXPECT_EQ(run.plotter.interpreter().sheets.size(), 2u);
   EXPECT_FALSE(run.devices.channel.open);
 }
 
@@ -189,27 +239,61 @@ TEST(SequenceRun, ATabletThatFailsOrIsUnpluggedMidTraceEndsTheRun) {
   }
 }
 
+// ---- the plotter ------------------------------------------------------------
+
+TEST(SequenceRun, APlotterThatStopsTakingCharactersEndsTheRunWith24AfterTheLongWait) {
+  const struct {
+    const char* what;
+    std::size_t bytesBeforeStall;
+    const char* message;
+  } cases[] = {
+      {"off at its opening", 0, "Error 24  at pgm-ctr: 303 "},
+      {"stalled in the first sheet", 500, "Error 24  at pgm-ctr: 304 "},
+  };
+  for (const auto& c : cases) {
+    StoppingKeyboard keyboard(kPlotterAnswers, -1, KeyKind::EndOfInput);
+    FailingPrinter printer;
+    testing::TemporaryDrive plotterDisk;
+    SimulatedPlotter plotter((plotterDisk.root / "stalled.hpgl").string());
+    StallingPlotter stalling(plotter, c.bytesBeforeStall);
+    ProgramRun run(tracedCard(), keyboard, printer, &stalling);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.lastLine(), c.message) << c.what;
+    // The wait of 65535: 1311 ticks, about 72 seconds.
+    EXPECT_GE(run.clock.ticks(), 1311u) << c.what;
+    EXPECT_LT(run.clock.ticks(), 1311u + 100u) << c.what;
+    // What was sent before the plotter stopped stays on the sheet.
+    EXPECT_EQ(stalling.sent(), c.bytesBeforeStall) << c.what;
+    EXPECT_EQ(plotter.interpreter().sheets.size(), c.bytesBeforeStall > 0 ? 1u : 0u) << c.what;
+    EXPECT_FALSE(run.devices.channel.open) << c.what;
+  }
+}
+
 // ---- the keyboard -----------------------------------------------------------
 
 TEST(SequenceRun, CtrlCOrAClosedKeyboardAtAnyPromptEndsTheRun) {
-  // The rejected first tracing adds the redo prompt to the prompts of a run.
-  const std::string answers = "First\nn\n\n" + kAnswers;
+  // The rejected first tracing adds the redo prompt to the prompts of a run;
+  // the plotter's branch has its own two prompts.
   const std::string tabletFile = tracedCard() + tracedCard();
-  int prompts = 0;
-  for (char c : answers) prompts += c == '\n';
-  for (const auto& [stop, status, message] :
-       {std::tuple{KeyKind::Interrupt, 130, "Interrupted."},
-        std::tuple{KeyKind::EndOfInput, 1, "The keyboard closed before the answer was complete."}}) {
-    for (int stopAt = 0; stopAt < prompts; ++stopAt) {
-      StoppingKeyboard keyboard(answers, stopAt, stop);
-      FailingPrinter printer;
-      ProgramRun run(tabletFile, keyboard, printer);
-      EXPECT_EQ(run.status, status) << "at answer " << stopAt;
-      EXPECT_EQ(run.lastLine(), message) << "at answer " << stopAt;
-      EXPECT_FALSE(run.devices.channel.open) << "at answer " << stopAt;
-      // Only the last prompt, "Press enter to return to system.", comes after the file is saved.
-      EXPECT_EQ(printer.printed.find("Data saved under:") != std::string::npos, stopAt == prompts - 1)
-          << "at answer " << stopAt;
+  for (const std::string* branch : {&kAnswers, &kPlotterAnswers}) {
+    const std::string answers = "First\nn\n\n" + *branch;
+    int prompts = 0;
+    for (char c : answers) prompts += c == '\n';
+    for (const auto& [stop, status, message] :
+         {std::tuple{KeyKind::Interrupt, 130, "Interrupted."},
+          std::tuple{KeyKind::EndOfInput, 1, "The keyboard closed before the answer was complete."}}) {
+      for (int stopAt = 0; stopAt < prompts; ++stopAt) {
+        StoppingKeyboard keyboard(answers, stopAt, stop);
+        FailingPrinter printer;
+        ProgramRun run(tabletFile, keyboard, printer);
+        EXPECT_EQ(run.status, status) << "at answer " << stopAt;
+        EXPECT_EQ(run.lastLine(), message) << "at answer " << stopAt;
+        EXPECT_FALSE(run.devices.channel.open) << "at answer " << stopAt;
+        // In the file's branch only the last prompt, "Press enter to return
+        // to system.", comes after the file is saved.
+        const bool saved = printer.printed.find("Data saved under:") != std::string::npos;
+        EXPECT_EQ(saved, branch == &kAnswers && stopAt == prompts - 1) << "at answer " << stopAt;
+      }
     }
   }
 }

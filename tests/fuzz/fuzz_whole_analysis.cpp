@@ -6,7 +6,8 @@
 // step, or a RunEnded; anything else escaping is a finding.
 //
 // Input: the tablet file, a NUL byte, then the answers, one a line. Without
-// a NUL byte the whole input is the tablet file and nothing is typed.
+// a NUL byte the whole input is the tablet file and nothing is typed. The
+// plotting phase draws on a simulated plotter.
 //
 // Set PUMPCARD_FUZZ_SHOW=1 to see the screen and the report of each run.
 
@@ -17,12 +18,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
 #include "app/sequence.h"
 #include "io/fault.h"
+#include "sim/moved_cable.h"
+#include "sim/simulated_plotter.h"
 #include "sim/simulated_tablet.h"
 #include "support/test_devices.h"
 
@@ -31,25 +35,30 @@ namespace {
 using namespace pumpcard;
 namespace fs = std::filesystem;
 
-/// Drive C of this fuzzing process: a folder in memory when the host has
-/// one, removed when the process ends.
-struct FuzzDrive {
-  FuzzDrive() {
+/// Drive C of this fuzzing process and the plotter's file beside it, in a
+/// folder in memory when the host has one, removed when the process ends.
+struct FuzzFolder {
+  FuzzFolder() {
     const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    root = (base / "pumpcard-fuzz-XXXXXX").string();
-    FUZZ_REQUIRE(::mkdtemp(root.data()) != nullptr);
+    std::string folder = (base / "pumpcard-fuzz-XXXXXX").string();
+    FUZZ_REQUIRE(::mkdtemp(folder.data()) != nullptr);
+    root = folder;
+    fs::create_directory(root / "c");
   }
-  ~FuzzDrive() {
+  ~FuzzFolder() {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
-  std::string root;
+  fs::path root;
 };
 
-const std::string& driveRoot() {
-  static const FuzzDrive drive;
-  return drive.root;
+const FuzzFolder& fuzzFolder() {
+  static const FuzzFolder folder;
+  return folder;
 }
+
+std::string driveRoot() { return (fuzzFolder().root / "c").string(); }
+std::string plotterFile() { return (fuzzFolder().root / "plot.hpgl").string(); }
 
 /// Every run starts from the two empty folders of a fresh drive.
 void emptyTheDrive() {
@@ -97,7 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   emptyTheDrive();
   testing::TestDevices bench(answers);
   SimulatedTablet tablet(std::move(*script));
-  bench.devices.channel.device = &tablet;
+  // The plotter sits at the other end of the cable, which the plotting
+  // phase moves over from the tablet.
+  std::ostringstream complaints;
+  SimulatedPlotter plotter(plotterFile(), {false, &complaints});
+  MovedCable cable(tablet, plotter);
+  bench.devices.channel.device = &cable;
   bench.drive.root = driveRoot();
   AnalysisState state;
   std::string end = "normal end";
@@ -117,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // at the last prompt, after the file is saved).
   const std::string& report = bench.report();
   if (std::getenv("PUMPCARD_FUZZ_SHOW")) {
-    std::cout << bench.transcript() << "\n---- report\n" << report << "\n---- " << end << std::endl;
+    std::cout << bench.transcript() << "\n---- report\n" << report << "\n---- plotter\n"
+              << complaints.str() << "\n---- " << end << std::endl;
   }
   if (report.find("Data saved under:") != std::string::npos) {
     FUZZ_REQUIRE(!state.ExportFileName.empty());

@@ -26,7 +26,10 @@ class NotingDevice : public SerialDevice {
   bool canSend() override { return true; }
   void send(uint8_t byte) override { note(std::string("send ") + static_cast<char>(byte)); }
   std::optional<ReceivedByte> receive() override { return std::nullopt; }
+  void awaitReceive(Clock&) override { note("await"); }
+  bool lineGone() override { return note("gone?"), gone; }
   std::string log;
+  bool gone = false;
 
  private:
   void note(const std::string& what) { log += name_ + ": " + what + "\n"; }
@@ -60,6 +63,20 @@ TEST(MovedCable, ServesTheTabletUntilThePlotterIsOpened) {
   EXPECT_EQ(plotter.log,
             "plotter: open\nplotter: settings 8\nplotter: lines dtr-\nplotter: send B\n"
             "plotter: close\nplotter: open\nplotter: lines dtrrts\n");
+}
+
+TEST(MovedCable, AReadWaitsOnTheDeviceAtTheEndOfTheCable) {
+  // The tablet's own wait ends a read that no record will answer, and a
+  // line that has gone ends it with 57; the cable must not hide either.
+  NotingDevice tablet("tablet");
+  NotingDevice plotter("plotter");
+  MovedCable port(tablet, plotter);
+  FakeClock clock;
+  port.awaitReceive(clock);
+  tablet.gone = true;
+  EXPECT_TRUE(port.lineGone());
+  EXPECT_EQ(tablet.log, "tablet: await\ntablet: gone?\n");
+  EXPECT_EQ(clock.ticks(), 0u);
 }
 
 TEST(MovedCable, TheChannelsOpeningTextsMoveIt) {
