@@ -1,7 +1,8 @@
 // Whole runs of the sequence, with a device failing at a chosen moment: the
 // printer in the middle of the report, the tablet in the middle of the
-// trace, the keyboard at any prompt. Every such run ends cleanly: its message
-// on the screen, every channel closed, a non-zero exit status.
+// trace, the plotter in the middle of a sheet, the keyboard at any prompt.
+// Every such run ends cleanly: its message on the screen, every channel
+// closed, a non-zero exit status.
 
 #include "app/sequence.h"
 
