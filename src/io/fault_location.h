@@ -13,7 +13,6 @@ namespace pumpcard {
 enum class Location : int16_t {
   // 1xx program sequence
   Unknown = 100,
-  SequenceStartup = 101,
   ScreenPictureOpen = 150,   ///< the picture file of the screen cannot be made
   ScreenPictureWrite = 151,  ///< the picture of the screen cannot be written whole
 
@@ -36,8 +35,7 @@ enum class Location : int16_t {
   SerialLineGone = 310,         ///< a read waits on a line that has gone (device unplugged)
   SerialPortUnusable = 311,     ///< the port is there but cannot be taken
 
-  // 4xx digitizing
-  TraceMarker = 401,
+  // 4xx digitizing: the tracing raises its faults through the serial channel
 
   // 5xx calibration and conditioning
   CalibrationTravellingValve = 501,
