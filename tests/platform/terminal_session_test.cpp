@@ -152,8 +152,16 @@ std::string shownAfterLeaving(const std::string& output) {
   return leave == std::string::npos ? "" : output.substr(leave);
 }
 
+/// Runs that end before the port is opened still get a simulated tablet, so
+/// that a late keystroke can never reach the machine's own serial port.
+std::vector<std::string> withSimulatedTablet() {
+  const std::string tabletFile = ::testing::TempDir() + "/one-record.tab";
+  std::ofstream(tabletFile) << "1,1,1\n";
+  return {"--tablet", tabletFile, "--printer", ::testing::TempDir() + "/report.prn"};
+}
+
 TEST(TerminalSession, CtrlCAtTheWellNameEndsTheRunAndRestoresTheTerminal) {
-  TerminalRun run({});
+  TerminalRun run(withSimulatedTablet());
   ASSERT_TRUE(run.waitFor("Name:")) << run.output();
   EXPECT_NE(run.output().find(kEnterAlternateScreen), std::string::npos);
   const termios raw = run.modesNow();
@@ -187,7 +195,7 @@ TEST(TerminalSession, FaultShowsItsMessageAndRestoresTheTerminal) {
 
 TEST(TerminalSession, SignalRestoresTheTerminalAndEndsTheRunWithIt) {
   for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
-    TerminalRun run({});
+    TerminalRun run(withSimulatedTablet());
     ASSERT_TRUE(run.waitFor("Name:")) << run.output();
     ::kill(run.pid(), signalNumber);
     const int status = run.waitForEnd();
