@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../tests/support/tablet_bench.h"
+#include "../tests/support/whole_file.h"
 #include "app/sequence.h"
 #include "digitize/digitizer_protocol.h"
 #include "digitize/digitizing_workflow.h"
@@ -23,10 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string exampleFile(const char* file) {
-  std::ifstream in(fs::path(PUMPCARD_SOURCE_DIR) / "examples" / "steel-normal" / file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testing::readWholeFile(fs::path(PUMPCARD_SOURCE_DIR) / "examples" / "steel-normal" / file);
 }
 
 void wholeAnalysis(benchmark::State& run) {

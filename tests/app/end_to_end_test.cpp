@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/demo.h"
+#include "support/whole_file.h"
 
 namespace pumpcard {
 namespace {
@@ -22,17 +23,8 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(PUMPCARD_SOURCE_DIR) / "examples";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::readWholeFile;
+using testing::writeWholeFile;
 
 /// The free space of the drive differs from machine to machine.
 std::string withoutFreeSpace(const std::string& transcript) {
@@ -55,34 +47,34 @@ ProgramRun runExample(const std::string& name, const std::string& tabletFile, co
   fs::remove_all(run.folder);
   fs::create_directories(run.folder / "drive" / "123" / "files");
   fs::create_directories(run.folder / "drive" / "wells" / "files");
-  writeFile(run.folder / "trace.tab", tabletFile);
-  writeFile(run.folder / "answers.txt", answers);
+  writeWholeFile(run.folder / "trace.tab", tabletFile);
+  writeWholeFile(run.folder / "answers.txt", answers);
   std::string command = "cd '" + run.folder.string() + "' && '" + PUMPCARD_BINARY +
                         "' --tablet trace.tab --printer report.prn --drive-c drive";
   if (withPlotter) command += " --plotter plot.hpgl";
   command += " < answers.txt > transcript.txt 2> errors.txt";
   const int status = std::system(command.c_str());
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.transcript = withoutFreeSpace(readFile(run.folder / "transcript.txt"));
-  run.report = readFile(run.folder / "report.prn");
+  run.transcript = withoutFreeSpace(readWholeFile(run.folder / "transcript.txt"));
+  run.report = readWholeFile(run.folder / "report.prn");
   for (const auto& entry : fs::directory_iterator(run.folder / "drive" / "123" / "files")) {
-    run.exportFile = readFile(entry.path());
+    run.exportFile = readWholeFile(entry.path());
   }
-  if (withPlotter) run.plot = readFile(run.folder / "plot.hpgl");
+  if (withPlotter) run.plot = readWholeFile(run.folder / "plot.hpgl");
   return run;
 }
 
 /// Compares an output with its reviewed file, or renews the file on request.
 void expectSameAsReviewed(const std::string& actual, const fs::path& reviewed) {
   if (std::getenv("PUMPCARD_UPDATE_EXPECTED")) {
-    writeFile(reviewed, actual);
+    writeWholeFile(reviewed, actual);
     return;
   }
   ASSERT_TRUE(fs::exists(reviewed)) << reviewed;
-  EXPECT_TRUE(actual == readFile(reviewed)) << "differs from " << reviewed;
+  EXPECT_TRUE(actual == readWholeFile(reviewed)) << "differs from " << reviewed;
 }
 
-std::string exampleFile(const std::string& name, const char* file) { return readFile(kExamples / name / file); }
+std::string exampleFile(const std::string& name, const char* file) { return readWholeFile(kExamples / name / file); }
 
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
@@ -90,7 +82,7 @@ TEST_P(EndToEnd, FileBranchGivesTheReviewedTranscriptReportAndExport) {
   const std::string& name = GetParam();
   const ProgramRun run = runExample(name + "-file", exampleFile(name, "trace.tab"),
                                     exampleFile(name, "answers.txt"), false);
-  ASSERT_EQ(run.status, 0) << readFile(run.folder / "errors.txt");
+  ASSERT_EQ(run.status, 0) << readWholeFile(run.folder / "errors.txt");
   const fs::path expected = kExamples / name / "expected";
   expectSameAsReviewed(run.transcript, expected / "transcript.txt");
   expectSameAsReviewed(run.report, expected / "report.prn");
@@ -101,14 +93,14 @@ TEST_P(EndToEnd, PlotterBranchGivesTheReviewedPlotAndTheSameReport) {
   const std::string& name = GetParam();
   const ProgramRun run = runExample(name + "-plot", exampleFile(name, "trace.tab"),
                                     plotterBranchAnswers(exampleFile(name, "answers.txt")), true);
-  ASSERT_EQ(run.status, 0) << readFile(run.folder / "errors.txt");
-  EXPECT_EQ(readFile(run.folder / "errors.txt"), "");  // the plotter read every instruction
+  ASSERT_EQ(run.status, 0) << readWholeFile(run.folder / "errors.txt");
+  EXPECT_EQ(readWholeFile(run.folder / "errors.txt"), "");  // the plotter read every instruction
   const fs::path expected = kExamples / name / "expected";
   expectSameAsReviewed(run.plot, expected / "plot.hpgl");
   EXPECT_TRUE(fs::exists(run.folder / "plot.hpgl-1.svg"));
   EXPECT_TRUE(fs::exists(run.folder / "plot.hpgl-2.svg"));
   // The plotter run prints the same report, without the saved-file line.
-  const std::string fileReport = readFile(expected / "report.prn");
+  const std::string fileReport = readWholeFile(expected / "report.prn");
   EXPECT_EQ(run.report, fileReport.substr(0, fileReport.find("      Data saved under:")));
   EXPECT_EQ(run.exportFile, "");
 }
@@ -131,7 +123,7 @@ TEST(EndToEndRedo, ARejectedShapeIsTracedAgainAndTheReportIsUnchanged) {
   EXPECT_NE(run.transcript.find("Enter Well Name: Rejected well\n"), std::string::npos);
   EXPECT_NE(run.transcript.find("Redo the digitizing. Press enter to start again.? \n"), std::string::npos);
   EXPECT_NE(run.transcript.find("Enter Well Name: " + firstName), std::string::npos);
-  EXPECT_EQ(run.report, readFile(kExamples / "steel-normal" / "expected" / "report.prn"));
+  EXPECT_EQ(run.report, readWholeFile(kExamples / "steel-normal" / "expected" / "report.prn"));
 }
 
 TEST(EndToEndRes, ARodStringThatCannotMeetResAsksForANewValueUntilItConverges) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io/fault.h"
+#include "support/whole_file.h"
 
 namespace pumpcard {
 namespace {
@@ -23,10 +24,7 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = fs::path(PUMPCARD_SOURCE_DIR) / "src";
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string contents(const fs::path& path) { return testing::readWholeFile(path); }
 
 struct TableEntry {
   std::string name;

@@ -1,4 +1,5 @@
 #include "sim/digital_card.h"
+#include "support/whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -310,12 +311,7 @@ DigitalCard exampleCard(const std::string& well) {
   return reading.card;
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string fileText(const std::string& path) { return testing::readWholeFile(path); }
 
 TEST(ExampleWells, TracesAndCalibrationAnswersAreWhatTheToolMakesOfTheirCards) {
   for (const std::string well : {"steel-normal", "tapered-fiberglass", "fluid-pound"}) {
