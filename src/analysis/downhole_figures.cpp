@@ -36,7 +36,7 @@ void reportDownholeFigures(ReportPrinter& printer, AnalysisState& state) {
   printText(printer, "     Downhole Dynagraph Data");
   printLineEnd(printer);
   printFigureLine(printer, "          Maximum Pumpstroke (inches)=###",
-              storeSingle(Wide{state.MaxPumpPosition} - state.MinPumpPosition, Location::EffectivePumpStrokeFigure));
+              storeSingle(Wide{state.MaxPumpPosition} - state.MinPumpPosition, Location::MaximumPumpstrokeFigure));
   state.EffectivePumpStroke =
       storeSingle(Wide{state.LoadDropPosition} - state.MinPumpPosition, Location::EffectivePumpStrokeFigure);
   printFigureLine(printer, "          Effective Pumpstroke (inches) =###", state.EffectivePumpStroke);

@@ -88,10 +88,11 @@ void resampleOntoGrid(AnalysisState& state) {
       open = storeStep(storeSingle(-Wide{position[i]}, Location::GridInterpolation), strain[i]);
       continue;
     }
-    if (!(time[i - 1] < state.GridClock && state.GridClock < time[i])) continue;
-    // One step for every grid time from the clock up to this point's time.
-    // The bracket is not tested again within the run of steps.
+    // One step for every grid time from the clock up to this point's time,
+    // counted before the bracket is tested; the bracket is not tested again
+    // within the run of steps.
     const Wide repeat = 1 + std::floor(divide(gap, dt, Location::GridRepeat));
+    if (!(time[i - 1] < state.GridClock && state.GridClock < time[i])) continue;
     const long long repeatCount = static_cast<long long>(std::clamp(repeat, -1.0L, static_cast<Wide>(kMaxGridSteps + 1)));
     for (long long n = 0; n < repeatCount && open; ++n) {
       const float w = storeSingle((Wide{state.GridClock} - time[i]) / (Wide{time[i]} - time[i - 1]),

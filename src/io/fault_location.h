@@ -109,6 +109,7 @@ enum class Location : int16_t {
   ResEntry = 730,
   EffectivePumpStrokeFigure = 731,
   TheoreticalPumpingRateFigure = 732,
+  MaximumPumpstrokeFigure = 733,
 
   // 8xx torque analysis
   TorquePositionRatio = 801,  ///< position over half the stroke
