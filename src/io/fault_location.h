@@ -21,6 +21,7 @@ enum class Location : int16_t {
   AnswerToInt16 = 202,
   AnswerToSingle = 203,
   AnswerToDouble = 204,
+  NumberTextRadix = 205,  ///< an "&" number of more than 16 bits
 
   // 3xx serial channel and port
   SerialOpenText = 301,

@@ -52,7 +52,9 @@ long double radixValue(std::string_view text) {
     else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
     else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
     if (digit < 0 || digit >= base) break;
-    value = (value * static_cast<unsigned>(base) + static_cast<unsigned>(digit)) & 0xFFFFu;
+    // More than 16 bits cannot be held by the 16-bit integer the form stands for.
+    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    if (value > 0xFFFFu) raiseFault(error::kOverflow, Location::NumberTextRadix);
   }
   return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
@@ -75,16 +77,46 @@ std::string nextItemText(Answer& answer) {
 
 }  // namespace
 
-long double numberTextValue(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  if (!text.empty() && text.front() == '&') return radixValue(text);
-  const std::size_t length = decimalPrefixLength(text);
-  if (length == 0) return 0.0L;
-  std::string number(text.substr(0, length));
+namespace {
+
+/// The number a text begins with, as the C library reads it ("1.5D1" becomes
+/// "1.5E1"), or nothing when it begins with no decimal number.
+std::string decimalNumber(std::string_view text) {
+  std::string number(text.substr(0, decimalPrefixLength(text)));
   for (char& c : number) {
     if (c == 'D' || c == 'd') c = 'E';
   }
-  return std::strtold(number.c_str(), nullptr);
+  return number;
+}
+
+std::string_view withoutLeadingBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+}  // namespace
+
+long double numberTextValue(std::string_view text) {
+  text = withoutLeadingBlanks(text);
+  if (!text.empty() && text.front() == '&') return radixValue(text);
+  const std::string number = decimalNumber(text);
+  return number.empty() ? 0.0L : std::strtold(number.c_str(), nullptr);
+}
+
+// The decimal text is rounded once, straight to the receiving precision: by
+// way of extended precision a long answer could be rounded twice.
+float singleNumberValue(std::string_view text, Location location) {
+  text = withoutLeadingBlanks(text);
+  if (!text.empty() && text.front() == '&') return storeSingle(radixValue(text), location);
+  const std::string number = decimalNumber(text);
+  return number.empty() ? 0.0f : storeSingle(std::strtof(number.c_str(), nullptr), location);
+}
+
+double doubleNumberValue(std::string_view text, Location location) {
+  text = withoutLeadingBlanks(text);
+  if (!text.empty() && text.front() == '&') return storeDouble(radixValue(text), location);
+  const std::string number = decimalNumber(text);
+  return number.empty() ? 0.0 : storeDouble(std::strtod(number.c_str(), nullptr), location);
 }
 
 Answer promptedInput(Screen& screen, Keyboard& keyboard, std::string_view prompt, PromptForm form) {
@@ -135,13 +167,13 @@ std::string readTextItem(Answer& answer) { return nextItemText(answer); }
 float promptSingle(Screen& screen, Keyboard& keyboard, std::string_view prompt, PromptForm form,
                    Location location) {
   Answer answer = promptedInput(screen, keyboard, prompt, form);
-  return storeSingle(readNumberItem(answer), location);
+  return singleNumberValue(nextItemText(answer), location);
 }
 
 double promptDouble(Screen& screen, Keyboard& keyboard, std::string_view prompt, PromptForm form,
                     Location location) {
   Answer answer = promptedInput(screen, keyboard, prompt, form);
-  return storeDouble(readNumberItem(answer), location);
+  return doubleNumberValue(nextItemText(answer), location);
 }
 
 int16_t promptInt16(Screen& screen, Keyboard& keyboard, std::string_view prompt, PromptForm form,

@@ -35,8 +35,14 @@ Answer promptedInput(Screen& screen, Keyboard& keyboard, std::string_view prompt
 
 /// The value of a number text: leading blanks skipped, the longest prefix that
 /// forms a decimal number (sign, digits, point, exponent with E or D), or an
-/// "&H", "&O", "&Q", "&B" or "&" integer of 16 bits; anything else is 0.
+/// "&H", "&O", "&Q", "&B" or "&" integer of 16 bits (more than 16 bits is
+/// error 6); anything else is 0.
 long double numberTextValue(std::string_view text);
+
+/// The value of a number text stored in single or double precision; a decimal
+/// text is rounded once, straight to that precision. Too large is error 6.
+float singleNumberValue(std::string_view text, Location location);
+double doubleNumberValue(std::string_view text, Location location);
 
 /// The next number item of an answer; a comma ends the item.
 long double readNumberItem(Answer& answer);

@@ -1,11 +1,13 @@
 // The operator's answers: any line typed at a prompt, read as number and
 // text items in any order, and the keys of any input stream through the line
 // editor. Answers are never refused, so nothing here may fault except the
-// stores into a receiving quantity (5 not a number, 6 overflow).
+// stores into a receiving quantity (5 not a number, 6 overflow) and an "&"
+// number of more than 16 bits (6).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -36,6 +38,18 @@ void storeEveryWay(long double value) {
   check([&] { storeInt16(value, Location::AnswerToSingle); });
 }
 
+/// The value of a number item, or nothing when it is an "&" number of more
+/// than 16 bits, which is an overflow at its own location.
+template <typename Read>
+std::optional<long double> numberOrRadixOverflow(Read read) {
+  try {
+    return read();
+  } catch (const Fault& fault) {
+    FUZZ_REQUIRE(fault.errorNumber == error::kOverflow && fault.location == Location::NumberTextRadix);
+    return std::nullopt;
+  }
+}
+
 void readItems(std::string_view line, uint8_t kinds) {
   Answer answer{std::string(line), 0};
   // Every item takes at least its comma, so a line of n characters has at
@@ -44,7 +58,9 @@ void readItems(std::string_view line, uint8_t kinds) {
     FUZZ_REQUIRE(items <= answer.line.size());
     const std::size_t before = answer.position;
     if ((kinds >> (items % 8)) & 1) {
-      storeEveryWay(readNumberItem(answer));
+      if (const auto value = numberOrRadixOverflow([&] { return readNumberItem(answer); })) {
+        storeEveryWay(*value);
+      }
     } else {
       const std::string text = readTextItem(answer);
       FUZZ_REQUIRE(text.find(',') == std::string::npos);
@@ -58,7 +74,9 @@ void readItems(std::string_view line, uint8_t kinds) {
 }
 
 void checkNumberText(std::string_view text) {
-  const long double value = numberTextValue(text);
+  const std::optional<long double> read = numberOrRadixOverflow([&] { return numberTextValue(text); });
+  if (!read) return;
+  const long double value = *read;
   std::string_view rest = text;
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   if (!rest.empty() && rest.front() == '&') {

@@ -93,9 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
           for (char c : text) FUZZ_REQUIRE((static_cast<uint8_t>(c) & ~mask) == 0);
         }
       } catch (const Fault& fault) {
-        FUZZ_REQUIRE(fault.errorNumber == error::kDeviceIoError || fault.errorNumber == error::kBufferOverflow);
-        FUZZ_REQUIRE(fault.location == Location::SerialReceiveFault);
-        FUZZ_REQUIRE(channel.buffer.heldFault == 0);
+        // An "&" number of more than 16 bits is an overflow of the item itself.
+        if (fault.location == Location::NumberTextRadix) {
+          FUZZ_REQUIRE(fault.errorNumber == error::kOverflow);
+        } else {
+          FUZZ_REQUIRE(fault.errorNumber == error::kDeviceIoError || fault.errorNumber == error::kBufferOverflow);
+          FUZZ_REQUIRE(fault.location == Location::SerialReceiveFault);
+          FUZZ_REQUIRE(channel.buffer.heldFault == 0);
+        }
       }
       FUZZ_REQUIRE(channel.buffer.count <= kReceiveBufferSize);
       FUZZ_REQUIRE(channel.buffer.readPosition < kReceiveBufferSize);

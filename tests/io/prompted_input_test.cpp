@@ -44,6 +44,28 @@ TEST(NumberItem, Int16ReceiversRoundHalvesToEvenAndOverflowIsError6) {
   }
 }
 
+TEST(NumberItem, ADecimalAnswerIsRoundedOnceToTheReceivingPrecision) {
+  // Just above the midpoint between 1 and the next float: by way of extended
+  // precision it would first become the midpoint and then round to even (1).
+  const char* justAboveMidpoint = "1.00000005960464477539062500000000001";
+  EXPECT_EQ(singleNumberValue(justAboveMidpoint, Location::AnswerToSingle), 1.00000012f);
+  EXPECT_EQ(doubleNumberValue(" 7.3", Location::AnswerToDouble), 7.3);
+  EXPECT_EQ(singleNumberValue("&HFFFF", Location::AnswerToSingle), -1.0f);
+  EXPECT_EQ(singleNumberValue("x", Location::AnswerToSingle), 0.0f);
+  EXPECT_THROW(singleNumberValue("1E39", Location::AnswerToSingle), Fault);
+}
+
+TEST(NumberItem, AnAmpersandNumberOfMoreThan16BitsIsOverflow) {
+  for (const char* typed : {"&H10000", "&O200000", "&B10000000000000000"}) {
+    try {
+      numberTextValue(typed);
+      ADD_FAILURE() << typed;
+    } catch (const Fault& fault) {
+      EXPECT_EQ(fault.errorNumber, 6) << typed;
+    }
+  }
+}
+
 TEST(TextItem, BlanksBeforeAreSkippedAndBlanksAfterKept) {
   Answer answer{"  Well 7 , second", 0};
   EXPECT_EQ(readTextItem(answer), "Well 7 ");
