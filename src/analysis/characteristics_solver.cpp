@@ -241,4 +241,19 @@ MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface) {
   return MarchOutcome::Finished;
 }
 
+namespace {
+
+float pumpRow(const NodeStepTable& table, int pumpNode, int step) {
+  if (pumpNode < 0 || pumpNode >= table.nodes || step < 0 || step >= kGridTableSize) return 0;
+  return table.at(pumpNode, step);
+}
+
+}  // namespace
+
+float pumpPosition(const AnalysisState& state, int step) {
+  return pumpRow(state.RodDisplacement, state.SectionCount, step);
+}
+
+float pumpLoad(const AnalysisState& state, int step) { return pumpRow(state.RodStrain, state.SectionCount, step); }
+
 }  // namespace pumpcard

@@ -65,10 +65,9 @@ PartialStepConstants partialStepConstants(const AnalysisState& state, int sectio
 MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface);
 
 /// The DownholeCard after a finished march: inches, positive upward, offset
-/// by StaticRodStretch; and pounds.
-inline float pumpPosition(const AnalysisState& state, int step) {
-  return state.RodDisplacement.at(state.SectionCount, step);
-}
-inline float pumpLoad(const AnalysisState& state, int step) { return state.RodStrain.at(state.SectionCount, step); }
+/// by StaticRodStretch; and pounds. The pump row is the deepest node of the
+/// rod string; before the tables are sized there is none, and both read 0.
+float pumpPosition(const AnalysisState& state, int step);
+float pumpLoad(const AnalysisState& state, int step);
 
 }  // namespace pumpcard

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/characteristics_solver.h"
 #include "io/number_text.h"
 #include "io/print_items.h"
 #include "io/prompted_input.h"
@@ -70,10 +71,9 @@ void showListing(Screen& screen, const DriveListing& listing) {
 }
 
 std::string exportRow(const AnalysisState& state, int step) {
-  const int pumpNode = state.SectionCount;
   std::string row = delimitedNumberText(static_cast<int16_t>(step));
-  for (const float value : {state.GridTime[step], state.RodDisplacement.at(pumpNode, step),
-                            state.RodStrain.at(pumpNode, step), state.CrankAngle[step], state.Torque[step]}) {
+  for (const float value : {state.GridTime[step], pumpPosition(state, step), pumpLoad(state, step),
+                            state.CrankAngle[step], state.Torque[step]}) {
     row += ",";
     row += delimitedNumberText(value);
   }

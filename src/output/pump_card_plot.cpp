@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "analysis/characteristics_solver.h"
 #include "io/arithmetic.h"
 
 namespace pumpcard {
@@ -18,13 +19,6 @@ constexpr LabelOffsetRow kLoadLabelOffsets[] = {
     {Test::EqualTo, 500, "cp-4,-.25;"}, {Test::Above, 99999, "cp-7,-.25;"},
     {Test::Above, 9999, "cp-6,-.25;"},  {Test::Above, 999, "cp-5,-.25;"},
 };
-
-/// The pump row of the downhole tables: the deepest node of the rod string
-/// holds the pump position and load once the march is done.
-float pumpRow(const NodeStepTable& table, int pumpNode, int step) {
-  if (pumpNode < 0 || pumpNode >= table.nodes || step < 0 || step >= kGridTableSize) return 0;
-  return table.at(pumpNode, step);
-}
 
 }  // namespace
 
@@ -52,9 +46,8 @@ PlotPageParameters pumpCardPlot(const AnalysisState& state, const PlotWindow& wi
   p.yTitleLabel = "lbLoad - lb";
   p.yLabelOffsets = kLoadLabelOffsets;
   p.wellName = state.WellName;
-  const int pumpNode = state.SectionCount;
   for (int k = 1; k <= state.GridCount && k < kGridTableSize; ++k) {
-    p.curve.push_back({pumpRow(state.RodDisplacement, pumpNode, k), pumpRow(state.RodStrain, pumpNode, k)});
+    p.curve.push_back({pumpPosition(state, k), pumpLoad(state, k)});
   }
   return p;
 }
