@@ -14,9 +14,10 @@
 #include "../tests/support/tablet_bench.h"
 #include "../tests/support/whole_file.h"
 #include "app/sequence.h"
+#include "base/dos_drive.h"
 #include "digitize/digitizer_protocol.h"
 #include "digitize/digitizing_workflow.h"
-#include "platform/dos_drive.h"
+#include "platform/host_drive.h"
 
 namespace pumpcard {
 namespace {
@@ -36,7 +37,7 @@ void wholeAnalysis(benchmark::State& run) {
     fs::remove_all(drive);
     createDriveFolders(drive.string());
     testing::TabletBench t(tablet, answers);
-    t.bench.drive.root = drive.string();
+    t.bench.standDriveOn(drive.string());
     AnalysisState state;
     run.ResumeTiming();
     if (runProgram(t.bench.devices, state) != 0) run.SkipWithError("the analysis did not end normally");

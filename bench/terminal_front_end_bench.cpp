@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/screen.h"
+#include "base/screen.h"
 #include "platform/terminal_front_end.h"
 
 namespace pumpcard {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "io/arithmetic.h"
+#include "base/arithmetic.h"
 
 namespace pumpcard {
 namespace {
@@ -235,25 +235,10 @@ MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface) {
   const Wide stretch = state.StaticRodStretch;
   const Wide stiffness = state.RodStiffness[static_cast<std::size_t>(sections)];
   for (int k = 1; k <= count; ++k) {
-    pump.U[k] = storeSingle(stretch - pump.U[k], Location::PumpConversion);
-    pump.E[k] = storeSingle(stiffness * pump.E[k], Location::PumpConversion);
+    state.PumpPosition[static_cast<std::size_t>(k)] = storeSingle(stretch - pump.U[k], Location::PumpConversion);
+    state.PumpLoad[static_cast<std::size_t>(k)] = storeSingle(stiffness * pump.E[k], Location::PumpConversion);
   }
   return MarchOutcome::Finished;
 }
-
-namespace {
-
-float pumpRow(const NodeStepTable& table, int pumpNode, int step) {
-  if (pumpNode < 0 || pumpNode >= table.nodes || step < 0 || step >= kGridTableSize) return 0;
-  return table.at(pumpNode, step);
-}
-
-}  // namespace
-
-float pumpPosition(const AnalysisState& state, int step) {
-  return pumpRow(state.RodDisplacement, state.SectionCount, step);
-}
-
-float pumpLoad(const AnalysisState& state, int step) { return pumpRow(state.RodStrain, state.SectionCount, step); }
 
 }  // namespace pumpcard

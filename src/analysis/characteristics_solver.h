@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "base/analysis_state.h"
 
 namespace pumpcard {
 
@@ -33,7 +33,7 @@ struct SurfaceRow {
 SurfaceRow saveSurfaceRow(const AnalysisState& state);
 
 enum class MarchOutcome {
-  Finished,        ///< row SectionCount holds the pump card
+  Finished,        ///< PumpPosition and PumpLoad hold the pump card
   RestartRequest,  ///< a point failed its displacement test eleven times
 };
 
@@ -60,14 +60,8 @@ PartialStepConstants partialStepConstants(const AnalysisState& state, int sectio
 /// One run of the march: row 0 restored from `surface`, then every section
 /// in order (whole steps with the RES test and corrector, the partial step for
 /// a remainder of at least MinimumRemainder, the force carried across each
-/// joint), and the pump row converted to PumpPosition and PumpLoad. Stops at
+/// joint), and the pump row turned into PumpPosition and PumpLoad. Stops at
 /// the first point whose eleventh displacement test fails.
 MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface);
-
-/// The DownholeCard after a finished march: inches, positive upward, offset
-/// by StaticRodStretch; and pounds. The pump row is the deepest node of the
-/// rod string; before the tables are sized there is none, and both read 0.
-float pumpPosition(const AnalysisState& state, int step);
-float pumpLoad(const AnalysisState& state, int step);
 
 }  // namespace pumpcard

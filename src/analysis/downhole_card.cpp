@@ -3,8 +3,8 @@
 #include "analysis/characteristics_solver.h"
 #include "analysis/downhole_figures.h"
 #include "analysis/time_grid.h"
-#include "io/print_items.h"
-#include "io/prompted_input.h"
+#include "base/print_items.h"
+#include "base/prompted_input.h"
 
 namespace pumpcard {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // The downhole pump card.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

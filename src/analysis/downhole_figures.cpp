@@ -2,7 +2,7 @@
 
 #include "analysis/characteristics_solver.h"
 #include "analysis/figure_line.h"
-#include "io/arithmetic.h"
+#include "base/arithmetic.h"
 
 namespace pumpcard {
 namespace {
@@ -18,8 +18,8 @@ void scanPumpCard(AnalysisState& state) {
   const int count = state.GridCount;
   const Wide halfCycle = static_cast<Wide>(count) / 2;
   for (int k = 1; k <= count; ++k) {
-    const float position = pumpPosition(state, k);
-    const float load = pumpLoad(state, k);
+    const float position = state.PumpPosition[static_cast<std::size_t>(k)];
+    const float load = state.PumpLoad[static_cast<std::size_t>(k)];
     if (state.MinPumpPosition > position) state.MinPumpPosition = position;
     if (state.MaxPumpPosition < position) state.MaxPumpPosition = position;
     if (state.MaxPumpLoad < load) state.MaxPumpLoad = load;

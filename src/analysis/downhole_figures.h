@@ -4,8 +4,8 @@
 // opening), the maximum and effective pump strokes and the pumping rate that
 // the effective stroke would give.
 
-#include "app/analysis_state.h"
-#include "io/print_items.h"
+#include "base/analysis_state.h"
+#include "base/print_items.h"
 
 namespace pumpcard {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "io/print_items.h"
+#include "base/print_items.h"
 
 namespace pumpcard {
 

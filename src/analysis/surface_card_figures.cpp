@@ -4,8 +4,8 @@
 
 #include "analysis/figure_line.h"
 #include "analysis/time_grid.h"
-#include "io/arithmetic.h"
-#include "io/print_items.h"
+#include "base/arithmetic.h"
+#include "base/print_items.h"
 
 namespace pumpcard {
 namespace {

@@ -4,8 +4,8 @@
 // integrates the load over the upstroke and the downstroke and gives every
 // point its time and strain; the "Dynagraph Data" block follows.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

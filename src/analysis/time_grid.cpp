@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "io/arithmetic.h"
-#include "io/print_items.h"
+#include "base/arithmetic.h"
+#include "base/print_items.h"
 
 namespace pumpcard {
 namespace {

@@ -5,8 +5,8 @@
 // onto a uniform grid of at most 500 time steps with the surface displacement,
 // strain and velocity of every step.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

@@ -2,9 +2,9 @@
 // Torque at the crank: every card point placed on a crank turning at constant
 // speed, and the torque the net polished-rod load exerts at that angle.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
-#include "io/print_items.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
+#include "base/print_items.h"
 
 namespace pumpcard {
 

@@ -9,15 +9,18 @@
 #include <optional>
 #include <string>
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
 #include "app/sequence.h"
-#include "platform/clock.h"
-#include "platform/dos_drive.h"
+#include "base/analysis_state.h"
+#include "base/clock.h"
+#include "base/devices.h"
+#include "base/dos_drive.h"
+#include "base/screen.h"
 #include "platform/file_printer.h"
+#include "platform/host_drive.h"
 #include "platform/posix_serial_port.h"
-#include "platform/screen.h"
+#include "platform/screen_picture.h"
 #include "platform/stream_keyboard.h"
+#include "platform/system_clock.h"
 #include "platform/terminal_front_end.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
@@ -76,8 +79,9 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
     port = std::make_unique<PosixSerialPort>(options->port);
   }
   Clock& clock = *clockInUse;
+  HostDrive hostDrive(driveCFolder(options->driveC));
   DosDrive drive;
-  drive.root = driveCFolder(options->driveC);
+  drive.host = &hostDrive;
 
   // --plotter FILE: a simulated pen plotter that keeps the bytes in FILE and
   // draws FILE-1.svg, FILE-2.svg. The port serves the tablet (simulated or
@@ -103,8 +107,10 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
     firstSerialPort = cable.get();
   }
 
+  std::unique_ptr<PngScreenPicture> picture;
+  if (!options->screenPng.empty()) picture = std::make_unique<PngScreenPicture>(options->screenPng);
   Devices devices{screen, *keyboard, ReportPrinter{&printer, 0}, SerialChannel{firstSerialPort, &clock, false},
-                  clock, drive, options->screenPng};
+                  clock, drive, picture.get()};
   AnalysisState state;
   return runProgram(devices, state);
 }

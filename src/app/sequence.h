@@ -2,8 +2,8 @@
 // The program sequence: one analysis from start-up to its end, in the fixed
 // order of its phases, with the restart when the operator rejects the trace.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "io/arithmetic.h"
-#include "io/print_items.h"
-#include "io/prompted_input.h"
+#include "base/arithmetic.h"
+#include "base/print_items.h"
+#include "base/prompted_input.h"
 
 namespace pumpcard {
 

@@ -3,8 +3,8 @@
 // three test values written on the card, and the conversion of the trace from
 // tablet counts to positions in thousandths of the stroke and loads in pounds.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

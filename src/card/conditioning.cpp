@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "io/arithmetic.h"
-#include "io/fault.h"
-#include "io/print_items.h"
+#include "base/arithmetic.h"
+#include "base/fault.h"
+#include "base/print_items.h"
 
 namespace pumpcard {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

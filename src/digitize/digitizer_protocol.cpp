@@ -1,7 +1,7 @@
 #include "digitize/digitizer_protocol.h"
 
-#include "io/arithmetic.h"
-#include "io/serial_channel.h"
+#include "base/arithmetic.h"
+#include "base/serial_channel.h"
 
 namespace pumpcard {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // The digitizer tablet: its set-up, the point query and the tracing command.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

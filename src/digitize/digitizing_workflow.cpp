@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "base/arithmetic.h"
+#include "base/clock.h"
+#include "base/print_items.h"
+#include "base/prompted_input.h"
 #include "digitize/digitizer_protocol.h"
-#include "io/arithmetic.h"
-#include "io/print_items.h"
-#include "io/prompted_input.h"
-#include "platform/clock.h"
-#include "platform/screen_picture.h"
 
 namespace pumpcard {
 namespace {
@@ -170,7 +169,7 @@ TraceOutcome traceCard(Devices& devices, AnalysisState& state) {
   moveCursor(screen, 1, 30);
   showLine(screen, state.WellName);
   drawTrace(screen, state);
-  if (!devices.screenPngPath.empty()) saveScreenPicture(screen.display, devices.screenPngPath);
+  if (devices.screenPicture) devices.screenPicture->save(screen.display);
 
   moveCursor(screen, 20, 1);
   const std::string answer = promptText(screen, devices.keyboard, "Was the digitized shape correct?(y/n)",

@@ -1,8 +1,8 @@
 #pragma once
 // Tracing the card on the tablet, and its shape on the screen.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

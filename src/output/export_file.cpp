@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "analysis/characteristics_solver.h"
-#include "io/number_text.h"
-#include "io/print_items.h"
-#include "io/prompted_input.h"
+#include "base/number_text.h"
+#include "base/print_items.h"
+#include "base/prompted_input.h"
 #include "output/plotting_phase.h"
 
 namespace pumpcard {
@@ -72,7 +71,7 @@ void showListing(Screen& screen, const DriveListing& listing) {
 
 std::string exportRow(const AnalysisState& state, int step) {
   std::string row = delimitedNumberText(static_cast<int16_t>(step));
-  for (const float value : {state.GridTime[step], pumpPosition(state, step), pumpLoad(state, step),
+  for (const float value : {state.GridTime[step], state.PumpPosition[static_cast<std::size_t>(step)], state.PumpLoad[static_cast<std::size_t>(step)],
                             state.CrankAngle[step], state.Torque[step]}) {
     row += ",";
     row += delimitedNumberText(value);

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
-#include "platform/dos_drive.h"
-#include "platform/screen.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
+#include "base/dos_drive.h"
+#include "base/screen.h"
 
 namespace pumpcard {
 

@@ -1,6 +1,6 @@
 #include "output/plot_page.h"
 
-#include "io/number_text.h"
+#include "base/number_text.h"
 
 namespace pumpcard {
 namespace {

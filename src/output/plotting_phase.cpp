@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "io/print_items.h"
-#include "io/prompted_input.h"
-#include "io/serial_channel.h"
+#include "base/dos_drive.h"
+#include "base/print_items.h"
+#include "base/prompted_input.h"
+#include "base/serial_channel.h"
 #include "output/plot_page.h"
 #include "output/pump_card_plot.h"
 #include "output/torque_curve_plot.h"
-#include "platform/dos_drive.h"
 
 namespace pumpcard {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // The plotting phase.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/characteristics_solver.h"
-#include "io/arithmetic.h"
+#include "base/arithmetic.h"
 
 namespace pumpcard {
 namespace {
@@ -47,7 +46,7 @@ PlotPageParameters pumpCardPlot(const AnalysisState& state, const PlotWindow& wi
   p.yLabelOffsets = kLoadLabelOffsets;
   p.wellName = state.WellName;
   for (int k = 1; k <= state.GridCount && k < kGridTableSize; ++k) {
-    p.curve.push_back({pumpPosition(state, k), pumpLoad(state, k)});
+    p.curve.push_back({state.PumpPosition[static_cast<std::size_t>(k)], state.PumpLoad[static_cast<std::size_t>(k)]});
   }
   return p;
 }

@@ -2,7 +2,7 @@
 // The first sheet of the plotting phase: the downhole pump card, pump load in
 // pounds against pump position in inches.
 
-#include "app/analysis_state.h"
+#include "base/analysis_state.h"
 #include "output/plot_page.h"
 
 namespace pumpcard {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "io/arithmetic.h"
+#include "base/arithmetic.h"
 
 namespace pumpcard {
 namespace {

@@ -2,7 +2,7 @@
 // The second sheet of the plotting phase: the torque at the crank, in
 // thousands of inch-pounds, against the crank angle over one full turn.
 
-#include "app/analysis_state.h"
+#include "base/analysis_state.h"
 #include "output/plot_page.h"
 
 namespace pumpcard {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/printer.h"
+#include "base/printer.h"
 
 namespace pumpcard {
 

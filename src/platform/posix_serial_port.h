@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial_device.h"
+#include "base/serial_device.h"
 
 namespace pumpcard {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/virtual_display.h"
+#include "base/screen.h"
 
 namespace pumpcard {
 
@@ -15,5 +15,15 @@ namespace pumpcard {
 /// be made is error 75 (path or file access); a picture that cannot be
 /// written whole (disk full, device error) is error 57.
 void saveScreenPicture(const VirtualDisplay& display, const std::string& path);
+
+/// The screen picture kept as a PNG file at one path.
+class PngScreenPicture : public ScreenPicture {
+ public:
+  explicit PngScreenPicture(std::string path) : path_(std::move(path)) {}
+  void save(const VirtualDisplay& display) override { saveScreenPicture(display, path_); }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace pumpcard

@@ -6,7 +6,7 @@
 #include <istream>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "base/keyboard.h"
 
 namespace pumpcard {
 

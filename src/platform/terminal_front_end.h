@@ -14,7 +14,7 @@
 #include <array>
 #include <string>
 
-#include "platform/screen.h"
+#include "base/screen.h"
 
 namespace pumpcard {
 

@@ -2,7 +2,7 @@
 // The keyboard when standard input is a terminal in raw mode: every key as it
 // is pressed, with the terminal's escape sequences turned back into keys.
 
-#include "platform/keyboard.h"
+#include "base/keyboard.h"
 
 namespace pumpcard {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/virtual_display.h"
+#include "base/virtual_display.h"
 
 namespace pumpcard {
 

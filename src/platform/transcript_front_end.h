@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "platform/screen.h"
+#include "base/screen.h"
 
 namespace pumpcard {
 

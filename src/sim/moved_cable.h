@@ -5,7 +5,7 @@
 // request-to-send held low and data-terminal-ready raised, and the plotter
 // from then on. There is no way back: the plotting phase is the last.
 
-#include "platform/serial_device.h"
+#include "base/serial_device.h"
 
 namespace pumpcard {
 

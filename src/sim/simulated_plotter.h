@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/serial_device.h"
+#include "base/serial_device.h"
 #include "sim/hpgl_interpreter.h"
 
 namespace pumpcard {

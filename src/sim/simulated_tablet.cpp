@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "io/fault.h"
+#include "base/fault.h"
 
 namespace pumpcard {
 namespace {

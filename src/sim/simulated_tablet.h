@@ -40,7 +40,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/serial_device.h"
+#include "base/serial_device.h"
 
 namespace pumpcard {
 

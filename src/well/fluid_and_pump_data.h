@@ -3,8 +3,8 @@
 // them: buoyancy, static rod stretch, plunger area, and the flowing pressure
 // and fluid level when both valve tests were recorded.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "io/arithmetic.h"
-#include "io/print_items.h"
-#include "io/prompted_input.h"
+#include "base/arithmetic.h"
+#include "base/print_items.h"
+#include "base/prompted_input.h"
 
 namespace pumpcard {
 namespace {

@@ -2,8 +2,8 @@
 // The rod string: sections from the polished rod down to the pump, their
 // material constants, weights and stiffness, and the totals of the string.
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
+#include "base/analysis_state.h"
+#include "base/devices.h"
 
 namespace pumpcard {
 

@@ -148,8 +148,8 @@ TEST(March, ADownwardWaveReachesThePumpWithItsShapeUnchanged) {
     for (int k = 1; k <= state.GridCount; ++k) {
       const double t = (k - 1) * static_cast<double>(state.TimeStep) + wholeStepTime;
       const SurfacePoint expected = wave.at(depth, t);
-      EXPECT_NEAR(pumpPosition(state, k), state.StaticRodStretch - expected.displacement, 0.01) << "step " << k;
-      EXPECT_NEAR(pumpLoad(state, k), state.RodStiffness[1] * expected.strain, 0.5) << "step " << k;
+      EXPECT_NEAR(state.PumpPosition[static_cast<std::size_t>(k)], state.StaticRodStretch - expected.displacement, 0.01) << "step " << k;
+      EXPECT_NEAR(state.PumpLoad[static_cast<std::size_t>(k)], state.RodStiffness[1] * expected.strain, 0.5) << "step " << k;
       // What the pump would show had the wave arrived unchanged at its grid time.
       const SurfacePoint naive = undamped.at(0, t - wholeStepTime);
       largestDifference = std::max(largestDifference, std::fabs(expected.displacement - naive.displacement));
@@ -196,8 +196,8 @@ TEST(March, ASectionShorterThanBothStepsOnlyCarriesTheForceAcrossItsJoint) {
   AnalysisState& state = march.state;
   ASSERT_EQ(runMarch(state, march.surface), MarchOutcome::Finished);
   for (int k = 1; k <= state.GridCount; ++k) {
-    EXPECT_FLOAT_EQ(pumpPosition(state, k), state.StaticRodStretch - march.surface.displacement[static_cast<std::size_t>(k)]);
-    EXPECT_NEAR(pumpLoad(state, k), state.RodStiffness[1] * march.surface.strain[static_cast<std::size_t>(k)], 0.01);
+    EXPECT_FLOAT_EQ(state.PumpPosition[static_cast<std::size_t>(k)], state.StaticRodStretch - march.surface.displacement[static_cast<std::size_t>(k)]);
+    EXPECT_NEAR(state.PumpLoad[static_cast<std::size_t>(k)], state.RodStiffness[1] * march.surface.strain[static_cast<std::size_t>(k)], 0.01);
   }
 }
 
@@ -220,10 +220,9 @@ TEST(March, ARestartedRunStartsAgainFromTheSavedSurface) {
   ASSERT_EQ(runMarch(state, march.surface), MarchOutcome::RestartRequest);
   state.Res = 5;
   ASSERT_EQ(runMarch(state, march.surface), MarchOutcome::Finished);
-  const std::vector<float> firstCard(state.RodDisplacement.values.begin() + kGridTableSize,
-                                     state.RodDisplacement.values.begin() + 2 * kGridTableSize);
+  const std::vector<float> firstCard = state.PumpPosition;
   ASSERT_EQ(runMarch(state, march.surface), MarchOutcome::Finished);
-  for (int k = 1; k <= state.GridCount; ++k) EXPECT_EQ(pumpPosition(state, k), firstCard[static_cast<std::size_t>(k)]);
+  EXPECT_EQ(state.PumpPosition, firstCard);
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ TEST(DownholeCardPhysics, RodsPulledSlowlyMoveAsOneBody) {
   double lowest = 1e9, highest = -1e9;
   for (int k = 1; k <= state.GridCount; ++k) {
     const double t = state.GridTime[static_cast<std::size_t>(k)] + late;
-    EXPECT_NEAR(pumpLoad(state, k), expectedLoad(t), 0.03 * swing) << "step " << k;
-    EXPECT_NEAR(pumpPosition(state, k), expectedPosition(t), 0.3) << "step " << k;
+    EXPECT_NEAR(state.PumpLoad[static_cast<std::size_t>(k)], expectedLoad(t), 0.03 * swing) << "step " << k;
+    EXPECT_NEAR(state.PumpPosition[static_cast<std::size_t>(k)], expectedPosition(t), 0.3) << "step " << k;
     lowest = std::min(lowest, expectedPosition(t));
     highest = std::max(highest, expectedPosition(t));
   }
@@ -139,11 +139,11 @@ TEST(DownholeCardPhysics, TheCardClosesOnItself) {
     ASSERT_EQ(count, 500);
     float largestPositionMove = 0, largestLoadMove = 0;
     for (int k = 1; k < count; ++k) {
-      largestPositionMove = std::max(largestPositionMove, std::fabs(pumpPosition(state, k + 1) - pumpPosition(state, k)));
-      largestLoadMove = std::max(largestLoadMove, std::fabs(pumpLoad(state, k + 1) - pumpLoad(state, k)));
+      largestPositionMove = std::max(largestPositionMove, std::fabs(state.PumpPosition[static_cast<std::size_t>(k + 1)] - state.PumpPosition[static_cast<std::size_t>(k)]));
+      largestLoadMove = std::max(largestLoadMove, std::fabs(state.PumpLoad[static_cast<std::size_t>(k + 1)] - state.PumpLoad[static_cast<std::size_t>(k)]));
     }
-    EXPECT_LE(std::fabs(pumpPosition(state, 1) - pumpPosition(state, count)), largestPositionMove);
-    EXPECT_LE(std::fabs(pumpLoad(state, 1) - pumpLoad(state, count)), largestLoadMove);
+    EXPECT_LE(std::fabs(state.PumpPosition[1] - state.PumpPosition[static_cast<std::size_t>(count)]), largestPositionMove);
+    EXPECT_LE(std::fabs(state.PumpLoad[1] - state.PumpLoad[static_cast<std::size_t>(count)]), largestLoadMove);
   }
 }
 

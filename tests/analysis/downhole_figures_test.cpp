@@ -18,8 +18,8 @@ AnalysisState pumpCard(const std::vector<float>& positions, const std::vector<fl
   sizeRodTables(state, 1);
   state.GridCount = static_cast<int16_t>(positions.size());
   for (int k = 1; k <= state.GridCount; ++k) {
-    state.RodDisplacement.at(1, k) = positions[static_cast<std::size_t>(k - 1)];
-    state.RodStrain.at(1, k) = loads[static_cast<std::size_t>(k - 1)];
+    state.PumpPosition[static_cast<std::size_t>(k)] = positions[static_cast<std::size_t>(k - 1)];
+    state.PumpLoad[static_cast<std::size_t>(k)] = loads[static_cast<std::size_t>(k - 1)];
   }
   return state;
 }
@@ -87,7 +87,7 @@ TEST(DownholeDynagraphData, TenStrokesOfAHundredInchesThroughAOneAndAHalfInchPlu
             "          Maximum Pumpstroke (inches)=105\r\n\r\n"
             "          Effective Pumpstroke (inches) = 50\r\n\r\n"
             "          Theoretical Pumping Rate (BBL/day)= 131\r\n\r\n");
-  state.RodDisplacement.at(1, 5) = 80;  // the drop now at 80 in, 100 in above the bottom
+  state.PumpPosition[5] = 80;  // the drop now at 80 in, 100 in above the bottom
   MemoryPrinter second;
   ReportPrinter secondPrinter{&second, 0};
   reportDownholeFigures(secondPrinter, state);

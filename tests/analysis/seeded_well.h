@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "app/analysis_state.h"
+#include "base/analysis_state.h"
 
 namespace pumpcard::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/seeded_well.h"
-#include "io/fault.h"
+#include "base/fault.h"
 #include "support/test_devices.h"
 
 namespace pumpcard {

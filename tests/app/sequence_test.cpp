@@ -12,8 +12,9 @@
 #include <string>
 #include <tuple>
 
-#include "io/fault.h"
+#include "base/fault.h"
 #include "platform/file_printer.h"
+#include "platform/host_drive.h"
 #include "platform/stream_keyboard.h"
 #include "platform/transcript_front_end.h"
 #include "sim/moved_cable.h"
@@ -124,9 +125,8 @@ struct ProgramRun {
       : tablet(*parseTabletScript(tabletFile, nullptr)),
         cable(tablet, plotterOnCable ? *plotterOnCable : plotter),
         devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{&cable, &clock, false},
-                clock, drive, ""} {
+                clock, drive, nullptr} {
     screen.frontEnd = &frontEnd;
-    drive.root = disk.root.string();
     status = runProgram(devices, state);
   }
   std::string transcript() const { return shown.str(); }
@@ -143,7 +143,8 @@ struct ProgramRun {
   TranscriptFrontEnd frontEnd{shown};
   Screen screen;
   FakeClock clock;
-  DosDrive drive;
+  HostDrive host{disk.root.string()};
+  DosDrive drive{&host, ""};
   SimulatedTablet tablet;
   MovedCable cable;
   Devices devices;

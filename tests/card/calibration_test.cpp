@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "io/fault.h"
+#include "base/fault.h"
 #include "support/test_devices.h"
 
 namespace pumpcard {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "io/fault.h"
+#include "base/fault.h"
 #include "sim/simulated_tablet.h"
 #include "support/tablet_bench.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/sequence.h"
+#include "base/fault.h"
 #include "digitize/digitizer_protocol.h"
-#include "io/fault.h"
 #include "support/tablet_bench.h"
 
 namespace pumpcard {

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/arithmetic.h"
+#include "base/fault.h"
+#include "base/prompted_input.h"
+#include "base/screen.h"
 #include "fuzz/fuzz_check.h"
-#include "io/arithmetic.h"
-#include "io/fault.h"
-#include "io/prompted_input.h"
-#include "platform/screen.h"
 #include "platform/stream_keyboard.h"
 
 namespace {

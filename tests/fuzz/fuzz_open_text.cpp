@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/serial_channel.h"
 #include "fuzz/fuzz_check.h"
-#include "io/serial_channel.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/fault.h"
+#include "base/serial_channel.h"
 #include "fuzz/fuzz_check.h"
-#include "io/fault.h"
-#include "io/serial_channel.h"
-#include "platform/clock.h"
 
 namespace {
 

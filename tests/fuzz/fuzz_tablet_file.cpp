@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_check.h"
+#include "base/fault.h"
 #include "digitize/digitizer_protocol.h"
-#include "io/fault.h"
+#include "fuzz/fuzz_check.h"
 #include "sim/simulated_tablet.h"
 #include "support/test_devices.h"
 

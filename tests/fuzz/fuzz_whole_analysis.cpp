@@ -22,9 +22,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/fuzz_check.h"
 #include "app/sequence.h"
-#include "io/fault.h"
+#include "base/fault.h"
+#include "fuzz/fuzz_check.h"
 #include "sim/moved_cable.h"
 #include "sim/simulated_plotter.h"
 #include "sim/simulated_tablet.h"
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   SimulatedPlotter plotter(plotterFile(), {false, &complaints});
   MovedCable cable(tablet, plotter);
   bench.devices.channel.device = &cable;
-  bench.drive.root = driveRoot();
+  bench.standDriveOn(driveRoot());
   AnalysisState state;
   std::string end = "normal end";
   try {

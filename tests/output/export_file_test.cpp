@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/torque_analysis.h"
-#include "io/fault.h"
+#include "base/fault.h"
 #include "support/temporary_drive.h"
 #include "support/test_devices.h"
 
@@ -37,8 +37,8 @@ AnalysisState analysedWell(int16_t gridCount = 500) {
   for (int k = 1; k <= gridCount; ++k) {
     const double turn = 2 * M_PI * (k - 1) / gridCount;
     state.GridTime[k] = static_cast<float>((k - 1) * static_cast<long double>(state.TimeStep));
-    state.RodDisplacement.at(kSections, k) = static_cast<float>(20 - 20 * std::cos(turn));
-    state.RodStrain.at(kSections, k) = static_cast<float>(3000 * std::sin(turn));
+    state.PumpPosition[static_cast<std::size_t>(k)] = static_cast<float>(20 - 20 * std::cos(turn));
+    state.PumpLoad[static_cast<std::size_t>(k)] = static_cast<float>(3000 * std::sin(turn));
   }
   state.HalfStroke = 50;
   state.CounterbalanceEffect = 10000;
@@ -80,7 +80,7 @@ class ExportPhaseTest : public ::testing::Test {
   /// Runs the output phase with `answers` typed; a fault is kept, not thrown.
   void run(const std::string& answers, AnalysisState state = analysedWell()) {
     bench = std::make_unique<TestDevices>(answers);
-    bench->drive.root = disk.root.string();
+    bench->standDriveOn(disk.root.string());
     try {
       runOutputPhase(bench->devices, state);
     } catch (const Fault& raised) {
@@ -247,7 +247,7 @@ TEST_F(ExportPhaseTest, ASpreadsheetReadsSixNumericColumns) {
     const double value = std::strtod((*it)[4].str().c_str(), nullptr);
     const int k = row + 1;
     const double expected[] = {static_cast<double>(k), state.GridTime[k],
-                               state.RodDisplacement.at(kSections, k), state.RodStrain.at(kSections, k),
+                               state.PumpPosition[static_cast<std::size_t>(k)], state.PumpLoad[static_cast<std::size_t>(k)],
                                state.CrankAngle[k], state.Torque[k]};
     EXPECT_NEAR(value, expected[column], 1e-9 * std::max(1.0, std::fabs(expected[column])))
         << "row " << k << " column " << column + 1;

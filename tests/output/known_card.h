@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/analysis_state.h"
+#include "base/analysis_state.h"
 
 namespace pumpcard::testing {
 
@@ -32,8 +32,8 @@ inline AnalysisState knownCard() {
   state.MinPumpLoad = 10000000;
   for (int k = 1; k <= state.GridCount; ++k) {
     const Step& step = card[k - 1];
-    state.RodDisplacement.at(1, k) = step.position;
-    state.RodStrain.at(1, k) = step.load;
+    state.PumpPosition[static_cast<std::size_t>(k)] = step.position;
+    state.PumpLoad[static_cast<std::size_t>(k)] = step.load;
     state.MinPumpPosition = std::min(state.MinPumpPosition, step.position);
     state.MaxPumpPosition = std::max(state.MaxPumpPosition, step.position);
     state.MinPumpLoad = std::min(state.MinPumpLoad, step.load);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "io/number_text.h"
-#include "io/prompted_input.h"
+#include "base/number_text.h"
+#include "base/prompted_input.h"
 
 namespace pumpcard {
 namespace {

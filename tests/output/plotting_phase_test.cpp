@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "io/fault.h"
+#include "base/fault.h"
 #include "output/known_card.h"
 #include "sim/simulated_plotter.h"
 #include "support/temporary_drive.h"
@@ -31,7 +31,7 @@ std::string reviewable(const std::string& stream) {
 /// channel still open, drive C with the program's folders, a plotter on the port.
 struct PlottingPhase : ::testing::Test {
   explicit PlottingPhase(const std::string& typed = "\nready\n") : bench(typed) {
-    bench.drive.root = disk.root.string();
+    bench.standDriveOn(disk.root.string());
     bench.devices.channel.device = &plotter;
     bench.devices.channel.open = true;  // the DigitizerChannel, which the phase closes
   }

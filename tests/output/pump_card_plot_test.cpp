@@ -69,15 +69,15 @@ TEST(PumpCardPlot, LoadLabelOffsetsMatchTheWidthOfEveryMultipleOf500) {
   for (const Case& c : cases) EXPECT_EQ(yLabelOffset(p.yLabelOffsets, c.label), c.command) << c.label;
 }
 
-TEST(PumpCardPlot, CurveIsThePumpRowFromStep1ToGridCount) {
+TEST(PumpCardPlot, CurveIsThePumpCardFromStep1ToGridCount) {
   AnalysisState state;
   sizeRodTables(state, 2);
   state.SectionCount = 2;
   state.GridCount = 3;
   for (int k = 1; k <= 4; ++k) {
-    state.RodDisplacement.at(2, k) = 10.0f * k;
-    state.RodStrain.at(2, k) = 100.0f * k;
-    state.RodDisplacement.at(1, k) = -1;  // a row above the pump is not the card
+    state.PumpPosition[static_cast<std::size_t>(k)] = 10.0f * k;
+    state.PumpLoad[static_cast<std::size_t>(k)] = 100.0f * k;
+    state.RodDisplacement.at(2, k) = -1;  // the solver's rows are not the card
   }
   const PlotPageParameters p = pumpCardPlot(state, {});
   ASSERT_EQ(p.curve.size(), 3u);

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "io/fault.h"
-#include "io/serial_channel.h"
+#include "base/fault.h"
+#include "base/serial_channel.h"
 
 namespace pumpcard {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "io/fault.h"
+#include "base/fault.h"
 #include "platform/screen_font.h"
 
 namespace pumpcard {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "io/prompted_input.h"
+#include "base/prompted_input.h"
 #include "support/test_devices.h"
 
 namespace pumpcard {

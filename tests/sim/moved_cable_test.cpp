@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "io/serial_channel.h"
-#include "platform/clock.h"
+#include "base/clock.h"
+#include "base/serial_channel.h"
 #include "sim/simulated_plotter.h"
 #include "support/temporary_drive.h"
 

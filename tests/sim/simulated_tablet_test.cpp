@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "io/fault.h"
+#include "base/fault.h"
 
 namespace pumpcard {
 namespace {

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_drive.h"
+#include "base/dos_drive.h"
+#include "platform/host_drive.h"
 
 namespace pumpcard::testing {
 

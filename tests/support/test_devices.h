@@ -2,15 +2,17 @@
 // A bench of fake devices for phase tests: answers typed from a script, the
 // screen as a transcript, the printer kept in memory, a clock that never waits.
 
+#include <memory>
 #include <sstream>
 #include <string>
 
-#include "app/analysis_state.h"
-#include "app/devices.h"
-#include "platform/clock.h"
-#include "platform/dos_drive.h"
+#include "base/analysis_state.h"
+#include "base/clock.h"
+#include "base/devices.h"
+#include "base/dos_drive.h"
+#include "base/screen.h"
 #include "platform/file_printer.h"
-#include "platform/screen.h"
+#include "platform/host_drive.h"
 #include "platform/stream_keyboard.h"
 #include "platform/transcript_front_end.h"
 
@@ -27,6 +29,11 @@ struct TestDevices {
 
   std::string transcript() const { return transcriptText.str(); }
   const std::string& report() const { return printer.printed; }
+  /// Stands drive C on a folder of the host.
+  void standDriveOn(const std::string& folder) {
+    hostDrive = std::make_unique<HostDrive>(folder);
+    drive.host = hostDrive.get();
+  }
 
   std::istringstream typed;
   StreamKeyboard keyboard;
@@ -35,9 +42,10 @@ struct TestDevices {
   Screen screen;
   MemoryPrinter printer;
   FakeClock clock;
+  std::unique_ptr<HostDrive> hostDrive;
   DosDrive drive;
   Devices devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{nullptr, &clock, false},
-                  clock, drive, ""};
+                  clock, drive, nullptr};
 };
 
 }  // namespace pumpcard::testing

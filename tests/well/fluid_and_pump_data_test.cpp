@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "io/fault.h"
+#include "base/fault.h"
 #include "support/test_devices.h"
 #include "well/rod_string.h"
 

@@ -1,0 +1,33 @@
+#pragma once
+// Checked arithmetic. Every formula is evaluated in long double (x87 extended
+// precision) in the order it is written; its result is then stored in the
+// precision of the quantity that receives it. The machine does not trap on a
+// division by zero or an overflowing store, so the checks are made here.
+
+#include <cstdint>
+
+#include "base/fault.h"
+
+namespace pumpcard {
+
+/// a / b; a zero divisor (0 / 0 included) is error 11.
+long double divide(long double a, long double b, Location location);
+
+/// The square root; a negative argument is an invalid operation (error 5).
+long double squareRoot(long double value, Location location);
+
+/// Stores a result in single precision: too large for a float is error 6,
+/// not a number is error 5.
+float storeSingle(long double value, Location location);
+
+/// Stores a result in double precision, with the checks of storeSingle.
+double storeDouble(long double value, Location location);
+
+/// Rounds to the nearest integer, halves to the even one, and stores it as a
+/// 16-bit integer; outside -32768..32767 is error 6.
+int16_t storeInt16(long double value, Location location);
+
+/// Rounds to the nearest whole number, halves to the even one (no store).
+long double roundHalfEven(long double value);
+
+}  // namespace pumpcard

@@ -1,0 +1,50 @@
+#pragma once
+// Items written to the screen and the ReportPrinter: texts, number items,
+// formatted numbers, zone advances and line ends, with the 80-column rule.
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/printer.h"
+#include "base/screen.h"
+
+namespace pumpcard {
+
+inline constexpr int kLineWidth = 80;
+inline constexpr int kZoneWidth = 14;
+
+/// The printer with the column of its current line (0 after every line end).
+struct ReportPrinter {
+  Printer* device = nullptr;
+  int column = 0;
+};
+
+/// True when an item of `length` characters written at `column` (counted
+/// from 0) must start on a new line: it would run past column 80.
+bool itemNeedsNewLine(int column, std::size_t length);
+
+/// The blanks a zone advance writes at `column`, or -1 when it writes a line
+/// end instead (the next zone would leave less than a zone before column 80).
+int zoneAdvanceBlanks(int column);
+
+void printText(Screen& screen, std::string_view text);
+void printNumber(Screen& screen, float value);
+void printNumber(Screen& screen, double value);
+void printNumber(Screen& screen, int16_t value);
+void printZone(Screen& screen);
+void printLineEnd(Screen& screen);
+
+/// Printer faults end the run: out of paper 27, not answering 24, other 57.
+void printText(ReportPrinter& printer, std::string_view text);
+void printNumber(ReportPrinter& printer, float value);
+void printNumber(ReportPrinter& printer, double value);
+void printNumber(ReportPrinter& printer, int16_t value);
+void printFormatted(ReportPrinter& printer, std::string_view format, float value);
+void printZone(ReportPrinter& printer);
+/// Carriage return and line feed.
+void printLineEnd(ReportPrinter& printer);
+
+/// The report's separator line between blocks, with its line end.
+inline constexpr std::string_view kReportSeparator = "     *********************************";
+
+}  // namespace pumpcard

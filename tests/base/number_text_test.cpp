@@ -1,0 +1,98 @@
+#include "base/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pumpcard {
+namespace {
+
+struct FloatCase {
+  float value;
+  const char* text;
+};
+
+TEST(StandardNumberText, SinglePrecisionValuesPrintTheirExactDigits) {
+  const FloatCase cases[] = {
+      {0.0f, " 0 "},          {1.0f, " 1 "},
+      {-2.5f, "-2.5 "},       {0.5f, " .5 "},
+      {64.3f, " 64.30000305175781 "},
+      {0.7f, " .699999988079071 "},
+      {1500.0f, " 1500 "},    {-32768.0f, "-32768 "},
+      {1e20f, " 1.000000020040877E+020 "},  // the float nearest 1E20 lies above it
+      {0.875f, " .875 "},     {1e-45f, " 0 "},  // too small to be held normally
+      {0.05f, " 5.000000074505806E-002 "},
+  };
+  for (const FloatCase& c : cases) EXPECT_EQ(standardNumberText(c.value), c.text) << c.value;
+}
+
+struct DoubleCase {
+  double value;
+  const char* text;
+};
+
+TEST(StandardNumberText, DoublePrecisionValues) {
+  const DoubleCase cases[] = {
+      {7.3, " 7.3 "},
+      {0.05, " 5E-002 "},
+      {1e20, " 1E+020 "},
+      {1e16, " 1E+016 "},
+      {1234567890123456.0, " 1234567890123456 "},  // 16 digits are printed exactly
+      {123456789012345.6, " 123456789012345.6 "},
+      {0.1, " .1 "},
+      {-0.0123, "-1.23E-002 "},
+      {8.5, " 8.5 "},
+  };
+  for (const DoubleCase& c : cases) EXPECT_EQ(standardNumberText(c.value), c.text) << c.value;
+}
+
+TEST(StandardNumberText, EveryNonIntegerBelowOneTenthUsesExponentForm) {
+  for (double v : {0.09, 0.0999, 1e-7, 0.012}) {
+    EXPECT_NE(standardNumberText(v).find("E-"), std::string::npos) << v;
+  }
+}
+
+TEST(StandardNumberText, Int16) {
+  EXPECT_EQ(standardNumberText(int16_t{850}), " 850 ");
+  EXPECT_EQ(standardNumberText(int16_t{-32768}), "-32768 ");
+  EXPECT_EQ(standardNumberText(int16_t{0}), " 0 ");
+}
+
+TEST(DelimitedNumberText, DropsTheBlanks) {
+  EXPECT_EQ(delimitedNumberText(int16_t{1}), "1");
+  EXPECT_EQ(delimitedNumberText(-2.5f), "-2.5");
+  EXPECT_EQ(delimitedNumberText(0.05), "5E-002");
+}
+
+struct FormatCase {
+  const char* format;
+  float value;
+  const char* text;
+};
+
+TEST(FormattedNumber, FillsTheFieldOrOverflows) {
+  const FormatCase cases[] = {
+      {"#.###", 0.95f, "0.950"},
+      {"#####", 123.6f, "  124"},
+      {"###.#", 5.26f, "  5.3"},
+      {"###.#", 0.04f, "  0.0"},
+      {"#####", -123.0f, " -123"},
+      {"#####", -12345.0f, "%-12345 "},
+      {"#####", 123456.0f, "%123456 "},
+      {"####", -123.0f, "-123"},
+      {"###", -123.0f, "%-123 "},  // one position too narrow for the sign
+      {"###", 999.5f, "%999.5 "},   // the carry adds an integer digit
+      {"###", 99.5f, "100"},
+      {"     Input Fluid Gravity =#.###", 0.85f, "     Input Fluid Gravity =0.850"},
+      {"          Maximum Polished Rod Load (lb) =##### ", 12345.4f,
+       "          Maximum Polished Rod Load (lb) =12345 "},
+      {"          Peak Torque Angle (degrees) =###", -1.0f, "          Peak Torque Angle (degrees) = -1"},
+      {"#.####", 1e-7f, "0.0000"},
+  };
+  for (const FormatCase& c : cases) {
+    EXPECT_EQ(formattedNumber(c.format, c.value), c.text) << c.format << " " << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace pumpcard
