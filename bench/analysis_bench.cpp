@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string exampleFile(const char* file) {
-  return testing::readWholeFile(fs::path(PUMPCARD_SOURCE_DIR) / "examples" / "steel-normal" / file);
+  return testsupport::readWholeFile(fs::path(PUMPCARD_SOURCE_DIR) / "examples" / "steel-normal" / file);
 }
 
 void wholeAnalysis(benchmark::State& run) {
@@ -36,7 +36,7 @@ void wholeAnalysis(benchmark::State& run) {
     run.PauseTiming();
     fs::remove_all(drive);
     createDriveFolders(drive.string());
-    testing::TabletBench t(tablet, answers);
+    testsupport::TabletBench t(tablet, answers);
     t.bench.standDriveOn(drive.string());
     AnalysisState state;
     run.ResumeTiming();
@@ -93,7 +93,7 @@ void pacedDigitizing(benchmark::State& run) {
   long queries = 0;
   long bytes = 0;
   for (auto _ : run) {
-    testing::TabletBench t(tablet, "y\n");
+    testsupport::TabletBench t(tablet, "y\n");
     PacedTablet paced(t.tablet);
     t.bench.devices.channel.device = &paced;
     AnalysisState state;

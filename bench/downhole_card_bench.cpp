@@ -16,7 +16,7 @@
 namespace pumpcard {
 namespace {
 
-using testing::SeededWell;
+using testsupport::SeededWell;
 
 SeededWell fourThousandFeetOfSteel() { return SeededWell{}; }
 
@@ -51,16 +51,16 @@ void reportPerPoint(benchmark::State& run, double points) {
 
 /// The card pass, the grid, the march and the downhole figures.
 void wholeComputation(benchmark::State& run, SeededWell well) {
-  const AnalysisState seeded = testing::seededState(well, pumpingCard);
+  const AnalysisState seeded = testsupport::seededState(well, pumpingCard);
   AnalysisState finished = seeded;
   {
-    testing::TestDevices bench;
+    testsupport::TestDevices bench;
     computeSurfaceCardFigures(bench.devices, finished);
     computeDownholeCard(bench.devices, finished);
   }
   for (auto _ : run) {
     AnalysisState state = seeded;
-    testing::TestDevices bench;
+    testsupport::TestDevices bench;
     computeSurfaceCardFigures(bench.devices, state);
     computeDownholeCard(bench.devices, state);
     benchmark::DoNotOptimize(state.MaxPumpLoad);
@@ -70,8 +70,8 @@ void wholeComputation(benchmark::State& run, SeededWell well) {
 
 /// One run of the march from a prepared surface row.
 void marchAlone(benchmark::State& run, SeededWell well) {
-  AnalysisState state = testing::seededState(well, pumpingCard);
-  testing::TestDevices bench;
+  AnalysisState state = testsupport::seededState(well, pumpingCard);
+  testsupport::TestDevices bench;
   computeSurfaceCardFigures(bench.devices, state);
   prepareTimeGrid(bench.devices, state);
   const SurfaceRow surface = saveSurfaceRow(state);

@@ -130,8 +130,7 @@ void computeSurfaceVelocity(AnalysisState& state) {
 }
 
 void prepareTimeGrid(Devices& devices, AnalysisState& state) {
-  printText(devices.printer, kReportSeparator);
-  printLineEnd(devices.printer);
+  printSeparator(devices.printer);
   printLineEnd(devices.printer);
   printLineEnd(devices.printer);
   resampleOntoGrid(state);

@@ -56,8 +56,7 @@ void computeTorque(AnalysisState& state) {
 }
 
 void printTorqueData(ReportPrinter& printer, const AnalysisState& state) {
-  printText(printer, kReportSeparator);
-  printLineEnd(printer);
+  printSeparator(printer);
   printLineEnd(printer);
   printText(printer, "     Torque Data");
   printLineEnd(printer);
@@ -67,8 +66,7 @@ void printTorqueData(ReportPrinter& printer, const AnalysisState& state) {
   printFormatted(printer, "          Peak Torque Angle (degrees) =###", state.PeakTorqueAngle);
   printLineEnd(printer);
   printLineEnd(printer);
-  printText(printer, kReportSeparator);
-  printLineEnd(printer);
+  printSeparator(printer);
   printLineEnd(printer);
 }
 

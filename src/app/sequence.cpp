@@ -11,6 +11,7 @@
 #include "digitize/digitizer_protocol.h"
 #include "digitize/digitizing_workflow.h"
 #include "output/export_file.h"
+#include "output/output_phase.h"
 #include "well/fluid_and_pump_data.h"
 #include "well/rod_string.h"
 
@@ -36,15 +37,13 @@ void showEndMessage(Screen& screen, const std::string& message) {
 }  // namespace
 
 void printReportHeader(ReportPrinter& printer, const AnalysisState& state) {
-  printText(printer, kReportSeparator);
-  printLineEnd(printer);
+  printSeparator(printer);
   printLineEnd(printer);
   printText(printer, "     ");
   printText(printer, state.WellName);
   printLineEnd(printer);
   printLineEnd(printer);
-  printText(printer, kReportSeparator);
-  printLineEnd(printer);
+  printSeparator(printer);
   printLineEnd(printer);
 }
 

@@ -85,4 +85,14 @@ void printLineEnd(ReportPrinter& printer) {
   printer.column = 0;
 }
 
+void printSeparator(ReportPrinter& printer) {
+  printText(printer, "     *********************************");
+  printLineEnd(printer);
+}
+
+void showLine(Screen& screen, std::string_view text) {
+  printText(screen, text);
+  printLineEnd(screen);
+}
+
 }  // namespace pumpcard

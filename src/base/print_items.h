@@ -44,7 +44,11 @@ void printZone(ReportPrinter& printer);
 /// Carriage return and line feed.
 void printLineEnd(ReportPrinter& printer);
 
-/// The report's separator line between blocks, with its line end.
-inline constexpr std::string_view kReportSeparator = "     *********************************";
+/// The report's separator between blocks: 5 blanks and 33 asterisks, and
+/// its line end.
+void printSeparator(ReportPrinter& printer);
+
+/// A line of text on the screen with its line end.
+void showLine(Screen& screen, std::string_view text);
 
 }  // namespace pumpcard

@@ -21,11 +21,6 @@ constexpr int kCompletionPauseTicks = 36;
 // only 640 pixels wide, so nothing drawn changes by holding them to this.
 constexpr long double kFarthestPixel = 1e9L;
 
-void showLine(Screen& screen, std::string_view text) {
-  printText(screen, text);
-  printLineEnd(screen);
-}
-
 /// The tablet's answer for point i, kept in the point tables.
 void queryInto(Devices& devices, AnalysisState& state, int i) {
   PointRecord record = queryPoint(devices);

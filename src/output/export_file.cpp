@@ -5,7 +5,6 @@
 #include "base/number_text.h"
 #include "base/print_items.h"
 #include "base/prompted_input.h"
-#include "output/plotting_phase.h"
 
 namespace pumpcard {
 namespace {
@@ -20,7 +19,8 @@ std::string listingEntryText(const DriveEntry& entry) {
   return text + extension + (entry.isDirectory ? "<DIR> " : "      ");
 }
 
-/// Steps 2 to 9 of the output phase: the file branch.
+}  // namespace
+
 void writeExportFile(Devices& devices, AnalysisState& state) {
   Screen& screen = devices.screen;
   clearScreen(screen);
@@ -55,8 +55,6 @@ void writeExportFile(Devices& devices, AnalysisState& state) {
   clearScreen(screen);
 }
 
-}  // namespace
-
 void showListing(Screen& screen, const DriveListing& listing) {
   printLineEnd(screen);
   for (const DriveEntry& entry : listing.entries) {
@@ -77,16 +75,6 @@ std::string exportRow(const AnalysisState& state, int step) {
     row += delimitedNumberText(value);
   }
   return row + "\r\n";
-}
-
-void runOutputPhase(Devices& devices, AnalysisState& state) {
-  state.PlotterAnswer =
-      promptText(devices.screen, devices.keyboard, "Do you have a pen plotter available", PromptForm::Plain);
-  if (state.PlotterAnswer == "y" || state.PlotterAnswer == "Y") {
-    runPlottingPhase(devices, state);
-    return;
-  }
-  writeExportFile(devices, state);
 }
 
 }  // namespace pumpcard

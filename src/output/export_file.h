@@ -1,5 +1,5 @@
 #pragma once
-// The output phase and the spreadsheet export file: the downhole card with
+// The spreadsheet export file: the downhole card with
 // the crank angles and torques, one comma-separated row per grid step, for a
 // spreadsheet to draw its graph from.
 
@@ -23,10 +23,9 @@ void showListing(Screen& screen, const DriveListing& listing);
 /// `Torque` of the card point of the same number, in the delimited form.
 std::string exportRow(const AnalysisState& state, int step);
 
-/// The plotter question; with a plotter the plotting phase follows. Without
-/// one the ExportFile is written to "c:\123\files" under the name the
-/// operator types, the report names it, and the run ends when the operator
-/// presses Enter (this function returns).
-void runOutputPhase(Devices& devices, AnalysisState& state);
+/// The file branch of the output: the ExportFile is written to
+/// "c:\123\files" under the name the operator types, the report names it,
+/// and the run ends when the operator presses Enter (this function returns).
+void writeExportFile(Devices& devices, AnalysisState& state);
 
 }  // namespace pumpcard

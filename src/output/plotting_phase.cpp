@@ -18,11 +18,6 @@ namespace {
 /// waits up to 65535 (about 72 s) for the plotter to be ready.
 constexpr std::string_view kPlotterOpenText = "com1:9600 ,n,8,1,rs,cs65535,ds,cd";
 
-void showLine(Screen& screen, std::string_view text) {
-  printText(screen, text);
-  printLineEnd(screen);
-}
-
 /// The operator's go-ahead; what is typed is not used.
 void waitForEnter(Devices& devices) {
   promptText(devices.screen, devices.keyboard, "Press enter when ready.", PromptForm::Plain);

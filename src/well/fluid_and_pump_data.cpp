@@ -27,8 +27,7 @@ void printValueLine(ReportPrinter& printer, std::string_view title, Value value,
 
 /// The separator that closes a block of this phase, with two empty lines.
 void printBlockEnd(ReportPrinter& printer) {
-  printText(printer, kReportSeparator);
-  printLineEnd(printer);
+  printSeparator(printer);
   printLineEnd(printer);
   printLineEnd(printer);
 }

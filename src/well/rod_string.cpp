@@ -150,8 +150,7 @@ void enterRodString(Devices& devices, AnalysisState& state) {
     printSection(printer, state, i);
   }
 
-  printText(printer, kReportSeparator);
-  printLineEnd(printer);
+  printSeparator(printer);
   printLineEnd(printer);
   state.Pi = 3.1415926f;
   state.Res = 5.0f;

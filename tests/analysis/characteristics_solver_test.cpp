@@ -12,8 +12,8 @@
 namespace pumpcard {
 namespace {
 
-using testing::SeededSection;
-using testing::SeededWell;
+using testsupport::SeededSection;
+using testsupport::SeededWell;
 
 constexpr double kSteelWaveSpeed = 195600;
 
@@ -33,7 +33,7 @@ struct SurfacePoint {
 template <typename Surface>
 SeededMarch seededMarch(const SeededWell& well, Surface surface, int gridCount = 500) {
   SeededMarch march;
-  testing::seedRodString(march.state, well);
+  testsupport::seedRodString(march.state, well);
   AnalysisState& state = march.state;
   state.TimeStep = static_cast<float>(60.0 / well.strokesPerMinute / 500);
   state.GridCount = static_cast<int16_t>(gridCount);
@@ -50,7 +50,7 @@ SeededMarch seededMarch(const SeededWell& well, Surface surface, int gridCount =
 
 TEST(SectionConstants, FourThousandFeetOfSteelAtTenStrokes) {
   AnalysisState state;
-  testing::seedRodString(state, SeededWell{});
+  testsupport::seedRodString(state, SeededWell{});
   state.TimeStep = 0.012f;
   const WholeStepConstants whole = wholeStepConstants(state, 1);
   EXPECT_NEAR(whole.NodeSpacing / 12, 97.8, 1e-4);  // feet: a wave's run in half a time step
@@ -69,7 +69,7 @@ TEST(SectionConstants, WithoutDampingBothCoefficientsAreTheSlownessOfTheRod) {
   AnalysisState state;
   SeededWell well;
   well.dampingFactor = 0;
-  testing::seedRodString(state, well);
+  testsupport::seedRodString(state, well);
   state.TimeStep = 0.012f;
   const WholeStepConstants whole = wholeStepConstants(state, 1);
   const PartialStepConstants partial = partialStepConstants(state, 1);

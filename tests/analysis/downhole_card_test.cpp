@@ -15,9 +15,9 @@
 namespace pumpcard {
 namespace {
 
-using testing::SeededWell;
-using testing::seededState;
-using testing::smoothCard;
+using testsupport::SeededWell;
+using testsupport::seededState;
+using testsupport::smoothCard;
 
 /// A pumping card: the fluid load taken up over the first 0.6 rad of the
 /// upstroke and let go over the first 0.6 rad of the downstroke.
@@ -28,7 +28,7 @@ float pumpingCard(int, double phase, float buoyantRodWeight) {
 }
 
 /// Surface figures and downhole card on the bench; returns the report.
-std::string runAnalysis(AnalysisState& state, testing::TestDevices& bench) {
+std::string runAnalysis(AnalysisState& state, testsupport::TestDevices& bench) {
   computeSurfaceCardFigures(bench.devices, state);
   computeDownholeCard(bench.devices, state);
   return bench.report();
@@ -36,7 +36,7 @@ std::string runAnalysis(AnalysisState& state, testing::TestDevices& bench) {
 
 TEST(DownholeCardRun, PrintsTheReportThroughTheDownholeBlock) {
   AnalysisState state = seededState(SeededWell{}, pumpingCard);
-  testing::TestDevices bench;
+  testsupport::TestDevices bench;
   EXPECT_EQ(runAnalysis(state, bench),
             "      Dynagraph Data\r\n"
             "\r\n"
@@ -62,7 +62,7 @@ TEST(DownholeCardRun, AsksForANewResUntilTheMarchConverges) {
   // -1 not; 5 inches is met at once. The screen is never cleared between.
   AnalysisState state = seededState(SeededWell{}, pumpingCard);
   state.Res = 0;
-  testing::TestDevices bench("abc\n-1\n5\n");
+  testsupport::TestDevices bench("abc\n-1\n5\n");
   const std::string report = runAnalysis(state, bench);
   EXPECT_EQ(bench.transcript(),
             " ... Data loaded and converted to time and strain ...\n"
@@ -77,7 +77,7 @@ TEST(DownholeCardRun, AsksForANewResUntilTheMarchConverges) {
             "Currently RES in inches is  -1 \n"
             "Enter new value for RES:5\n");
   EXPECT_EQ(state.Res, 5.0f);
-  testing::TestDevices first;
+  testsupport::TestDevices first;
   AnalysisState converged = seededState(SeededWell{}, pumpingCard);
   EXPECT_EQ(report, runAnalysis(converged, first));
 }
@@ -96,7 +96,7 @@ TEST(DownholeCardPhysics, RodsPulledSlowlyMoveAsOneBody) {
   well.strokesPerMinute = 1;
   const float mean = 1500, swing = 1500;
   AnalysisState state = seededState(well, smoothCard(mean, swing));
-  testing::TestDevices bench;
+  testsupport::TestDevices bench;
   runAnalysis(state, bench);
   ASSERT_EQ(state.GridCount, 500);
 
@@ -133,7 +133,7 @@ TEST(DownholeCardPhysics, TheCardClosesOnItself) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AnalysisState state = seededState(c.well, pumpingCard);
-    testing::TestDevices bench;
+    testsupport::TestDevices bench;
     runAnalysis(state, bench);
     const int count = state.GridCount;
     ASSERT_EQ(count, 500);

@@ -12,7 +12,7 @@
 
 #include "base/analysis_state.h"
 
-namespace pumpcard::testing {
+namespace pumpcard::testsupport {
 
 struct SeededSection {
   float feet;
@@ -112,4 +112,4 @@ inline CardLoad smoothCard(float mean, float swing) {
   };
 }
 
-}  // namespace pumpcard::testing
+}  // namespace pumpcard::testsupport

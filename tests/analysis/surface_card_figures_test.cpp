@@ -11,16 +11,16 @@
 namespace pumpcard {
 namespace {
 
-using testing::SeededWell;
-using testing::seededState;
+using testsupport::SeededWell;
+using testsupport::seededState;
 
 /// A rectangular card: `up` pounds on the whole upstroke, `down` on the whole downstroke.
-testing::CardLoad rectangularCard(float up, float down) {
+testsupport::CardLoad rectangularCard(float up, float down) {
   return [=](int point, double, float) { return point <= 250 ? up : down; };
 }
 
 std::string runPass(AnalysisState& state) {
-  testing::TestDevices bench;
+  testsupport::TestDevices bench;
   computeSurfaceCardFigures(bench.devices, state);
   EXPECT_EQ(bench.transcript(), "");  // the pass writes the report only
   return bench.report();
@@ -50,7 +50,7 @@ TEST(DynagraphData, ARectangularCardPrintsItsFiguresByTheBlock) {
 TEST(DynagraphData, EdgesOfThePeakAndTheSums) {
   struct Case {
     const char* name;
-    testing::CardLoad load;
+    testsupport::CardLoad load;
     bool reversed;  ///< falling positions on the upstroke points
     std::string expectedLine;
   };
@@ -70,7 +70,7 @@ TEST(DynagraphData, EdgesOfThePeakAndTheSums) {
     AnalysisState state = seededState(SeededWell{}, c.load);
     if (c.reversed) {
       for (int i = 1; i <= kCardPoints; ++i) {
-        state.SurfacePosition[static_cast<std::size_t>(i)] = 1000 - testing::conditionedPosition(i);
+        state.SurfacePosition[static_cast<std::size_t>(i)] = 1000 - testsupport::conditionedPosition(i);
       }
     }
     EXPECT_NE(runPass(state).find(c.expectedLine), std::string::npos);
@@ -111,7 +111,7 @@ TEST(CardPass, DivisionsByZeroEndTheRun) {
     SCOPED_TRACE(c.name);
     AnalysisState state = seededState(SeededWell{}, rectangularCard(10000, 4100));
     c.spoil(state);
-    testing::TestDevices bench;
+    testsupport::TestDevices bench;
     try {
       computeSurfaceCardFigures(bench.devices, state);
       ADD_FAILURE() << "no fault";

@@ -12,14 +12,14 @@
 namespace pumpcard {
 namespace {
 
-using testing::SeededWell;
-using testing::seededState;
-using testing::smoothCard;
+using testsupport::SeededWell;
+using testsupport::seededState;
+using testsupport::smoothCard;
 
 /// The well after the card pass: positions in inches, times and strains set.
 AnalysisState afterCardPass(const SeededWell& well) {
   AnalysisState state = seededState(well, smoothCard(2000, 1500));
-  testing::TestDevices bench;
+  testsupport::TestDevices bench;
   computeSurfaceCardFigures(bench.devices, state);
   return state;
 }
@@ -148,7 +148,7 @@ TEST(SurfaceVelocity, AOneStepGridStandsStill) {
 
 TEST(GridPreparation, OpensTheDownholeStageOnPaperAndScreen) {
   AnalysisState state = afterCardPass(SeededWell{});
-  testing::TestDevices bench;
+  testsupport::TestDevices bench;
   prepareTimeGrid(bench.devices, state);
   EXPECT_EQ(bench.report(), "     *********************************\r\n\r\n\r\n");
   EXPECT_EQ(bench.transcript(),

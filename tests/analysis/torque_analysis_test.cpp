@@ -125,7 +125,7 @@ TEST(PeakTorque, StrictComparisonsAndTheReportBlock) {
 }
 
 TEST(TorquePhase, PrintsOnlyTheReportBlock) {
-  testing::TestDevices bench;
+  testsupport::TestDevices bench;
   AnalysisState state = crankCard();
   analyseTorque(bench.devices, state);
   EXPECT_EQ(bench.report().rfind("     *********************************\r\n\r\n     Torque Data\r\n", 0), 0u);

@@ -23,8 +23,9 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(PUMPCARD_SOURCE_DIR) / "examples";
 
-using testing::readWholeFile;
-using testing::writeWholeFile;
+using testsupport::readWholeFile;
+using testsupport::expectSameAsReviewed;
+using testsupport::writeWholeFile;
 
 /// The free space of the drive differs from machine to machine.
 std::string withoutFreeSpace(const std::string& transcript) {
@@ -62,16 +63,6 @@ ProgramRun runExample(const std::string& name, const std::string& tabletFile, co
   }
   if (withPlotter) run.plot = readWholeFile(run.folder / "plot.hpgl");
   return run;
-}
-
-/// Compares an output with its reviewed file, or renews the file on request.
-void expectSameAsReviewed(const std::string& actual, const fs::path& reviewed) {
-  if (std::getenv("PUMPCARD_UPDATE_EXPECTED")) {
-    writeWholeFile(reviewed, actual);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(reviewed)) << reviewed;
-  EXPECT_TRUE(actual == readWholeFile(reviewed)) << "differs from " << reviewed;
 }
 
 std::string exampleFile(const std::string& name, const char* file) { return readWholeFile(kExamples / name / file); }

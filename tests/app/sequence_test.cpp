@@ -137,7 +137,7 @@ struct ProgramRun {
     return text.substr(text.find_last_of("\n\f") + 1);
   }
 
-  testing::TemporaryDrive disk;
+  testsupport::TemporaryDrive disk;
   SimulatedPlotter plotter{(disk.root / "plot.hpgl").string()};
   std::ostringstream shown;
   TranscriptFrontEnd frontEnd{shown};
@@ -255,7 +255,7 @@ TEST(SequenceRun, APlotterThatStopsTakingCharactersEndsTheRunWith24AfterTheLongW
   for (const auto& c : cases) {
     StoppingKeyboard keyboard(kPlotterAnswers, -1, KeyKind::EndOfInput);
     FailingPrinter printer;
-    testing::TemporaryDrive plotterDisk;
+    testsupport::TemporaryDrive plotterDisk;
     SimulatedPlotter plotter((plotterDisk.root / "stalled.hpgl").string());
     StallingPlotter stalling(plotter, c.bytesBeforeStall);
     ProgramRun run(tracedCard(), keyboard, printer, &stalling);

@@ -15,7 +15,7 @@
 namespace pumpcard {
 namespace {
 
-using testing::TemporaryDrive;
+using testsupport::TemporaryDrive;
 
 int16_t errorOf(const std::function<void()>& action) {
   try {

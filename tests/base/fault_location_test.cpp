@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = fs::path(PUMPCARD_SOURCE_DIR) / "src";
 
-std::string contents(const fs::path& path) { return testing::readWholeFile(path); }
+std::string contents(const fs::path& path) { return testsupport::readWholeFile(path); }
 
 struct TableEntry {
   std::string name;

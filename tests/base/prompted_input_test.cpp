@@ -27,7 +27,7 @@ TEST(NumberItem, LongestNumericPrefixAndTheRadixForms) {
 }
 
 TEST(NumberItem, Int16ReceiversRoundHalvesToEvenAndOverflowIsError6) {
-  testing::TestDevices bench("2.5\n3.5\n750.5\n751.5\n32767.4\n32768\n");
+  testsupport::TestDevices bench("2.5\n3.5\n750.5\n751.5\n32767.4\n32768\n");
   auto ask = [&] {
     return promptInt16(bench.screen, bench.keyboard, "n", PromptForm::Plain, Location::AnswerToInt16);
   };
@@ -74,7 +74,7 @@ TEST(TextItem, BlanksBeforeAreSkippedAndBlanksAfterKept) {
 }
 
 TEST(PromptedInput, PlainFormShowsQuestionMarkAndTheAnswerIsEchoed) {
-  testing::TestDevices bench("y\nname\n");
+  testsupport::TestDevices bench("y\nname\n");
   promptText(bench.screen, bench.keyboard, "Correct", PromptForm::Plain);
   promptText(bench.screen, bench.keyboard, "Enter Well Name: ", PromptForm::Comma);
   EXPECT_EQ(bench.transcript(), "Correct? y\nEnter Well Name: name\n");
@@ -82,19 +82,19 @@ TEST(PromptedInput, PlainFormShowsQuestionMarkAndTheAnswerIsEchoed) {
 
 TEST(PromptedInput, LineEditorKeys) {
   // Backspace takes back one character, Escape the whole line, other keys are ignored.
-  testing::TestDevices bench("abx\bc\nxyz\x1bq\n\x01w\n");
+  testsupport::TestDevices bench("abx\bc\nxyz\x1bq\n\x01w\n");
   EXPECT_EQ(promptText(bench.screen, bench.keyboard, "", PromptForm::Comma), "abc");
   EXPECT_EQ(promptText(bench.screen, bench.keyboard, "", PromptForm::Comma), "q");
   EXPECT_EQ(promptText(bench.screen, bench.keyboard, "", PromptForm::Comma), "w");
 }
 
 TEST(PromptedInput, AtMost255CharactersAreKept) {
-  testing::TestDevices bench(std::string(300, 'a') + "\n");
+  testsupport::TestDevices bench(std::string(300, 'a') + "\n");
   EXPECT_EQ(promptText(bench.screen, bench.keyboard, "", PromptForm::Comma).size(), 255u);
 }
 
 TEST(PromptedInput, ClosedKeyboardEndsTheRun) {
-  testing::TestDevices bench("");
+  testsupport::TestDevices bench("");
   EXPECT_THROW(promptText(bench.screen, bench.keyboard, "x", PromptForm::Plain), RunEnded);
 }
 

@@ -37,7 +37,7 @@ AnalysisState stateOf(const Trace& trace) {
 }
 
 TEST(CalibrationEntry, FivePromptsEachWithAnEmptyLineAndTheTestValuesRoundedHalfToEven) {
-  testing::TestDevices bench("10000\n2000\n750.5\n751.5\nabc\n");
+  testsupport::TestDevices bench("10000\n2000\n750.5\n751.5\nabc\n");
   AnalysisState state = stateOf({.points = {{100, 300}, {600, 500}, {1100, 400}, {90, 200}}});
   enterCalibration(bench.devices, state);
 
@@ -65,7 +65,7 @@ TEST(CalibrationEntry, ATestValueOutsideSixteenBitsIsError6AtItsPrompt) {
       {"1\n1\n0\n0\n40000\n", Location::CalibrationCounterbalance},
   };
   for (const auto& [answers, location] : cases) {
-    testing::TestDevices bench(answers);
+    testsupport::TestDevices bench(answers);
     AnalysisState state = stateOf({.points = {{100, 300}, {90, 300}}});
     try {
       enterCalibration(bench.devices, state);

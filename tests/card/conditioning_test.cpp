@@ -83,7 +83,7 @@ TEST(CardConditioning, ACardThatFindsNoEndWithinTheTablesEndsTheRun) {
       {"5000 points below 0", longCard(5000, -5)},
   };
   for (const auto& [name, card] : cases) {
-    testing::TestDevices bench;
+    testsupport::TestDevices bench;
     AnalysisState state = cardOf(card);
     try {
       conditionSurfaceCard(bench.devices, state);
@@ -121,7 +121,7 @@ TEST(CardConditioning, InterpolationPassesUntilEveryThousandthIsPresent) {
        "num= 2001 \n"},
   };
   for (const PassesCase& c : cases) {
-    testing::TestDevices bench;
+    testsupport::TestDevices bench;
     AnalysisState state = cardOf(c.card);
     conditionSurfaceCard(bench.devices, state);
     EXPECT_EQ(bench.transcript(),
@@ -149,7 +149,7 @@ TEST(InterpolationPass, APassThatFindsNoTopStopsAtTheEndOfTheTables) {
 }
 
 TEST(CardConditioning, LoadsFallTowardsTheExtraEndPointOfAClosingPointAboveZero) {
-  testing::TestDevices bench;
+  testsupport::TestDevices bench;
   AnalysisState state = cardOf({0, 1000, 10}, {3000, 9000, 650});
   conditionSurfaceCard(bench.devices, state);
   // Points above 500 keep the 2001-point card: position p of the downstroke
@@ -183,7 +183,7 @@ TEST(Resampling, EveryCardGetsTheSame500Positions) {
   };
   ASSERT_EQ(resampledPositions().size(), 500u);
   for (const std::vector<float>& card : cards) {
-    testing::TestDevices bench;
+    testsupport::TestDevices bench;
     AnalysisState state = cardOf(card);
     conditionSurfaceCard(bench.devices, state);
     EXPECT_EQ(positionsOf(state, 1, 500), resampledPositions()) << "card of " << card.size() << " points";

@@ -9,7 +9,7 @@
 namespace pumpcard {
 namespace {
 
-using testing::TabletBench;
+using testsupport::TabletBench;
 
 /// What the tablet received, one character after another, each with the line
 /// it came at and the two output lines: "2@9600,o,8,1+dtr+rts".

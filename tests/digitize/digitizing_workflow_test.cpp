@@ -13,7 +13,7 @@
 namespace pumpcard {
 namespace {
 
-using testing::TabletBench;
+using testsupport::TabletBench;
 
 // Top and bottom points, a record without button #0 and the beginning point at x = 3000.
 constexpr std::string_view kBeforeTracing =

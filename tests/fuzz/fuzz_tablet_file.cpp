@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
 
-  testing::TestDevices bench;
+  testsupport::TestDevices bench;
   SimulatedTablet tablet(*script);
   bench.devices.channel.device = &tablet;
   std::size_t queries = 0;

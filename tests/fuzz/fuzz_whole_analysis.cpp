@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!script) return 0;
 
   emptyTheDrive();
-  testing::TestDevices bench(answers);
+  testsupport::TestDevices bench(answers);
   SimulatedTablet tablet(std::move(*script));
   // The plotter sits at the other end of the cable, which the plotting
   // phase moves over from the tablet.

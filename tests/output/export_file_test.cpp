@@ -1,4 +1,5 @@
 #include "output/export_file.h"
+#include "output/output_phase.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,16 @@
 
 #include "analysis/torque_analysis.h"
 #include "base/fault.h"
+#include "support/memory_drive.h"
 #include "support/temporary_drive.h"
 #include "support/test_devices.h"
 
 namespace pumpcard {
 namespace {
 
-using testing::TemporaryDrive;
-using testing::TestDevices;
+using testsupport::MemoryDrive;
+using testsupport::TemporaryDrive;
+using testsupport::TestDevices;
 
 constexpr int16_t kSections = 2;
 
@@ -78,9 +81,11 @@ std::string withoutFreeSpace(const std::string& transcript) {
 class ExportPhaseTest : public ::testing::Test {
  protected:
   /// Runs the output phase with `answers` typed; a fault is kept, not thrown.
-  void run(const std::string& answers, AnalysisState state = analysedWell()) {
+  /// Drive C stands on the temporary folder, or on `memory` where one is given.
+  void run(const std::string& answers, AnalysisState state = analysedWell(), MemoryDrive* memory = nullptr) {
     bench = std::make_unique<TestDevices>(answers);
     bench->standDriveOn(disk.root.string());
+    if (memory) bench->drive.host = memory;
     try {
       runOutputPhase(bench->devices, state);
     } catch (const Fault& raised) {
@@ -182,43 +187,42 @@ TEST_F(ExportPhaseTest, TheFileHasOneRowPerGridStepAndTheNameIsPrintedAsTyped) {
 TEST_F(ExportPhaseTest, FileSystemRefusalsEndTheRunBeforeTheFileIsNamed) {
   const struct {
     const char* what;
-    void (*prepare)(const TemporaryDrive&);
+    void (*prepare)(MemoryDrive&);
     const char* name;
     int16_t error;
     Location location;
   } cases[] = {
-      {"no spreadsheet folder", [](const TemporaryDrive& d) { std::filesystem::remove_all(d.root / "123"); },
-       "W.PRN", error::kPathNotFound, Location::ExportDirectory},
-      {"a folder that does not exist", [](const TemporaryDrive&) {}, "nothere\\W.PRN", error::kPathNotFound,
+      {"no spreadsheet folder", [](MemoryDrive& d) { d.root.children.erase("123"); }, "W.PRN",
+       error::kPathNotFound, Location::ExportDirectory},
+      {"a folder that does not exist", [](MemoryDrive&) {}, "nothere\\W.PRN", error::kPathNotFound,
        Location::ExportCreate},
-      {"a read-only file",
-       [](const TemporaryDrive& d) {
-         d.addFile("123/files/W.PRN", "old");
-         std::filesystem::permissions(d.root / "123/files/W.PRN", std::filesystem::perms::owner_read);
-       },
-       "w.prn", error::kPathFileAccess, Location::ExportCreate},
-      {"a read-only folder",
-       [](const TemporaryDrive& d) {
-         std::filesystem::permissions(d.root / "123/files",
-                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-       },
-       "W.PRN", error::kPathFileAccess, Location::ExportCreate},
-      {"an empty name", [](const TemporaryDrive&) {}, "", error::kBadFileName, Location::ExportCreate},
-      {"a full disk",
-       [](const TemporaryDrive& d) { std::filesystem::create_symlink("/dev/full", d.root / "123/files/W.PRN"); },
-       "W.PRN", error::kDeviceIoError, Location::ExportWrite},
+      {"a read-only file", [](MemoryDrive& d) { d.addFile("123/files/W.PRN", "old", true); }, "w.prn",
+       error::kPathFileAccess, Location::ExportCreate},
+      {"a read-only folder", [](MemoryDrive& d) { d.addFolder("123/files").readOnly = true; }, "W.PRN",
+       error::kPathFileAccess, Location::ExportCreate},
+      {"an empty name", [](MemoryDrive&) {}, "", error::kBadFileName, Location::ExportCreate},
+      {"a full disk", [](MemoryDrive& d) { d.roomLeft = 100; }, "W.PRN", error::kDeviceIoError,
+       Location::ExportWrite},
   };
   for (const auto& c : cases) {
-    TemporaryDrive fresh;
-    std::swap(disk.root, fresh.root);  // each case on its own drive; `fresh` removes the old one
-    c.prepare(disk);
+    MemoryDrive drive;
+    c.prepare(drive);
     fault.reset();
-    run(std::string("n\n") + c.name + "\n\n");
+    run(std::string("n\n") + c.name + "\n\n", analysedWell(), &drive);
     ASSERT_TRUE(fault) << c.what;
     EXPECT_EQ(fault->errorNumber, c.error) << c.what;
     EXPECT_EQ(fault->location, c.location) << c.what;
     EXPECT_EQ(bench->report(), "") << c.what;  // nothing is said to be saved
   }
+}
+
+TEST_F(ExportPhaseTest, AFullHostDiskIsError57) {
+  std::filesystem::create_symlink("/dev/full", disk.root / "123/files/W.PRN");
+  run("n\nW.PRN\n\n");
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->errorNumber, error::kDeviceIoError);
+  EXPECT_EQ(fault->location, Location::ExportWrite);
+  EXPECT_EQ(bench->report(), "");
 }
 
 /// The export read back by a real spreadsheet program, when one is installed.

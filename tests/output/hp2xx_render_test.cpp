@@ -64,11 +64,11 @@ struct Hp2xx : ::testing::Test {
   void SetUp() override {
     if (!hp2xxInstalled()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx); not rendered";
   }
-  testing::TemporaryDrive disk;
+  testsupport::TemporaryDrive disk;
 };
 
 TEST_F(Hp2xx, ReadsBothSheetsWithoutComplaint) {
-  const AnalysisState state = testing::knownCard();
+  const AnalysisState state = testsupport::knownCard();
   const std::string sheets[] = {plotPage(pumpCardPlot(state, pumpCardWindow(state))),
                                 plotPage(torqueCurvePlot(state, torqueCurveWindow(state)))};
   int number = 0;

@@ -9,7 +9,7 @@
 
 #include "base/analysis_state.h"
 
-namespace pumpcard::testing {
+namespace pumpcard::testsupport {
 
 inline AnalysisState knownCard() {
   struct Step {
@@ -53,4 +53,4 @@ inline AnalysisState knownCard() {
   return state;
 }
 
-}  // namespace pumpcard::testing
+}  // namespace pumpcard::testsupport

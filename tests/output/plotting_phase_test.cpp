@@ -9,8 +9,10 @@
 #include "base/fault.h"
 #include "output/known_card.h"
 #include "sim/simulated_plotter.h"
+#include "support/memory_drive.h"
 #include "support/temporary_drive.h"
 #include "support/test_devices.h"
+#include "support/whole_file.h"
 
 namespace pumpcard {
 namespace {
@@ -36,12 +38,12 @@ struct PlottingPhase : ::testing::Test {
     bench.devices.channel.open = true;  // the DigitizerChannel, which the phase closes
   }
 
-  testing::TemporaryDrive disk;
+  testsupport::TemporaryDrive disk;
   std::string path = (disk.root / "plot.hpgl").string();
   std::ostringstream complaints;
   SimulatedPlotter plotter{path, {false, &complaints}};
-  testing::TestDevices bench;
-  AnalysisState state = testing::knownCard();
+  testsupport::TestDevices bench;
+  AnalysisState state = testsupport::knownCard();
 };
 
 TEST_F(PlottingPhase, SendsBothSheetsOfAKnownCardAsReviewed) {
@@ -52,10 +54,8 @@ TEST_F(PlottingPhase, SendsBothSheetsOfAKnownCardAsReviewed) {
   const std::string stream = disk.read("plot.hpgl");
   ASSERT_EQ(stream.find('\n'), std::string::npos);
   ASSERT_EQ(stream.find('<'), std::string::npos);
-  const std::string expectedPath = PUMPCARD_SOURCE_DIR "/tests/output/plotting_phase_stream.txt";
-  if (std::getenv("PUMPCARD_WRITE_GOLDEN")) std::ofstream(expectedPath, std::ios::binary) << reviewable(stream);
-  std::ifstream expected(expectedPath, std::ios::binary);
-  EXPECT_EQ(reviewable(stream), std::string(std::istreambuf_iterator<char>(expected), {}));
+  testsupport::expectSameAsReviewed(reviewable(stream),
+                                    PUMPCARD_SOURCE_DIR "/tests/output/plotting_phase_stream.txt");
   EXPECT_EQ(complaints.str(), "");  // the plotter read every instruction
   EXPECT_TRUE(disk.exists("plot.hpgl-1.svg"));
   EXPECT_TRUE(disk.exists("plot.hpgl-2.svg"));
@@ -87,7 +87,9 @@ TEST_F(PlottingPhase, APlotterThatIsOffEndsTheRunWithError24AfterAbout72Seconds)
 }
 
 TEST_F(PlottingPhase, AMissingProgramDirectoryEndsTheRunAfterBothSheets) {
-  std::filesystem::remove_all(disk.root / "wells");
+  testsupport::MemoryDrive memory;
+  memory.root.children.erase("wells");
+  bench.drive.host = &memory;
   try {
     runPlottingPhase(bench.devices, state);
     FAIL() << "the phase ended normally";

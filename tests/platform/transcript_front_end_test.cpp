@@ -9,7 +9,7 @@ namespace pumpcard {
 namespace {
 
 TEST(TranscriptFrontEnd, CharactersTakenBackShowAsBackspaces) {
-  testing::TestDevices bench("abx\bc\nxy\x1bq\n");
+  testsupport::TestDevices bench("abx\bc\nxy\x1bq\n");
   promptText(bench.screen, bench.keyboard, "? ", PromptForm::Comma);
   promptText(bench.screen, bench.keyboard, "", PromptForm::Comma);
   EXPECT_EQ(bench.transcript(), "? abx\bc\nxy\b\bq\n");

@@ -311,7 +311,7 @@ DigitalCard exampleCard(const std::string& well) {
   return reading.card;
 }
 
-std::string fileText(const std::string& path) { return testing::readWholeFile(path); }
+std::string fileText(const std::string& path) { return testsupport::readWholeFile(path); }
 
 TEST(ExampleWells, TracesAndCalibrationAnswersAreWhatTheToolMakesOfTheirCards) {
   for (const std::string well : {"steel-normal", "tapered-fiberglass", "fluid-pound"}) {
@@ -341,7 +341,7 @@ TEST(DigitalCardRoundTrip, TheConditionedCardIsTheDigitalCardWithinTheTraceResol
     const TabletTrace trace = traceDigitalCard(c.card);
     std::ostringstream answers;
     answers << "y\n" << trace.peakLoad << '\n' << trace.minimumLoad << "\n0\n0\n0\n";
-    testing::TabletBench t(tabletTraceText(trace, c.name), answers.str());
+    testsupport::TabletBench t(tabletTraceText(trace, c.name), answers.str());
     AnalysisState state;
     setUpDigitizer(t.bench.devices);
     ASSERT_EQ(traceCard(t.bench.devices, state), TraceOutcome::Accepted);

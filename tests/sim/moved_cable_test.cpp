@@ -80,7 +80,7 @@ TEST(MovedCable, AReadWaitsOnTheDeviceAtTheEndOfTheCable) {
 }
 
 TEST(MovedCable, TheChannelsOpeningTextsMoveIt) {
-  const testing::TemporaryDrive disk;
+  const testsupport::TemporaryDrive disk;
   NotingDevice tablet("tablet");
   SimulatedPlotter plotter((disk.root / "plot.hpgl").string());
   MovedCable port(tablet, plotter);

@@ -17,7 +17,7 @@ void sendAll(SerialDevice& device, std::string_view bytes) {
 }
 
 TEST(SimulatedPlotter, KeepsEveryByteAndDrawsEachSheetAsAPicture) {
-  const testing::TemporaryDrive disk;
+  const testsupport::TemporaryDrive disk;
   const std::string path = (disk.root / "plot.hpgl").string();
   std::ostringstream complaints;
   {
@@ -42,7 +42,7 @@ TEST(SimulatedPlotter, KeepsEveryByteAndDrawsEachSheetAsAPicture) {
 }
 
 TEST(SimulatedPlotter, APlotterThatIsOffHoldsClearToSendLowAndDrawsNothing) {
-  const testing::TemporaryDrive disk;
+  const testsupport::TemporaryDrive disk;
   const std::string path = (disk.root / "off.hpgl").string();
   {
     SimulatedPlotter plotter(path, {true, nullptr});

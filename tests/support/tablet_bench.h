@@ -6,7 +6,7 @@
 #include "sim/simulated_tablet.h"
 #include "support/test_devices.h"
 
-namespace pumpcard::testing {
+namespace pumpcard::testsupport {
 
 struct TabletBench {
   /// `tabletFile`: the tablet's records as its file holds them;
@@ -19,4 +19,4 @@ struct TabletBench {
   SimulatedTablet tablet;
 };
 
-}  // namespace pumpcard::testing
+}  // namespace pumpcard::testsupport

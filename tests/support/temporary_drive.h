@@ -11,7 +11,7 @@
 #include "base/dos_drive.h"
 #include "platform/host_drive.h"
 
-namespace pumpcard::testing {
+namespace pumpcard::testsupport {
 
 struct TemporaryDrive {
   TemporaryDrive() {
@@ -54,4 +54,4 @@ struct TemporaryDrive {
   std::filesystem::path root;
 };
 
-}  // namespace pumpcard::testing
+}  // namespace pumpcard::testsupport

@@ -16,7 +16,7 @@
 #include "platform/stream_keyboard.h"
 #include "platform/transcript_front_end.h"
 
-namespace pumpcard::testing {
+namespace pumpcard::testsupport {
 
 struct TestDevices {
   /// `answers`: what the operator types, one answer a line.
@@ -48,4 +48,4 @@ struct TestDevices {
                   clock, drive, nullptr};
 };
 
-}  // namespace pumpcard::testing
+}  // namespace pumpcard::testsupport

@@ -17,7 +17,7 @@ constexpr const char* k1500FeetOfSteel = "1\n.875\n1500\n1\n";
 /// A well with the rod string entered through its own dialogue and the
 /// recorded valve tests.
 AnalysisState wellWith(const std::string& rodAnswers, int16_t travellingValve, int16_t standingValve) {
-  testing::TestDevices rodBench(rodAnswers);
+  testsupport::TestDevices rodBench(rodAnswers);
   AnalysisState state;
   enterRodString(rodBench.devices, state);
   state.TravellingValveLoad = travellingValve;
@@ -28,7 +28,7 @@ AnalysisState wellWith(const std::string& rodAnswers, int16_t travellingValve, i
 
 TEST(FluidAndPumpData, TheThreeBlocksOfA1500FootSteelString) {
   AnalysisState state = wellWith(k1500FeetOfSteel, 850, 600);
-  testing::TestDevices bench("n\n.1\n8.5\n86\n1.5\n100\n");
+  testsupport::TestDevices bench("n\n.1\n8.5\n86\n1.5\n100\n");
   enterFluidAndPumpData(bench.devices, state);
 
   EXPECT_EQ(bench.report(),
@@ -87,7 +87,7 @@ TEST(FluidGravity, EnteredOnlyForALoneYOrWithoutAStandingValveTest) {
   };
   for (const GravityCase& c : cases) {
     AnalysisState state = wellWith(k1500FeetOfSteel, c.travellingValve, c.standingValve);
-    testing::TestDevices bench(std::string(c.gravityAnswers) + ".1\n8.5\n86\n1.5\n100\n");
+    testsupport::TestDevices bench(std::string(c.gravityAnswers) + ".1\n8.5\n86\n1.5\n100\n");
     enterFluidAndPumpData(bench.devices, state);
     const std::string& report = bench.report();
     const std::string label = std::string("TV ") + std::to_string(c.travellingValve) + ", SV " +
@@ -104,7 +104,7 @@ TEST(FluidGravity, EnteredOnlyForALoneYOrWithoutAStandingValveTest) {
 
 TEST(PumpData, SpeedPrintsInDoublePrecisionAndTheStrokeInSingle) {
   AnalysisState state = wellWith(k1500FeetOfSteel, 0, 0);
-  testing::TestDevices bench("1\n.1\n7.3\n64.3\n1.75\n0\n");
+  testsupport::TestDevices bench("1\n.1\n7.3\n64.3\n1.75\n0\n");
   enterFluidAndPumpData(bench.devices, state);
   const std::string& report = bench.report();
   EXPECT_NE(report.find("          Number of Strokes / Minute  7.3 \r\n"), std::string::npos) << report;
@@ -209,7 +209,7 @@ TEST(FluidAndPumpData, DivisionsByZeroEndTheRunAtTheirStep) {
   };
   for (const DivisionCase& c : cases) {
     AnalysisState state = wellWith(c.rodAnswers, 850, c.standingValve);
-    testing::TestDevices bench(c.answers);
+    testsupport::TestDevices bench(c.answers);
     try {
       enterFluidAndPumpData(bench.devices, state);
       ADD_FAILURE() << c.name << ": no fault";

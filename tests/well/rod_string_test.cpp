@@ -10,7 +10,7 @@ namespace pumpcard {
 namespace {
 
 TEST(RodStringEntry, OneSectionOf1500FeetOfSteelPrintsItsBlock) {
-  testing::TestDevices bench("1\n.875\n1500\n1\n");
+  testsupport::TestDevices bench("1\n.875\n1500\n1\n");
   AnalysisState state;
   enterRodString(bench.devices, state);
 
@@ -44,7 +44,7 @@ TEST(RodStringEntry, OneSectionOf1500FeetOfSteelPrintsItsBlock) {
 }
 
 TEST(RodStringEntry, ASectionCountBelowOneIsRefusedAndAskedAgain) {
-  testing::TestDevices bench("0\n-1\n0.4\n1.6\n1\n10\n1\n1\n20\n2\n");
+  testsupport::TestDevices bench("0\n-1\n0.4\n1.6\n1\n10\n1\n1\n20\n2\n");
   AnalysisState state;
   enterRodString(bench.devices, state);
   const std::string expected =
@@ -70,7 +70,7 @@ TEST(RodStringEntry, OnlyRodTypesRoundingTo1Or2AreAccepted) {
       {"2.5\n", 0, 2, "fiberglass"},
   };
   for (const RodTypeCase& c : cases) {
-    testing::TestDevices bench(std::string("1\n1\n100\n") + c.answers);
+    testsupport::TestDevices bench(std::string("1\n1\n100\n") + c.answers);
     AnalysisState state;
     enterRodString(bench.devices, state);
     const std::string transcript = bench.transcript();
@@ -90,7 +90,7 @@ TEST(RodStringEntry, OnlyRodTypesRoundingTo1Or2AreAccepted) {
 TEST(RodStringEntry, LengthsPrintBackFromTheStoredInchesAndTotalInSinglePrecision) {
   // 100000000 + 3 + 3 feet in single precision stays 100000000; summed in
   // extended precision first it would round to 100000008.
-  testing::TestDevices bench("3\n1\n333.3\n1\n1\n3\n1\n1\n3\n1\n");
+  testsupport::TestDevices bench("3\n1\n333.3\n1\n1\n3\n1\n1\n3\n1\n");
   AnalysisState state;
   enterRodString(bench.devices, state);
   EXPECT_NE(bench.report().find("          333.2999877929688  feet of  1  inch steel rods.\r\n"), std::string::npos)
@@ -98,7 +98,7 @@ TEST(RodStringEntry, LengthsPrintBackFromTheStoredInchesAndTotalInSinglePrecisio
   EXPECT_EQ(state.RodLength[1], 3999.599853515625f);
   EXPECT_EQ(state.TotalRodLength, 339.2999877929688f);
 
-  testing::TestDevices wide("3\n1\n100000000\n1\n1\n3\n1\n1\n3\n1\n");
+  testsupport::TestDevices wide("3\n1\n100000000\n1\n1\n3\n1\n1\n3\n1\n");
   AnalysisState wideState;
   enterRodString(wide.devices, wideState);
   EXPECT_EQ(wideState.TotalRodLength, 100000000.0f);

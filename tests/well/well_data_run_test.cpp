@@ -40,7 +40,7 @@ void seedTrace(AnalysisState& state) {
 }
 
 TEST(WellDataRun, FromTheTracedCardToTheEndOfThePumpData) {
-  testing::TestDevices bench(
+  testsupport::TestDevices bench(
       "12000\n4000\n11000\n8700\n6000\n"          // calibration
       "2\n.875\n3000\n1\n.75\n2000\n1\n"          // rod string
       "n\n.1\n6.25\n100\n1.75\n50\n");           // fluid, damping and pump data
