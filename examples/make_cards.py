@@ -190,9 +190,43 @@ def card_text(well, figures, points):
     return "\n".join(lines) + "\n"
 
 
+def valve_tests(well, figures):
+    """The valve tests that fit the rods and the fluid: the standing valve
+    holds the rods in the fluid (their weight in air less the fluid their
+    volume displaces), the travelling valve adds the fluid load on the plunger
+    of the fluid level, the casing pressure equal to the tubing head pressure."""
+    g = well["gravity"]
+    volume = sum(12 * ft * math.pi / 4 * d ** 2 for d, ft, _ in well["sections"])
+    displaced = g * volume * 62.4 / 1728
+    gradient = 62.4 / 1728 * 12 * g
+    plunger_area = math.pi / 4 * well["plunger"] ** 2
+    plunger_load = gradient * well["fluid_depth"] * plunger_area
+    sv = round(figures["weight"] - displaced)
+    tv = sv + round(plunger_load)
+    return {"sv": sv, "tv": tv, "volume": volume, "displaced": displaced, "gradient": gradient,
+            "plunger_area": plunger_area, "plunger_load": plunger_load}
+
+
+def reported_pressure_and_depth(well, figures, valves):
+    """The flowing pressure and working fluid depth the report prints for
+    these valve tests (head over the string's mean cross-section for a tapered
+    string), with the gravity the program uses."""
+    sections = well["sections"]
+    depth = figures["depth"]
+    bottom = math.pi / 4 * sections[-1][0] ** 2
+    tapered = any(d != sections[-1][0] for d, _, _ in sections)
+    area = valves["volume"] / (12 * depth) if tapered else bottom
+    gravity = well["gravity"] if well["enter_gravity"] else 7.874 * (1 - valves["sv"] / figures["weight"])
+    pressure = math.floor((figures["weight"] - valves["sv"]) / area - (valves["tv"] - valves["sv"]) / valves["plunger_area"]
+                          + (1 - bottom / valves["plunger_area"]) * well["thp"])
+    fluid_depth = math.floor(depth - (pressure - well["thp"]) * 2.31 / gravity)
+    return pressure, fluid_depth, gravity, bottom
+
+
 def well_answers(well, figures, peak, minimum):
-    sv = round(figures["buoyant"])
-    tv = round(figures["buoyant"] + figures["fluid_load"])
+    valves = valve_tests(well, figures)
+    sv = valves["sv"]
+    tv = valves["tv"]
     cbe = int(round((figures["buoyant"] + well["balance"] * figures["fluid_load"]) / 10) * 10)
     answers = [well["name"], "y", str(peak), str(minimum), str(tv), str(sv), str(cbe), str(len(well["sections"]))]
     for diameter, feet, material in well["sections"]:
@@ -204,6 +238,7 @@ def well_answers(well, figures, peak, minimum):
 
 
 def readme_text(well, figures, points, peak, minimum, tests):
+    valves = valve_tests(well, figures)
     loads = [load for _, load in points]
     lines = ["# %s" % well["name"], "", well["about"], "", "## Well data", ""]
     lines.append("Rod string, top to bottom (%g ft to the pump):" % figures["depth"])
@@ -237,18 +272,22 @@ def readme_text(well, figures, points, peak, minimum, tests):
         "- the well name, and y to the shape question;",
         "- peak and minimum polished rod loads %d and %d lb (from pumpcard-trace: the loads of its top "
         "and bottom points, round values just outside the card);" % (peak, minimum),
-        "- travelling valve %d lb (buoyant rods plus the fluid load), standing valve %d lb (buoyant rods), "
-        "counterbalance effect %d lb;" % (tests["tv"], tests["sv"], tests["cbe"]),
+        "- travelling valve %d lb and standing valve %d lb, counterbalance effect %d lb. The valve tests fit "
+        "the rods and the fluid: the standing valve holds the rods in the fluid, %d lb in air less the %d lb "
+        "of fluid of gravity %g that their %d cubic inches displace; the travelling valve adds the fluid load "
+        "on the plunger, %.4f psi/ft × %g ft × %.3f in² = %d lb, the pressure difference across the plunger of "
+        "a fluid level %g ft down with the casing pressure equal to the tubing head pressure, as the program "
+        "takes it;" % (tests["tv"], tests["sv"], tests["cbe"], round(figures["weight"]), round(valves["displaced"]),
+                       well["gravity"], round(valves["volume"]), valves["gradient"], well["fluid_depth"],
+                       valves["plunger_area"], round(valves["plunger_load"]), well["fluid_depth"]),
         "- the rod sections (diameter in, length ft, type 1 steel or 2 fiberglass);",
         "- the gravity question%s, the damping factor and the pump data;" % (" and the gravity" if well["enter_gravity"] else ""),
         "- n to the plotter question, the export file name `%s` and an empty line to return to the system." % well["export"],
         "",
-        "Run it from the repository root, after building, with a drive C of its own whose "
-        "`123\\files` already holds a `.prn` file (the program lists them before it asks for the "
-        "file name, and ends with error 53 when there is none):",
+        "Run it from the repository root, after building, with a drive C of its own (the program lists "
+        "the `.prn` files of `123\\files` before it asks for the file name; an empty folder lists nothing):",
         "",
         "    mkdir -p /tmp/drive-c/123/files /tmp/drive-c/wells/files",
-        "    touch /tmp/drive-c/123/files/old.prn",
         "    build/pumpcard --tablet examples/%s/trace.tab --drive-c /tmp/drive-c \\" % well["folder"],
         "        --printer /tmp/%s-report.prn < examples/%s/answers.txt" % (well["folder"], well["folder"]),
         "",
@@ -257,8 +296,32 @@ def readme_text(well, figures, points, peak, minimum, tests):
         "",
         "The solver meets its convergence criterion with the starting RES, so the dialogue has no "
         "\"Enter new value for RES:\" question.",
+        "",
+        pressure_and_depth_text(well, figures, valves),
     ]
     return "\n".join(lines) + "\n"
+
+
+def pressure_and_depth_text(well, figures, valves):
+    pressure, fluid_depth, gravity, bottom = reported_pressure_and_depth(well, figures, valves)
+    text = ("The report's Flowing Pressure, %d psi, and Working Fluid Depth, %d ft, follow from the valve tests: "
+            "the buoyancy they show, spread over the string's mean cross-section, is the head of the fluid at the "
+            "pump." % (pressure, fluid_depth))
+    off = fluid_depth - well["fluid_depth"]
+    if abs(off) > 100:
+        text += (" The depth reads %d ft below the level of the well data: the pressure's tubing-head term, "
+                 "(1 - bottom rod area / plunger area) × tubing head pressure, leaves out the part of the tubing head "
+                 "pressure that acts over the bottom rod's area, and here the %g in sinker bars are as wide as the %g in "
+                 "plunger, so the whole %g psi is left out and the depth is 2.31 × %g / %g = %d ft too deep." % (
+                     off, well["sections"][-1][0], well["plunger"], well["thp"], well["thp"], well["gravity"],
+                     round(2.31 * well["thp"] * bottom / valves["plunger_area"] / well["gravity"])))
+    else:
+        text += " The depth comes within %d ft of the level of the well data." % abs(off)
+    if not well["enter_gravity"]:
+        text += (" The calculated fluid gravity reads %.4f, not %g: the calculation takes the rods for solid steel "
+                 "of gravity 7.874, while the rod table's weights include the couplings, so a standing valve test that "
+                 "fits the rods reads about 8 %% light; the depth uses that gravity all the same." % (gravity, well["gravity"]))
+    return text
 
 
 def run_trace_tool(tool, folder):

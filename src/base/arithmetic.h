@@ -5,10 +5,17 @@
 // division by zero or an overflowing store, so the checks are made here.
 
 #include <cstdint>
+#include <limits>
 
 #include "base/fault.h"
 
 namespace pumpcard {
+
+// Every figure of the report is the result of these formulas in the x87's
+// 80-bit extended format, digit for digit; a target without it would print
+// other digits.
+static_assert(std::numeric_limits<long double>::digits == 64 && std::numeric_limits<long double>::max_exponent == 16384,
+              "pumpcard needs long double to be the x87 80-bit extended type (x86 or x86-64 with GCC or Clang)");
 
 /// a / b; a zero divisor (0 / 0 included) is error 11.
 long double divide(long double a, long double b, Location location);

@@ -76,6 +76,7 @@ enum class Location : int16_t {
   ValveTestDifference = 626,
   FlowingPressure = 627,
   WorkingFluidDepth = 628,
+  MeanRodArea = 629,  ///< the mean cross-section of a tapered string
 
   // 7xx surface card figures and downhole card
   TimeStepDivision = 701,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/fault.h"
 #include "base/number_text.h"
 #include "base/print_items.h"
 #include "base/prompted_input.h"
@@ -10,6 +11,22 @@ namespace pumpcard {
 namespace {
 
 constexpr int kListingEntryWidth = 18;
+
+/// Why the drive would not take the file, in the operator's words.
+std::string exportRefusal(int16_t errorNumber) {
+  switch (errorNumber) {
+    case error::kPathNotFound:
+      return "no such folder (error 76)";
+    case error::kPathFileAccess:
+      return "read-only, or a folder of that name (error 75)";
+    case error::kBadFileName:
+      return "not a valid file name (error 64)";
+    case error::kTooManyFiles:
+      return "no free file handle or no room for the name (error 67)";
+    default:
+      return "the disk is full or failing (error " + std::to_string(errorNumber) + ")";
+  }
+}
 
 std::string listingEntryText(const DriveEntry& entry) {
   std::string text = entry.name;
@@ -33,16 +50,23 @@ void writeExportFile(Devices& devices, AnalysisState& state) {
   // An empty folder lists nothing; the operator still gets to name the file.
   showListing(screen, listDirectory(devices.drive, "*.prn", Location::ExportListing));
 
-  state.ExportFileName =
-      promptText(screen, devices.keyboard, "LOTUS file for Downhole Pump Card?", PromptForm::Comma);
-  {
-    DriveFile file;
-    createFile(file, devices.drive, state.ExportFileName, Location::ExportCreate);
-    std::string rows;
-    const int steps = std::min<int>(state.GridCount, kCardPoints);
-    for (int k = 1; k <= steps; ++k) rows += exportRow(state, k);
-    writeFile(file, rows, Location::ExportWrite);
-    closeFile(file, Location::ExportClose);
+  std::string rows;
+  const int steps = std::min<int>(state.GridCount, kCardPoints);
+  for (int k = 1; k <= steps; ++k) rows += exportRow(state, k);
+  // A name the drive refuses, or a file it cannot take whole, costs the
+  // operator one more name, not the analysis.
+  for (;;) {
+    state.ExportFileName =
+        promptText(screen, devices.keyboard, "LOTUS file for Downhole Pump Card?", PromptForm::Comma);
+    try {
+      DriveFile file;
+      createFile(file, devices.drive, state.ExportFileName, Location::ExportCreate);
+      writeFile(file, rows, Location::ExportWrite);
+      closeFile(file, Location::ExportClose);
+      break;
+    } catch (const Fault& fault) {
+      showLine(screen, "Cannot write " + state.ExportFileName + ": " + exportRefusal(fault.errorNumber));
+    }
   }
   // Only a file that is whole on the disk is named in the report.
   printText(devices.printer, "      Data saved under:");

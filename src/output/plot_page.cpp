@@ -74,12 +74,12 @@ std::string plotPage(const PlotPageParameters& parameters) {
   const auto number = plotterNumberText;
   std::string out;
 
-  // 1. Initialise, pen 1, scaling points P1 and P2.
+  // Initialise, pen 1, scaling points P1 and P2.
   out += "in;sp1;ip2000,2000,8750,6250;";
   out += kLineEnd;
 
-  // 2. The window on P1..P2 and its frame, from the lower left corner round
-  //    and back to it; the pen is left up.
+  // The window on P1..P2 and its frame, from the lower left corner round
+  // and back to it; the pen is left up.
   out += "sc" + number(w.PlotXMin) + kZone + number(w.PlotXMax) + kZone + number(w.PlotYMin) + kZone +
          number(w.PlotYMax);
   out += "pu" + number(w.PlotXMin) + kZone + number(w.PlotYMin);
@@ -89,11 +89,11 @@ std::string plotPage(const PlotPageParameters& parameters) {
   out += "pu;";
   out += kLineEnd;
 
-  // 3. Small characters; ticks 1.5 percent long, all inside the frame.
+  // Small characters; ticks 1.5 percent long, all inside the frame.
   out += "si.2,.3;tl1.5,0;";
   out += kLineEnd;
 
-  // 4. Every x tick on the bottom edge with its value below it.
+  // Every x tick on the bottom edge with its value below it.
   for (float tickValue = w.PlotXMin; tickInRange(tickValue, w.PlotXMax);) {
     out += "pa" + number(tickValue) + kZone + number(w.PlotYMin) + ";xt;";
     out += kLineEnd;
@@ -104,7 +104,7 @@ std::string plotPage(const PlotPageParameters& parameters) {
     if (!advanceTick(tickValue, parameters.xTickStep)) break;
   }
 
-  // 5, 6. The x-axis title under the middle of the bottom edge.
+  // The x-axis title under the middle of the bottom edge.
   out += "pa" + number(w.PlotXMid) + kZone + number(w.PlotYMin);
   out += parameters.xTitleOffset;
   out += kLineEnd;
@@ -112,14 +112,14 @@ std::string plotPage(const PlotPageParameters& parameters) {
   out += kEndOfLabel;
   out += kLineEnd;
 
-  // 7. The y ticks on the left edge, without labels.
+  // The y ticks on the left edge, without labels.
   for (float tickValue = w.PlotYMin; tickInRange(tickValue, w.PlotYMax);) {
     out += "pa" + number(w.PlotXMin) + kZone + number(tickValue) + ";yt;";
     out += kLineEnd;
     if (!advanceTick(tickValue, parameters.yTickStep)) break;
   }
 
-  // 8. The y labels left of the left edge, each with the offset its width needs.
+  // The y labels left of the left edge, each with the offset its width needs.
   for (float tickValue = w.PlotYMin; tickInRange(tickValue, w.PlotYMax);) {
     out += "pa" + number(w.PlotXMin) + kZone + number(tickValue);
     out += yLabelOffset(parameters.yLabelOffsets, tickValue);
@@ -129,7 +129,7 @@ std::string plotPage(const PlotPageParameters& parameters) {
     if (!advanceTick(tickValue, parameters.yLabelStep)) break;
   }
 
-  // 9, 10. The y-axis title above the top left corner.
+  // The y-axis title above the top left corner.
   out += "pa" + number(w.PlotXMin) + kZone + number(w.PlotYMax);
   out += parameters.yTitleOffset;
   out += kLineEnd;
@@ -137,23 +137,23 @@ std::string plotPage(const PlotPageParameters& parameters) {
   out += kEndOfLabel;
   out += kLineEnd;
 
-  // 11. The well name centred two lines above the top edge in large
-  //     characters: half its length back, and the number item's own blank
-  //     separates the two parameters of the move.
+  // The well name centred two lines above the top edge in large
+  // characters: half its length back, and the number item's own blank
+  // separates the two parameters of the move.
   const long double nameLength = static_cast<long double>(parameters.wellName.size());
   const float halfNameBack = static_cast<float>(-nameLength / 2);
   out += "sp1;pa" + number(w.PlotXMid) + kZone + number(w.PlotYMax);
   out += "si.3,.5;cp" + number(halfNameBack) + "2;lb" + parameters.wellName + kEndOfLabel;
   out += kLineEnd;
 
-  // 12. Back to the small characters.
+  // Back to the small characters.
   out += "sp1;si.2,.3;";
   out += kLineEnd;
 
-  // 13. The curve in pen 2 as one line: to the first point with the pen up,
-  //     then lowered there (the first draw, to point 1, draws nothing) and
-  //     through every point in order; then the pen goes back to its stall.
-  //     A curve without points starts where a table entry never written lies.
+  // The curve in pen 2 as one line: to the first point with the pen up,
+  // then lowered there (the first draw, to point 1, draws nothing) and
+  // through every point in order; then the pen goes back to its stall.
+  // A curve without points starts where a table entry never written lies.
   const CurvePoint first = parameters.curve.empty() ? CurvePoint{} : parameters.curve.front();
   out += "sp2;lt;pa" + number(first.x) + "," + number(first.y) + "pd";
   for (const CurvePoint& point : parameters.curve) {

@@ -122,6 +122,15 @@ void obtainPumpData(Devices& devices, AnalysisState& state) {
       storeSingle((static_cast<long double>(state.Pi) / 4.0L) * (plunger * plunger), Location::PlungerArea);
 }
 
+/// Whether any section's diameter differs from the bottom section's.
+bool isTapered(const AnalysisState& state) {
+  const float bottom = state.RodDiameter[static_cast<std::size_t>(state.SectionCount)];
+  for (int i = 1; i < state.SectionCount; ++i) {
+    if (state.RodDiameter[static_cast<std::size_t>(i)] != bottom) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void computeStaticRodStretch(AnalysisState& state) {
@@ -164,16 +173,30 @@ void computeStaticRodStretch(AnalysisState& state) {
 void computeFlowingPressure(AnalysisState& state) {
   const long double bottomRadius = state.RodDiameter[static_cast<std::size_t>(state.SectionCount)] / 2.0L;
   const float bottomArea = storeSingle(state.Pi * (bottomRadius * bottomRadius), Location::BottomRodArea);
+  // The standing valve test weighs the string in the fluid: what it lacks of
+  // the weight in air is the buoyancy, the fluid's weight over the string's
+  // volume. Spread over the string's cross-section that is the head of the
+  // fluid column at the pump. Over the bottom rod's area alone it is so only
+  // when every section has that area; a tapered string takes its mean.
+  float headArea = bottomArea;
+  if (isTapered(state)) {
+    const float MeanRodArea = storeSingle(
+        divide(state.TotalRodVolume, 12.0L * static_cast<long double>(state.TotalRodLength), Location::MeanRodArea),
+        Location::MeanRodArea);
+    headArea = MeanRodArea;
+  }
   const int16_t valveDifference =
       storeInt16(static_cast<long double>(state.TravellingValveLoad) - state.StandingValveLoad,
                  Location::ValveTestDifference);
   const long double pressure =
-      divide(static_cast<long double>(state.TotalRodWeight) - state.StandingValveLoad, bottomArea,
+      divide(static_cast<long double>(state.TotalRodWeight) - state.StandingValveLoad, headArea,
              Location::FlowingPressure) -
       divide(valveDifference, state.PlungerArea, Location::FlowingPressure) +
       (1.0L - divide(bottomArea, state.PlungerArea, Location::FlowingPressure)) * state.TubingHeadPressure;
   state.FlowingPressure = storeSingle(std::floor(pressure), Location::FlowingPressure);
+}
 
+void computeWorkingFluidDepth(AnalysisState& state) {
   const long double feetPerPsi = divide(kFeetOfWaterPerPsi, state.FluidGravity, Location::WorkingFluidDepth);
   const long double depth =
       state.TotalRodLength -
@@ -191,8 +214,10 @@ void enterFluidAndPumpData(Devices& devices, AnalysisState& state) {
   obtainPumpData(devices, state);
 
   if (state.StandingValveLoad > 0 && state.TravellingValveLoad > 0) {
+    // Each line reaches the printer before the next figure can fault.
     computeFlowingPressure(state);
     printValueLine(printer, "          Flowing Pressure =", state.FlowingPressure, "psi");
+    computeWorkingFluidDepth(state);
     printValueLine(printer, "          Working Fluid Depth =", state.WorkingFluidDepth, "feet");
   }
   printBlockEnd(printer);

@@ -18,10 +18,15 @@ void enterFluidAndPumpData(Devices& devices, AnalysisState& state);
 /// section in single precision. Sets `StaticRodStretch`.
 void computeStaticRodStretch(AnalysisState& state);
 
-/// The flowing pressure at the pump and the working fluid depth, from the
-/// valve tests, the bottom rod section, the plunger and the tubing head
-/// pressure; both floored to whole numbers. Only meaningful when both valve
-/// tests were recorded.
+/// The flowing pressure at the pump, floored to a whole number, from the
+/// valve tests, the rod string's cross-section (the bottom rod's, or the
+/// mean of a tapered string), the plunger and the tubing head pressure.
+/// Only meaningful when both valve tests were recorded.
 void computeFlowingPressure(AnalysisState& state);
+
+/// The working fluid depth, floored to a whole number of feet, from the
+/// flowing pressure, the tubing head pressure and the fluid gravity; a
+/// gravity of 0 is error 11.
+void computeWorkingFluidDepth(AnalysisState& state);
 
 }  // namespace pumpcard

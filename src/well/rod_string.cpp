@@ -23,17 +23,16 @@ constexpr SteelRodWeight kSteelRodWeights[] = {
     {0.75f, 1.634L}, {0.625f, 1.135L}, {0.5f, 0.726L},
 };
 
-/// Weight of one inch of steel rod. The diameter must be a standard one
-/// exactly; any other steel diameter weighs nothing.
+/// Weight of one inch of steel rod: the table's weight for a standard rod
+/// (its couplings included), matched exactly; the 1.5 in sinker bar and any
+/// other diameter (0.88 is how many well records write 7/8) from the steel's
+/// density, 533 lb per cubic foot.
 long double steelUnitWeight(float diameter, long double pi) {
-  if (diameter == 1.5f) {
-    const long double d = diameter;
-    return pi * 533.0L * (d * d) / 6912.0L;  // 533 lb per cubic foot
-  }
   for (const SteelRodWeight& entry : kSteelRodWeights) {
     if (diameter == entry.diameter) return entry.poundsPerFoot / 12.0L;
   }
-  return 0.0L;
+  const long double d = diameter;
+  return pi * 533.0L * (d * d) / 6912.0L;
 }
 
 int16_t askSectionCount(Screen& screen, Keyboard& keyboard) {

@@ -184,45 +184,92 @@ TEST_F(ExportPhaseTest, TheFileHasOneRowPerGridStepAndTheNameIsPrintedAsTyped) {
   EXPECT_EQ(bench->report(), "      Data saved under:     c:..\\..\\wells\\files\\short \r\n");
 }
 
-TEST_F(ExportPhaseTest, FileSystemRefusalsEndTheRunBeforeTheFileIsNamed) {
+TEST_F(ExportPhaseTest, AMissingSpreadsheetFolderEndsTheRun) {
+  MemoryDrive drive;
+  drive.root.children.erase("123");
+  run("n\nW.PRN\n\n", analysedWell(), &drive);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->errorNumber, error::kPathNotFound);
+  EXPECT_EQ(fault->location, Location::ExportDirectory);
+  EXPECT_EQ(bench->report(), "");
+}
+
+TEST_F(ExportPhaseTest, AFileTheDriveRefusesIsNamedOnTheScreenAndTheNameAskedAgain) {
   const struct {
     const char* what;
     void (*prepare)(MemoryDrive&);
     const char* name;
-    int16_t error;
-    Location location;
+    const char* shown;
   } cases[] = {
-      {"no spreadsheet folder", [](MemoryDrive& d) { d.root.children.erase("123"); }, "W.PRN",
-       error::kPathNotFound, Location::ExportDirectory},
-      {"a folder that does not exist", [](MemoryDrive&) {}, "nothere\\W.PRN", error::kPathNotFound,
-       Location::ExportCreate},
+      {"a folder that does not exist", [](MemoryDrive&) {}, "nothere\\W.PRN",
+       "Cannot write nothere\\W.PRN: no such folder (error 76)"},
       {"a read-only file", [](MemoryDrive& d) { d.addFile("123/files/W.PRN", "old", true); }, "w.prn",
-       error::kPathFileAccess, Location::ExportCreate},
-      {"a read-only folder", [](MemoryDrive& d) { d.addFolder("123/files").readOnly = true; }, "W.PRN",
-       error::kPathFileAccess, Location::ExportCreate},
-      {"an empty name", [](MemoryDrive&) {}, "", error::kBadFileName, Location::ExportCreate},
-      {"a full disk", [](MemoryDrive& d) { d.roomLeft = 100; }, "W.PRN", error::kDeviceIoError,
-       Location::ExportWrite},
+       "Cannot write w.prn: read-only, or a folder of that name (error 75)"},
+      {"a read-only folder", [](MemoryDrive& d) { d.addFolder("123/files/SUB").readOnly = true; }, "sub\\w.prn",
+       "Cannot write sub\\w.prn: read-only, or a folder of that name (error 75)"},
+      {"an empty name", [](MemoryDrive&) {}, "", "Cannot write : not a valid file name (error 64)"},
+      {"a name with a star", [](MemoryDrive&) {}, "W*.PRN", "Cannot write W*.PRN: not a valid file name (error 64)"},
+      {"a folder of that name", [](MemoryDrive& d) { d.addFolder("wells/files/FULL"); }, "..\\..\\wells\\files\\full",
+       "Cannot write ..\\..\\wells\\files\\full: read-only, or a folder of that name (error 75)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     MemoryDrive drive;
     c.prepare(drive);
     fault.reset();
-    run(std::string("n\n") + c.name + "\n\n", analysedWell(), &drive);
-    ASSERT_TRUE(fault) << c.what;
-    EXPECT_EQ(fault->errorNumber, c.error) << c.what;
-    EXPECT_EQ(fault->location, c.location) << c.what;
-    EXPECT_EQ(bench->report(), "") << c.what;  // nothing is said to be saved
+    run(std::string("n\n") + c.name + "\nGOOD.PRN\n\n", analysedWell(), &drive);
+    ASSERT_FALSE(fault) << fault->what();
+    EXPECT_NE(bench->transcript().find(std::string("LOTUS file for Downhole Pump Card?") + c.name + "\n" + c.shown +
+                                       "\nLOTUS file for Downhole Pump Card?GOOD.PRN\n"),
+              std::string::npos)
+        << bench->transcript();
+    EXPECT_EQ(bench->report(), "      Data saved under:     GOOD.PRN\r\n");
+    EXPECT_EQ(finalState.ExportFileName, "GOOD.PRN");
+    const MemoryDrive::Node* file = drive.find("123/files/GOOD.PRN");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(fileRows(file->contents).size(), 500u);
   }
 }
 
-TEST_F(ExportPhaseTest, AFullHostDiskIsError57) {
-  std::filesystem::create_symlink("/dev/full", disk.root / "123/files/W.PRN");
-  run("n\nW.PRN\n\n");
-  ASSERT_TRUE(fault);
-  EXPECT_EQ(fault->errorNumber, error::kDeviceIoError);
-  EXPECT_EQ(fault->location, Location::ExportWrite);
+TEST_F(ExportPhaseTest, AFullDiskIsNamedAndAnotherNameTried) {
+  MemoryDrive drive;
+  drive.roomLeft = 100;
+  run("n\nW.PRN\nW.PRN\n\n", analysedWell(), &drive);
+  ASSERT_FALSE(fault);
+  EXPECT_TRUE(ended);  // the disk stays full: the second try fails too, and the typed answers run out
+  EXPECT_NE(bench->transcript().find("Cannot write W.PRN: the disk is full or failing (error 57)\n"),
+            std::string::npos);
+  EXPECT_EQ(bench->report(), "");  // nothing is said to be saved
+}
+
+TEST_F(ExportPhaseTest, EndOfInputAtTheFileNameEndsTheRunUnsaved) {
+  MemoryDrive drive;
+  drive.addFile("123/files/W.PRN", "old", true);
+  run("n\nW.PRN\n", analysedWell(), &drive);
+  EXPECT_TRUE(ended);
   EXPECT_EQ(bench->report(), "");
+  EXPECT_EQ(drive.find("123/files/W.PRN")->contents, "old");
+}
+
+TEST_F(ExportPhaseTest, AFullHostDiskIsNamedOnTheScreen) {
+  std::filesystem::create_symlink("/dev/full", disk.root / "123/files/W.PRN");
+  run("n\nW.PRN\nOTHER.PRN\n\n");
+  ASSERT_FALSE(fault);
+  EXPECT_NE(bench->transcript().find("Cannot write W.PRN: the disk is full or failing (error 57)\n"),
+            std::string::npos);
+  EXPECT_EQ(bench->report(), "      Data saved under:     OTHER.PRN\r\n");
+  EXPECT_EQ(fileRows(disk.read("123/files/OTHER.PRN")).size(), 500u);
+}
+
+TEST_F(ExportPhaseTest, AReadOnlyHostFileThenAGoodNameSavesTheSecond) {
+  disk.addFile("123/files/W.PRN", "old");
+  std::filesystem::permissions(disk.root / "123/files/W.PRN", std::filesystem::perms::owner_read);
+  run("n\nw.prn\nwell2.prn\n\n");
+  ASSERT_FALSE(fault);
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(bench->report(), "      Data saved under:     well2.prn\r\n");
+  EXPECT_EQ(disk.read("123/files/W.PRN"), "old");
+  EXPECT_EQ(fileRows(disk.read("123/files/WELL2.PRN")).size(), 500u);
 }
 
 /// The export read back by a real spreadsheet program, when one is installed.

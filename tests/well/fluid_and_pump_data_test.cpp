@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,7 @@ TEST(FlowingPressure, BothFiguresAreFlooredDownward) {
     state.TubingHeadPressure = c.tubingHeadPressure;
     state.FluidGravity = 1;
     computeFlowingPressure(state);
+    computeWorkingFluidDepth(state);
     EXPECT_EQ(state.FlowingPressure, c.flowingPressure) << c.tubingHeadPressure;
     EXPECT_EQ(state.WorkingFluidDepth, c.workingFluidDepth) << c.tubingHeadPressure;
   }
@@ -200,7 +202,7 @@ struct DivisionCase {
 
 TEST(FluidAndPumpData, DivisionsByZeroEndTheRunAtTheirStep) {
   const DivisionCase cases[] = {
-      {"a calculated gravity of a string that weighs nothing", "1\n.88\n1500\n1\n", 600, "n\n",
+      {"a calculated gravity of a string that weighs nothing", "1\n0\n1500\n1\n", 600, "n\n",
        Location::FluidGravityCalculation},
       {"a rod of diameter 0", "1\n0\n1500\n1\n", 0, "1\n.1\n", Location::StretchNextSectionLoad},
       {"a plunger of diameter 0", k1500FeetOfSteel, 600, "n\n.1\n8.5\n86\n0\n100\n", Location::FlowingPressure},
@@ -218,6 +220,111 @@ TEST(FluidAndPumpData, DivisionsByZeroEndTheRunAtTheirStep) {
       EXPECT_EQ(fault.location, c.location) << c.name;
     }
   }
+}
+
+/// A well seen from first principles: its rods weighed in air from the rod
+/// table (lb/ft) and the steel's density, their volume from the diameters,
+/// the standing valve test the rods in the fluid and the travelling valve
+/// test that plus the fluid load on the plunger, with the casing pressure
+/// equal to the tubing head pressure.
+struct SoundWell {
+  struct Rod {
+    double diameter;
+    double feet;
+    double poundsPerFoot;
+  };
+  std::vector<Rod> rods;
+  double gravity;
+  double fluidLevel;
+  double plunger;
+  double tubingHead;
+
+  double depth() const {
+    double feet = 0;
+    for (const Rod& rod : rods) feet += rod.feet;
+    return feet;
+  }
+  double volume() const {  // cubic inches
+    double cubicInches = 0;
+    for (const Rod& rod : rods) cubicInches += 12 * rod.feet * M_PI / 4 * rod.diameter * rod.diameter;
+    return cubicInches;
+  }
+  double weight() const {
+    double pounds = 0;
+    for (const Rod& rod : rods) pounds += rod.feet * rod.poundsPerFoot;
+    return pounds;
+  }
+  double gradient() const { return 62.4 / 1728 * 12 * gravity; }  // psi per foot of fluid
+  double plungerArea() const { return M_PI / 4 * plunger * plunger; }
+  int16_t standingValve() const { return static_cast<int16_t>(std::lround(weight() - gradient() / 12 * volume())); }
+  int16_t travellingValve() const {
+    return static_cast<int16_t>(standingValve() + std::lround(gradient() * fluidLevel * plungerArea()));
+  }
+  /// The head at the pump, less the fluid load over the plunger, plus the
+  /// tubing-head term of the bottom rod.
+  double flowingPressure() const {
+    const double bottom = M_PI / 4 * rods.back().diameter * rods.back().diameter;
+    return gradient() * depth() - (travellingValve() - standingValve()) / plungerArea() +
+           (1 - bottom / plungerArea()) * tubingHead;
+  }
+  std::string rodAnswers() const {
+    std::string answers = std::to_string(rods.size()) + "\n";
+    for (const Rod& rod : rods) answers += std::to_string(rod.diameter) + "\n" + std::to_string(rod.feet) + "\n1\n";
+    return answers;
+  }
+  std::string fluidAnswers() const {
+    return "y\n" + std::to_string(gravity) + "\n.1\n8.5\n86\n" + std::to_string(plunger) + "\n" +
+           std::to_string(tubingHead) + "\n";
+  }
+};
+
+TEST(FlowingPressure, OfATaperedStringIsTheHeadAtThePumpFromFirstPrinciples) {
+  const double sinkerBar = 12 * M_PI * 533 / 6912 * 1.5 * 1.5;  // lb/ft from the steel's density
+  const SoundWell wells[] = {
+      {{{0.875, 3000, 2.224}, {1.5, 500, sinkerBar}}, 1.0, 2500, 1.5, 100},
+      {{{1.0, 1400, 2.904}, {0.875, 1600, 2.224}, {0.75, 2500, 1.634}}, 0.9, 5400, 1.75, 60},
+      {{{0.875, 2000, 2.224}, {0.75, 2600, 1.634}}, 1.0, 4100, 1.5, 100},
+      {{{1.25, 1000, 4.538}, {0.625, 6000, 1.135}}, 1.1, 3000, 2.25, 250},
+  };
+  for (const SoundWell& well : wells) {
+    SCOPED_TRACE(well.rodAnswers());
+    AnalysisState state = wellWith(well.rodAnswers(), well.travellingValve(), well.standingValve());
+    testsupport::TestDevices bench(well.fluidAnswers());
+    enterFluidAndPumpData(bench.devices, state);
+    EXPECT_NEAR(state.FlowingPressure, well.flowingPressure(), 3.0);
+    // The level follows from the pressure over the pump, casing pressure
+    // equal to the tubing head pressure.
+    const double level = well.depth() - (state.FlowingPressure - well.tubingHead) * 2.31 / well.gravity;
+    EXPECT_NEAR(state.WorkingFluidDepth, level, 1.0);
+  }
+}
+
+TEST(FlowingPressure, OfAnUntaperedStringKeepsTheBottomRodForm) {
+  // 1500 ft of 7/8 in rod: (weight - SV) / bottom area - (TV - SV) / plunger
+  // area + (1 - bottom / plunger) × tubing head, floored.
+  AnalysisState state = wellWith(k1500FeetOfSteel, 850, 600);
+  testsupport::TestDevices bench("n\n.1\n8.5\n86\n1.5\n100\n");
+  enterFluidAndPumpData(bench.devices, state);
+  const double bottom = 3.1415926f * 0.4375 * 0.4375;
+  const double plunger = 3.1415926f / 4 * 1.5 * 1.5;
+  EXPECT_EQ(state.FlowingPressure,
+            std::floor((1500 * 2.224 - 600) / bottom - 250 / plunger + (1 - bottom / plunger) * 100));
+}
+
+TEST(FlowingPressure, ReachesTheReportBeforeAFluidGravityOf0FaultsTheDepth) {
+  AnalysisState state = wellWith(k1500FeetOfSteel, 850, 600);
+  testsupport::TestDevices bench("y\n0\n.1\n8.5\n86\n1.5\n100\n");
+  try {
+    enterFluidAndPumpData(bench.devices, state);
+    FAIL() << "no fault";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(fault.errorNumber, error::kDivisionByZero);
+    EXPECT_EQ(fault.location, Location::WorkingFluidDepth);
+  }
+  const std::string report = bench.report();
+  const std::string last = "          Flowing Pressure = 4474 psi\r\n\r\n";
+  ASSERT_GE(report.size(), last.size());
+  EXPECT_EQ(report.substr(report.size() - last.size()), last) << report;
 }
 
 }  // namespace

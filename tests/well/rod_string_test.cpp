@@ -116,7 +116,9 @@ struct PropertiesCase {
 TEST(RodProperties, SteelWeighsByTheTableOrByDensityAndFiberglassByDensity) {
   const PropertiesCase cases[] = {
       {"7/8 inch steel", 0.875f, 1, 2.224f, 195600, 30500000},
-      {"0.88 inch steel is off the table", 0.88f, 1, 0.0f, 195600, 30500000},
+      // 533 lb/ft³ × π (0.88 in)² / 4 / 144 in²/ft²: 2.2512 lb/ft, not the 7/8 rod's 2.224 with couplings
+      {"0.88 inch steel is off the table: from the density of steel", 0.88f, 1, 2.2512f, 195600, 30500000},
+      {"0.8749 inch steel: from the density too", 0.8749f, 1, 2.2252f, 195600, 30500000},
       {"1.5 inch steel from the density of steel", 1.5f, 1, 6.5409f, 195600, 30500000},
       {"1.25 inch steel", 1.25f, 1, 4.538f, 195600, 30500000},
       {"1/2 inch steel", 0.5f, 1, 0.726f, 195600, 30500000},
@@ -137,7 +139,7 @@ TEST(RodProperties, SteelWeighsByTheTableOrByDensityAndFiberglassByDensity) {
     EXPECT_EQ(state.ElasticModulus[1], c.modulus) << c.name;
     EXPECT_EQ(state.TotalRodWeight, state.SectionWeight[1]) << c.name;
     const double stiffness = c.diameter * c.diameter * 3.1415926 * c.modulus / 4;
-    EXPECT_NEAR(state.RodStiffness[1], stiffness, stiffness * 1e-7) << c.name;
+    EXPECT_NEAR(state.RodStiffness[1], stiffness, stiffness * 2e-7) << c.name;  // a float's step
   }
 }
 

@@ -76,8 +76,8 @@ TEST(WellDataRun, FromTheTracedCardToTheEndOfThePumpData) {
             "          Stroke Length=  100  inches\r\n\r\n"
             "          Pump Plunger Diameter = 1.75 inches\r\n\r\n"
             "          Tubing Head Pressure = 50 psi\r\n\r\n"
-            "          Flowing Pressure = 1891 psi\r\n\r\n"
-            "          Working Fluid Depth = 670 feet\r\n\r\n"
+            "          Flowing Pressure = 1391 psi\r\n\r\n"
+            "          Working Fluid Depth = 1846 feet\r\n\r\n"
             "     *********************************\r\n\r\n\r\n");
 
   const std::string transcript = bench.transcript();
