@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -18,13 +17,6 @@ namespace {
 constexpr const char* kTime = "time";
 constexpr const char* kPosition = "position";
 constexpr const char* kLoad = "load";
-
-std::string numberText(double value) {
-  std::ostringstream text;
-  text.precision(15);
-  text << value;
-  return text.str();
-}
 
 std::string_view trimmedBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -258,8 +250,8 @@ bool checkSamples(const CardSamples& card, InputError& error) {
   for (std::size_t i = 1; i < card.time.size(); ++i) {
     if (!(card.time[i] > card.time[i - 1])) {
       error = sampleError(card, i, kTime,
-                          numberText(card.time[i]) + " s is not after the time before it, " +
-                              numberText(card.time[i - 1]) + " s: the samples must be in time order");
+                          figureText(card.time[i]) + " s is not after the time before it, " +
+                              figureText(card.time[i - 1]) + " s: the samples must be in time order");
       return false;
     }
   }

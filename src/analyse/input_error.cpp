@@ -1,5 +1,8 @@
 #include "analyse/input_error.h"
 
+#include <cmath>
+#include <sstream>
+
 namespace pumpcard {
 
 std::string inputErrorText(const InputError& error) {
@@ -8,6 +11,17 @@ std::string inputErrorText(const InputError& error) {
   text += ": ";
   if (!error.key.empty()) text += error.key + ": ";
   return text + error.message;
+}
+
+std::string figureText(double value, int digits) {
+  std::ostringstream text;
+  if (digits < 15 && std::fabs(value) >= 1000) {
+    text << std::llround(value);
+  } else {
+    text.precision(digits);
+    text << value;
+  }
+  return text.str();
 }
 
 }  // namespace pumpcard

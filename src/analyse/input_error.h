@@ -25,6 +25,12 @@ struct InputError {
 /// are needed`.
 std::string inputErrorText(const InputError& error);
 
+/// A number as a message shows it: `digits` significant digits, and a value
+/// of 1000 or more as a whole number when fewer than 15 are asked for
+/// ("8.333", "0.0085", "100000"); with 15, a value written in a file reads
+/// back as written ("-3000.5", "nan").
+std::string figureText(double value, int digits = 15);
+
 /// What reading an input file gave: the record, or the fault that refused
 /// the file; and what was accepted but looks doubtful.
 template <typename Record>

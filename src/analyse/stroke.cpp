@@ -3,24 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <sstream>
 #include <string>
 
 namespace pumpcard {
 namespace {
-
-/// A figure for a message: four significant digits, a large one whole
-/// ("8.333", "0.0085", "100000").
-std::string numberText(double value, int digits = 4) {
-  std::ostringstream text;
-  if (std::fabs(value) >= 1000) {
-    text << std::llround(value);
-  } else {
-    text.precision(digits);
-    text << value;
-  }
-  return text.str();
-}
 
 /// The sample the stroke starts at. With times, a card comes from a
 /// transducer sampled at a steady rate and its noise is averaged out over a
@@ -78,30 +64,30 @@ Stroke rotatedStroke(const CardSamples& card, std::size_t bottom) {
 std::optional<std::string> unitFault(const Stroke& stroke, const WellFile& well) {
   const double length = stroke.strokeLengthIn;
   if (length < kShortestStrokeIn) {
-    return "the stroke (the span of the positions) is " + numberText(length) + " in, under " +
-           numberText(kShortestStrokeIn) + " in: are the positions in feet? They must be in inches";
+    return "the stroke (the span of the positions) is " + figureText(length, 4) + " in, under " +
+           figureText(kShortestStrokeIn, 4) + " in: are the positions in feet? They must be in inches";
   }
   if (length > kLongestStrokeIn) {
-    return "the stroke (the span of the positions) is " + numberText(length) + " in, longer than any pumping unit's (" +
-           numberText(kLongestStrokeIn) + " in): are the positions in another unit than inches?";
+    return "the stroke (the span of the positions) is " + figureText(length, 4) + " in, longer than any pumping unit's (" +
+           figureText(kLongestStrokeIn, 4) + " in): are the positions in another unit than inches?";
   }
   const double peak = *std::max_element(stroke.load.begin(), stroke.load.end());
   if (peak < kLightestPeakLoadLb) {
-    return "the peak load is " + numberText(peak) + " lb, under " + numberText(kLightestPeakLoadLb) +
+    return "the peak load is " + figureText(peak, 4) + " lb, under " + figureText(kLightestPeakLoadLb, 4) +
            " lb: are the loads in thousands of pounds? They must be in pounds";
   }
   if (well.strokeLengthIn) {
     const double ratio = length / *well.strokeLengthIn;
     if (ratio > 2 || ratio < 0.5) {
-      return "the stroke (the span of the positions) is " + numberText(length) + " in, " +
-             (ratio > 1 ? numberText(ratio, 3) + " times" : "1/" + numberText(1 / ratio, 3) + " of") +
-             " the well file's stroke_length_in of " + numberText(*well.strokeLengthIn) +
+      return "the stroke (the span of the positions) is " + figureText(length, 4) + " in, " +
+             (ratio > 1 ? figureText(ratio, 3) + " times" : "1/" + figureText(1 / ratio, 3) + " of") +
+             " the well file's stroke_length_in of " + figureText(*well.strokeLengthIn, 4) +
              " in: are the positions in another unit than inches?";
     }
   }
   if (stroke.strokesPerMinute && (*stroke.strokesPerMinute < 0.5 || *stroke.strokesPerMinute > 60)) {
-    return "the times give " + numberText(*stroke.strokesPerMinute) +
-           " strokes a minute (a stroke of " + numberText(*stroke.periodS) +
+    return "the times give " + figureText(*stroke.strokesPerMinute, 4) +
+           " strokes a minute (a stroke of " + figureText(*stroke.periodS, 4) +
            " s): are the times in another unit than seconds?";
   }
   return std::nullopt;
@@ -143,7 +129,7 @@ std::optional<InputError> shapeFault(const CardSamples& card, const Stroke& stro
   const double gap = std::fabs(card.position.back() - card.position.front());
   if (gap > band && gap > 2 * largestStep) {
     return sampleError(card, count - 1, "position",
-                       "the card ends " + numberText(gap) + " in (" + numberText(100 * gap / stroke.strokeLengthIn, 3) +
+                       "the card ends " + figureText(gap, 4) + " in (" + figureText(100 * gap / stroke.strokeLengthIn, 3) +
                            " % of the stroke) away from where it starts: not one whole stroke (half a stroke?)");
   }
   return std::nullopt;
@@ -157,22 +143,22 @@ std::vector<std::string> wellWarnings(const CardSamples& card, const Stroke& str
   std::vector<std::string> warnings;
   if (stroke.strokeLengthIn < kShortestUnitStrokeIn) {
     warnings.push_back(warningText(card, "the stroke (the span of the positions) is " +
-                                             numberText(stroke.strokeLengthIn) + " in, shorter than any pumping "
-                                             "unit's (" + numberText(kShortestUnitStrokeIn) +
+                                             figureText(stroke.strokeLengthIn, 4) + " in, shorter than any pumping "
+                                             "unit's (" + figureText(kShortestUnitStrokeIn, 4) +
                                              " in): are the positions in feet?"));
   }
   if (well.strokeLengthIn && std::fabs(stroke.strokeLengthIn / *well.strokeLengthIn - 1) > 0.10) {
     warnings.push_back(warningText(card, "the stroke (the span of the positions) is " +
-                                             numberText(stroke.strokeLengthIn) +
+                                             figureText(stroke.strokeLengthIn, 4) +
                                              " in, more than 10 % off the well file's stroke_length_in of " +
-                                             numberText(*well.strokeLengthIn) + " in"));
+                                             figureText(*well.strokeLengthIn, 4) + " in"));
   }
   if (well.strokesPerMinute && stroke.strokesPerMinute &&
       std::fabs(*stroke.strokesPerMinute / *well.strokesPerMinute - 1) > 0.05) {
-    warnings.push_back(warningText(card, "the times give " + numberText(*stroke.strokesPerMinute) +
+    warnings.push_back(warningText(card, "the times give " + figureText(*stroke.strokesPerMinute, 4) +
                                              " strokes a minute, more than 5 % off the well file's "
                                              "strokes_per_minute of " +
-                                             numberText(*well.strokesPerMinute)));
+                                             figureText(*well.strokesPerMinute, 4)));
   }
   return warnings;
 }

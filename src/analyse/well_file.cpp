@@ -64,13 +64,6 @@ void refuseUnknownKeys(WellReading& reading, const Section& section, std::initia
   }
 }
 
-std::string numberText(double value) {
-  std::ostringstream text;
-  text.precision(15);
-  text << value;
-  return text.str();
-}
-
 /// A number key, integer or decimal, finite and within its range.
 std::optional<double> readNumber(WellReading& reading, const Section& section, std::string_view key,
                                  Presence presence, Range range) {
@@ -87,15 +80,15 @@ std::optional<double> readNumber(WellReading& reading, const Section& section, s
   const double value = node->is_integer() ? static_cast<double>(node->as_integer()->get())
                                           : node->as_floating_point()->get();
   if (!std::isfinite(value)) {
-    refuse(reading, lineOf(*node), path, "expected a finite number, found " + numberText(value));
+    refuse(reading, lineOf(*node), path, "expected a finite number, found " + figureText(value));
     return std::nullopt;
   }
   if (range == Range::AboveZero && !(value > 0)) {
-    refuse(reading, lineOf(*node), path, "must be greater than 0, found " + numberText(value));
+    refuse(reading, lineOf(*node), path, "must be greater than 0, found " + figureText(value));
     return std::nullopt;
   }
   if (range == Range::NotNegative && value < 0) {
-    refuse(reading, lineOf(*node), path, "must not be negative, found " + numberText(value));
+    refuse(reading, lineOf(*node), path, "must not be negative, found " + figureText(value));
     return std::nullopt;
   }
   return value;
@@ -109,7 +102,7 @@ int16_t readPounds(WellReading& reading, const Section& section, std::string_vie
   const long double rounded = roundHalfEven(*value);
   if (rounded < -32768 || rounded > 32767) {
     refuse(reading, lineOf(*section.table.get(key)), keyPath(section, key),
-           numberText(*value) + " lb does not fit the analysis' whole pounds, -32768 to 32767 lb");
+           figureText(*value) + " lb does not fit the analysis' whole pounds, -32768 to 32767 lb");
     return 0;
   }
   return static_cast<int16_t>(rounded);
@@ -167,7 +160,7 @@ std::optional<RodSection> readRodSection(WellReading& reading, const Section& se
   if (rod.material == RodMaterial::Steel && !isTabledSteelDiameter(rod.diameterIn)) {
     reading.warnings.push_back(inputErrorText(
         {reading.file, lineOf(*section.table.get("diameter_in")), keyPath(section, "diameter_in"),
-         numberText(rod.diameterIn) +
+         figureText(rod.diameterIn) +
              " in is not a standard steel rod size (0.5 to 1.25 in by eighths, or 1.5 in): the section weighs nothing"}));
   }
   return rod;
