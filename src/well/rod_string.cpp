@@ -35,6 +35,18 @@ long double steelUnitWeight(float diameter, long double pi) {
   return pi * 533.0L * (d * d) / 6912.0L;
 }
 
+}  // namespace
+
+bool isStandardSteelDiameter(float diameter) {
+  if (diameter == 1.5f) return true;
+  for (const SteelRodWeight& entry : kSteelRodWeights) {
+    if (diameter == entry.diameter) return true;
+  }
+  return false;
+}
+
+namespace {
+
 int16_t askSectionCount(Screen& screen, Keyboard& keyboard) {
   // Every later phase reads section 1, so a string needs at least one section.
   for (;;) {

@@ -18,4 +18,8 @@ void enterRodString(Devices& devices, AnalysisState& state);
 /// diameters, lengths (inches) and types entered and from `Pi`.
 void computeRodProperties(AnalysisState& state);
 
+/// Whether a steel rod of this diameter has its weight in the rod table
+/// (0.5 to 1.25 in by eighths, and the 1.5 in sinker bar).
+bool isStandardSteelDiameter(float diameter);
+
 }  // namespace pumpcard

@@ -1,0 +1,45 @@
+#pragma once
+// Why a well's input files could not be used, said so that the engineer can
+// go straight to the place: the file, the line, the key and what is wrong.
+// A well whose files are refused is that well's failure only; the batch goes
+// on, so these are values and not exceptions.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pumpcard {
+
+/// The one fault that made a well file or a card file unusable.
+struct InputError {
+  std::filesystem::path file;
+  int line = 0;         ///< from 1; 0 when no one line is at fault (a missing key, a card too short)
+  std::string key;      ///< "rods[1].material", "position[17]"; empty when no one key is at fault
+  std::string message;  ///< what is wrong, in words, without the file, line or key
+};
+
+/// The error as one line, the file first, then the line and the key when
+/// known: `wells/a.toml:12: rods[1].material: unknown material "wood"
+/// (expected "steel" or "fiberglass")`, `card.csv: 12 points, at least 20
+/// are needed`.
+std::string inputErrorText(const InputError& error);
+
+/// A number as a message shows it: `digits` significant digits, and a value
+/// of 1000 or more as a whole number when fewer than 15 are asked for
+/// ("8.333", "0.0085", "100000"); with 15, a value written in a file reads
+/// back as written ("-3000.5", "nan").
+std::string figureText(double value, int digits = 15);
+
+/// What reading an input file gave: the record, or the fault that refused
+/// the file; and what was accepted but looks doubtful.
+template <typename Record>
+struct InputReading {
+  std::optional<Record> record;       ///< empty when the file was refused
+  InputError error;                   ///< why it was refused; empty when it was not
+  std::vector<std::string> warnings;  ///< each a whole line, naming the file
+
+  bool ok() const { return record.has_value(); }
+};
+
+}  // namespace pumpcard
