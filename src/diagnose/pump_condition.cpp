@@ -44,33 +44,46 @@ std::string percent(double fraction) {
   return text;
 }
 
-std::string describe(PumpCondition condition, const ShapeFeatures& f) {
+/// The condition in plain words.
+const char* conditionWords(PumpCondition condition) {
+  switch (condition) {
+    case PumpCondition::FullPump: return "full pump";
+    case PumpCondition::FluidPound: return "fluid pound";
+    case PumpCondition::GasInterference: return "gas interference";
+    case PumpCondition::TravellingValveLeak: return "travelling valve leak";
+    case PumpCondition::StandingValveLeak: return "standing valve leak";
+    case PumpCondition::UnanchoredTubing: return "unanchored tubing";
+    case PumpCondition::PumpTagDown: return "pump tagging down";
+    case PumpCondition::Unclear: break;
+  }
+  return "unclear";
+}
+
+/// The marks on the card a condition's call rests on.
+std::string marks(PumpCondition condition, const ShapeFeatures& f) {
   switch (condition) {
     case PumpCondition::FullPump:
       return "load picks up within " + percent(f.pickupSpan) + " of the stroke at the bottom and falls within " +
-             percent(f.dropSpan) + " at the top, fillage " + percent(f.fillage) + ": full pump";
+             percent(f.dropSpan) + " at the top, fillage " + percent(f.fillage);
     case PumpCondition::FluidPound:
       return "load stays on the upper line " + percent(f.plateau) + " into the downstroke, then falls within " +
-             percent(f.dropSpan) + " of the stroke, at " + percent(f.netFraction) + " of the stroke: fluid pound";
+             percent(f.dropSpan) + " of the stroke, at " + percent(f.netFraction) + " of the stroke";
     case PumpCondition::GasInterference:
-      return "load falls gradually over " + percent(f.dropSpan) + " of the stroke, half of it only " +
-             percent(f.dropCurvature) + " into the fall (a compression curve), and picks up over " +
-             percent(f.pickupSpan) + ": gas interference";
+      return "load falls gradually over " + percent(f.dropSpan) + " of the stroke on a compression curve (half of it gone only " +
+             percent(f.dropCurvature) + " of the way down the fall), and picks up over " + percent(f.pickupSpan);
     case PumpCondition::TravellingValveLeak:
       return "load falls away from the upper line " + percent(f.earlyUnload) +
-             " of the cycle before the top of the upstroke: travelling valve leak";
+             " of the cycle before the top of the upstroke";
     case PumpCondition::StandingValveLeak:
       if (f.earlyPickup > 0)
         return "load rises off the lower line " + percent(f.earlyPickup) +
-               " of the cycle before the bottom of the downstroke: standing valve leak";
-      return "downstroke load stays " + percent(f.lowerOffset) + " of the fluid load above zero: standing valve leak";
+               " of the cycle before the bottom of the downstroke";
+      return "downstroke load stays " + percent(f.lowerOffset) + " of the fluid load above where it should be";
     case PumpCondition::UnanchoredTubing:
       return "load transfers slant over " + percent(f.pickupSpan) + " of the stroke at the bottom and " +
-             percent(f.dropSpan) + " at the top, straight and alike, fillage " + percent(f.fillage) +
-             ": unanchored tubing";
+             percent(f.dropSpan) + " at the top, straight and alike, fillage " + percent(f.fillage);
     case PumpCondition::PumpTagDown:
-      return "load dips " + percent(f.tagDepth) +
-             " of the fluid load below the lower line at the bottom of the stroke: pump tagging down";
+      return "load dips " + percent(f.tagDepth) + " of the fluid load below the lower line at the bottom of the stroke";
     case PumpCondition::Unclear:
       break;
   }
@@ -180,12 +193,12 @@ ConditionCall callCondition(const ShapeFeatures& features) {
   const auto nearest = static_cast<PumpCondition>(best);
   if (call.confidence < kCallConfidence) {
     call.condition = PumpCondition::Unclear;
-    call.reason = "no pattern fits the card well; nearest " + std::string(conditionKey(nearest)) + ", scored " +
-                  percent(s.score[best]) + " (" + describe(nearest, features) + ")";
+    call.reason = "no pattern fits the card well: nearest " + std::string(conditionWords(nearest)) + " at " +
+                  percent(call.confidence) + " confidence (" + marks(nearest, features) + ")";
     return call;
   }
   call.condition = nearest;
-  call.reason = describe(nearest, features);
+  call.reason = marks(nearest, features) + ": " + conditionWords(nearest);
   return call;
 }
 

@@ -60,11 +60,13 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape, double expectedLowerL
 /// by the same span at both corners, so the smaller of the two ramps.
 double elasticStrokeLoss(const CardShape& shape);
 
-/// The condition's scores, one per condition before Unclear.
+/// A score from 0 to 1 for each condition but Unclear, indexed by the condition.
 struct ConditionScores {
   double score[7] = {};
 };
 
+/// How well the marks fit each condition. A tag or a valve leak, once seen,
+/// outranks the shape of the corners, which such a pump can show as well.
 ConditionScores scoreConditions(const ShapeFeatures& features);
 
 /// A condition with its confidence and a one-line reason to check on the card.
@@ -79,8 +81,8 @@ inline constexpr double kCallConfidence = 0.45;
 
 /// The best-scoring condition, or Unclear when its confidence is too low; the
 /// reason names the marks the call rests on, e.g. "load stays on the upper
-/// line 38 % into the downstroke, then falls within 2 % of the stroke, at 60 %
-/// of the stroke: fluid pound".
+/// line 40 % into the downstroke, then falls within 2 % of the stroke, at 59 %
+/// of the stroke: fluid pound"; an unclear call names the nearest condition.
 ConditionCall callCondition(const ShapeFeatures& features);
 
 }  // namespace pumpcard

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -58,9 +59,10 @@ TEST(Diagnosis, FiguresOfAFullPumpFollowFromItsLoadLinesAndStroke) {
 }
 
 // The table: every condition at several strengths, stroke lengths, depths and
-// intake pressures, clean and with noise of 2 % of the fluid load on the load
-// and 0.1 % of the stroke on the position, on 200 and 500 point cards that
-// start a few points off the bottom.
+// intake pressures, on clean 200-point cards and on 500-point cards with
+// noise (2 % of the fluid load on the load, 0.1 % of the stroke on the
+// position) and a ringing of 4 % of the fluid load; all start a few points
+// off the bottom.
 struct TableCase {
   PumpCondition condition;
   double parameter;
@@ -95,6 +97,7 @@ std::vector<CardRecipe> conditionTable() {
         r.shift = (seed * 7) % 5;
         r.loadNoise = noisy ? 0.02 : 0;
         r.positionNoise = noisy ? 0.001 : 0;
+        r.ripple = noisy ? 0.04 : 0;
         r.seed = seed++;
         table.push_back(r);
       }
@@ -109,6 +112,114 @@ std::string caseName(const CardRecipe& r) {
                 std::string(conditionKey(r.condition)).c_str(), r.parameter, r.strokeIn, r.pumpDepthFt,
                 r.intakePressurePsi, r.points, r.loadNoise);
   return text;
+}
+
+TEST(Diagnosis, ValveEventsSitOnTheCornersOfTheCard) {
+  // 200 points starting 3 past the bottom: the bottom turn is input point
+  // 197, the top turn input point 97.
+  CardRecipe recipe;
+  recipe.condition = PumpCondition::FluidPound;
+  recipe.parameter = 0.55;
+  recipe.shift = 3;
+  const double fo = test::recipeFluidLoad(recipe);
+  const PumpDiagnosis d = diagnosePump(syntheticCard(recipe));
+  ASSERT_TRUE(d.cardRead) << d.reason;
+  const ValveEvents& e = d.events;
+  EXPECT_EQ(e.travellingValveCloses.index, 197u);
+  // Positions are smoothed: at a turn the running median sits a point's
+  // travel inside the extreme, 0.025 in here.
+  EXPECT_NEAR(e.travellingValveCloses.positionIn, -4, 0.03);
+  EXPECT_NEAR(e.travellingValveCloses.loadLb, 0, 0.01 * fo);
+  EXPECT_NEAR(e.standingValveOpens.positionIn, -4, 1.2);  // within the liquid's 1 % of the stroke
+  EXPECT_GE(e.standingValveOpens.loadLb, (1 - kEdgeFraction) * fo);
+  // The standing valve shuts as the plunger turns at the top; the load stays
+  // on the upper line until the plunger meets the liquid at 55 % of the stroke.
+  EXPECT_EQ(e.standingValveCloses.index, 97u);
+  EXPECT_NEAR(e.standingValveCloses.positionIn, 96, 0.03);
+  EXPECT_NEAR(e.travellingValveOpens.positionIn, -4 + 54, 2);
+  EXPECT_LE(e.travellingValveOpens.loadLb, kEdgeFraction * fo);
+  EXPECT_NEAR(d.fillagePct, 55, 2);
+
+  // A leaking travelling valve lets the load go before the top: the standing
+  // valve has shut there already. At 0.3 of the peak plunger speed the load
+  // leaves the upper line 0.88 x 0.3 = 0.26 rad, 8 points, before the top.
+  recipe.condition = PumpCondition::TravellingValveLeak;
+  recipe.parameter = 0.3;
+  const PumpDiagnosis leak = diagnosePump(syntheticCard(recipe));
+  EXPECT_NEAR(static_cast<double>(leak.events.standingValveCloses.index), 97 - 8.5, 1.5);
+  EXPECT_GE(leak.events.standingValveCloses.loadLb, (1 - kEdgeFraction) * fo);
+}
+
+TEST(Diagnosis, AnyPointOfTheCycleMayComeFirst) {
+  // The same card started anywhere reads the same, its events moved with it.
+  CardRecipe recipe;
+  recipe.condition = PumpCondition::FluidPound;
+  recipe.parameter = 0.7;
+  const PumpDiagnosis reference = diagnosePump(syntheticCard(recipe));
+  for (std::size_t shift : {1u, 50u, 120u, 199u}) {
+    SCOPED_TRACE(shift);
+    recipe.shift = shift;
+    const PumpDiagnosis d = diagnosePump(syntheticCard(recipe));
+    EXPECT_EQ(d.condition, reference.condition);
+    EXPECT_NEAR(d.fillagePct, reference.fillagePct, 1e-9);
+    EXPECT_NEAR(d.fluidLoadLb, reference.fluidLoadLb, 1e-6);
+    EXPECT_EQ((d.events.travellingValveOpens.index + shift) % 200, reference.events.travellingValveOpens.index);
+    EXPECT_EQ((d.events.standingValveOpens.index + shift) % 200, reference.events.standingValveOpens.index);
+  }
+}
+
+TEST(Diagnosis, ACardThatStillCarriesTheRodWeightIsJudgedFromIt) {
+  CardRecipe recipe;
+  DiagnosisInput input = syntheticCard(recipe);
+  const double fo = test::recipeFluidLoad(recipe);
+  for (double& load : input.load) load += 0.3 * fo;
+  // Unexplained, a downstroke load 30 % of Fo above zero is fluid slipping
+  // back past the standing valve.
+  const PumpDiagnosis offset = diagnosePump(input);
+  EXPECT_EQ(offset.condition, PumpCondition::StandingValveLeak) << offset.reason;
+  EXPECT_NEAR(offset.fluidLoadLb, fo, 0.01 * fo);
+  input.buoyantRodWeightLb = 0.3 * fo;
+  const PumpDiagnosis weighed = diagnosePump(input);
+  EXPECT_EQ(weighed.condition, PumpCondition::FullPump) << weighed.reason;
+  EXPECT_NEAR(weighed.pumpIntakePressurePsi, recipe.intakePressurePsi, 1);
+}
+
+TEST(Diagnosis, ACardThatCannotBeReadIsUnclearAndSaysWhy) {
+  const DiagnosisInput good = syntheticCard(CardRecipe{});
+  struct Case {
+    const char* name;
+    DiagnosisInput input;
+    const char* because;
+  };
+  std::vector<Case> cases;
+  const auto add = [&](const char* name, auto change, const char* because) {
+    DiagnosisInput input = good;
+    change(input);
+    cases.push_back({name, std::move(input), because});
+  };
+  add("19 points", [](DiagnosisInput& in) { in.position.resize(19); in.load.resize(19); }, "fewer than 20");
+  add("no points", [](DiagnosisInput& in) { in.position.clear(); in.load.clear(); }, "fewer than 20");
+  add("one load short", [](DiagnosisInput& in) { in.load.pop_back(); }, "differ in number");
+  add("a load not a number", [](DiagnosisInput& in) { in.load[40] = std::numeric_limits<double>::quiet_NaN(); }, "not a number");
+  add("an infinite position", [](DiagnosisInput& in) { in.position[7] = std::numeric_limits<double>::infinity(); }, "not a number");
+  add("zero stroke", [](DiagnosisInput& in) { std::fill(in.position.begin(), in.position.end(), 12.0); }, "does not move");
+  add("stroke under 1 % of the surface stroke", [](DiagnosisInput& in) { for (double& x : in.position) x *= 0.005; },
+      "under 1 %");
+  add("flat load", [](DiagnosisInput& in) { std::fill(in.load.begin(), in.load.end(), 3000.0); }, "flat");
+  add("flat load with noise", [](DiagnosisInput& in) {
+        std::mt19937 generator(5);
+        for (double& load : in.load) load = 3000 + 30 * test::normalDeviate(generator);
+      }, "flat");
+  add("upside down", [](DiagnosisInput& in) { for (double& load : in.load) load = -load; }, "right way up");
+  add("no plunger", [](DiagnosisInput& in) { in.plungerDiameterIn = 0; }, "plunger area");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PumpDiagnosis d = diagnosePump(c.input);
+    EXPECT_FALSE(d.cardRead);
+    EXPECT_EQ(d.condition, PumpCondition::Unclear);
+    EXPECT_EQ(d.confidence, 0);
+    EXPECT_NE(d.reason.find(c.because), std::string::npos) << d.reason;
+  }
 }
 
 TEST(Diagnosis, TellsEveryConditionOfTheTableAndReadsItsFigures) {

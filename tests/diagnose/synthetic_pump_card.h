@@ -42,6 +42,7 @@ struct CardRecipe {
   std::size_t shift = 0;       ///< points past the bottom the card starts
   double loadNoise = 0;        ///< standard deviation, fraction of Fo
   double positionNoise = 0;    ///< standard deviation, fraction of the stroke
+  double ripple = 0;           ///< load ringing left by the rod string, fraction of Fo, 7 cycles a stroke
   std::uint32_t seed = 1;
   double pumpDepthFt = 6000;
   double intakePressurePsi = 500;
@@ -136,7 +137,7 @@ inline DiagnosisInput syntheticCard(const CardRecipe& r) {
     double v = 0, u = 0;
     barrelState(r, theta, v, u);
     in.position.push_back(-4 + r.strokeIn * (u + r.positionNoise * normalDeviate(generator)));
-    in.load.push_back(fo * (v + r.loadNoise * normalDeviate(generator)));
+    in.load.push_back(fo * (v + r.ripple * std::sin(7 * theta) + r.loadNoise * normalDeviate(generator)));
   }
   in.strokesPerMinute = 8;
   in.plungerDiameterIn = r.plungerDiameterIn;
