@@ -25,10 +25,7 @@ TEST(LoadLines, StandOnThePlateausNotOnSpikesOrATag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CardRecipe recipe;
-    recipe.condition = c.condition;
-    recipe.parameter = c.parameter;
-    recipe.points = 400;
+    const CardRecipe recipe = test::recipeFor(c.condition, c.parameter, 400);
     DiagnosisInput input = test::syntheticCard(recipe);
     const double fo = test::recipeFluidLoad(recipe);
     if (c.spiked) {
@@ -46,10 +43,7 @@ TEST(LoadTransfers, AreTheRampsBetweenTheLinesEdges) {
   // Tubing stretch of 20 % of the stroke: the load moves straight over it at
   // both corners, and the ramps end kEdgeFraction inside each line, so each
   // spans (1 - 2 x 0.12) x 0.2 = 0.152 of the stroke, to a point's travel.
-  CardRecipe recipe;
-  recipe.condition = PumpCondition::UnanchoredTubing;
-  recipe.parameter = 0.2;
-  recipe.points = 500;
+  const CardRecipe recipe = test::recipeFor(PumpCondition::UnanchoredTubing, 0.2, 500);
   const DiagnosisInput input = test::syntheticCard(recipe);
   const ShapeTrace trace = traceCardShape(input.position, input.load);
   ASSERT_TRUE(trace.fault.empty()) << trace.fault;

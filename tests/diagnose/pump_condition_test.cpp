@@ -29,12 +29,7 @@ TEST(ConditionReason, NamesWhatToLookForOnTheCard) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(conditionKey(c.condition));
-    CardRecipe recipe;
-    recipe.condition = c.condition;
-    recipe.parameter = c.parameter;
-    recipe.points = 300;
-    const DiagnosisInput input = test::syntheticCard(recipe);
-    const PumpDiagnosis d = diagnosePump(input);
+    const PumpDiagnosis d = diagnosePump(test::syntheticCard(test::recipeFor(c.condition, c.parameter, 300)));
     EXPECT_EQ(d.condition, c.condition);
     EXPECT_NE(d.reason.find(c.says), std::string::npos) << d.reason;
   }

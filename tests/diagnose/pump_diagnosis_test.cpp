@@ -117,9 +117,7 @@ std::string caseName(const CardRecipe& r) {
 TEST(Diagnosis, ValveEventsSitOnTheCornersOfTheCard) {
   // 200 points starting 3 past the bottom: the bottom turn is input point
   // 197, the top turn input point 97.
-  CardRecipe recipe;
-  recipe.condition = PumpCondition::FluidPound;
-  recipe.parameter = 0.55;
+  CardRecipe recipe = test::recipeFor(PumpCondition::FluidPound, 0.55);
   recipe.shift = 3;
   const double fo = test::recipeFluidLoad(recipe);
   const PumpDiagnosis d = diagnosePump(syntheticCard(recipe));
@@ -152,9 +150,7 @@ TEST(Diagnosis, ValveEventsSitOnTheCornersOfTheCard) {
 
 TEST(Diagnosis, AnyPointOfTheCycleMayComeFirst) {
   // The same card started anywhere reads the same, its events moved with it.
-  CardRecipe recipe;
-  recipe.condition = PumpCondition::FluidPound;
-  recipe.parameter = 0.7;
+  CardRecipe recipe = test::recipeFor(PumpCondition::FluidPound, 0.7);
   const PumpDiagnosis reference = diagnosePump(syntheticCard(recipe));
   for (std::size_t shift : {1u, 50u, 120u, 199u}) {
     SCOPED_TRACE(shift);

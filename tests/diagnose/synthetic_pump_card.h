@@ -51,6 +51,15 @@ struct CardRecipe {
   double tubingHeadPressurePsi = 100;
 };
 
+/// A recipe of the default well for a condition of a strength.
+inline CardRecipe recipeFor(PumpCondition condition, double parameter, std::size_t points = 200) {
+  CardRecipe r;
+  r.condition = condition;
+  r.parameter = parameter;
+  r.points = points;
+  return r;
+}
+
 inline double plungerArea(const CardRecipe& r) { return std::numbers::pi / 4 * r.plungerDiameterIn * r.plungerDiameterIn; }
 
 inline double recipeDischargePressure(const CardRecipe& r) {
