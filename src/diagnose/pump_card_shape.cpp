@@ -86,7 +86,10 @@ bool twoLevels(const std::vector<double>& load, double& lower, double& upper) {
 
 // The arc of the cycle on which the load is high: the circular run [begin, end)
 // that holds the most points above the middle level and the fewest below it,
-// the largest circular sum of +1 above and -1 below.
+// the largest circular sum of +1 above and -1 below. A pump card is two
+// levels joined by two transfers, so nearly every point lies on the side of
+// the middle its arc says; when more than a tenth do not, the load is not
+// a pump card's and there is no arc.
 bool highArc(const std::vector<double>& load, double middle, std::size_t& begin, std::size_t& end) {
   const std::size_t n = load.size();
   std::vector<int> sign(n);
@@ -123,6 +126,10 @@ bool highArc(const std::vector<double>& load, double middle, std::size_t& begin,
   }
   if (bestSum <= 0) return false;
   const bool wrapped = worstSum < 0 && total - worstSum > bestSum && !(worstBegin == 0 && worstEnd == n);
+  // The arc's sum less the rest's is the count of points on their side less
+  // the count of those that are not.
+  const int agreement = 2 * (wrapped ? total - worstSum : bestSum) - total;
+  if (10 * (static_cast<int>(n) - agreement) > 2 * static_cast<int>(n)) return false;
   begin = wrapped ? worstEnd % n : bestBegin;
   end = wrapped ? worstBegin : bestEnd % n;
   return begin != end;

@@ -9,8 +9,6 @@
 namespace pumpcard {
 namespace {
 
-using test::CardRecipe;
-
 TEST(ConditionReason, NamesWhatToLookForOnTheCard) {
   struct Case {
     PumpCondition condition;

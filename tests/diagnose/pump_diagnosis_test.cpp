@@ -206,6 +206,10 @@ TEST(Diagnosis, ACardThatCannotBeReadIsUnclearAndSaysWhy) {
         std::mt19937 generator(5);
         for (double& load : in.load) load = 3000 + 30 * test::normalDeviate(generator);
       }, "flat");
+  add("loads shuffled against the positions", [](DiagnosisInput& in) {
+        std::mt19937 generator(9);
+        std::shuffle(in.load.begin(), in.load.end(), generator);
+      }, "does not part");
   add("upside down", [](DiagnosisInput& in) { for (double& load : in.load) load = -load; }, "right way up");
   add("no plunger", [](DiagnosisInput& in) { in.plungerDiameterIn = 0; }, "plunger area");
   for (const Case& c : cases) {
