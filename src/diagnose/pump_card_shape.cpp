@@ -1,0 +1,285 @@
+#include "diagnose/pump_card_shape.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace pumpcard {
+namespace {
+
+constexpr std::size_t kMinimumPoints = 20;
+
+std::size_t nextIndex(std::size_t k, std::size_t n) { return k + 1 == n ? 0 : k + 1; }
+std::size_t previousIndex(std::size_t k, std::size_t n) { return k == 0 ? n - 1 : k - 1; }
+
+double median(std::vector<double> values) {
+  assert(!values.empty());
+  const std::size_t half = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half), values.end());
+  const double upper = values[half];
+  if (values.size() % 2 == 1) return upper;
+  const double lower = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half));
+  return (lower + upper) / 2;
+}
+
+// The cycle is closed, so the filter wraps around its ends. A running median
+// takes off noise without rounding or moving a step, and a valve event is a
+// step in time: a running mean would spread it and shift the ramp's ends.
+std::vector<double> smoothCycle(const std::vector<double>& values) {
+  const std::size_t n = values.size();
+  std::size_t width = std::max<std::size_t>(3, n / 50);
+  if (width % 2 == 0) ++width;
+  const std::size_t half = width / 2;
+  std::vector<double> window(width);
+  std::vector<double> smoothed(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t j = 0; j < width; ++j) window[j] = values[(k + n - half + j) % n];
+    std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(half), window.end());
+    smoothed[k] = window[half];
+  }
+  return smoothed;
+}
+
+// A turn of the stroke lasts: the plunger creeps for several points about its
+// extreme (and stands still while a pump tags). The turn is the middle of the
+// run of points within a small fraction of the stroke of the extreme.
+std::size_t turnIndex(const std::vector<double>& position, std::size_t extreme, double tolerance) {
+  const std::size_t n = position.size();
+  const double level = position[extreme];
+  std::size_t before = 0;
+  std::size_t k = previousIndex(extreme, n);
+  while (before + 1 < n && std::abs(position[k] - level) <= tolerance) {
+    ++before;
+    k = previousIndex(k, n);
+  }
+  std::size_t after = 0;
+  k = nextIndex(extreme, n);
+  while (after + before + 1 < n && std::abs(position[k] - level) <= tolerance) {
+    ++after;
+    k = nextIndex(k, n);
+  }
+  // Step from the run's first point to its middle.
+  const std::size_t first = (extreme + n - before) % n;
+  return (first + (before + after) / 2) % n;
+}
+
+// Two load levels by alternating medians: split at the midpoint of the
+// levels, take the median of each side, until the split stops moving.
+bool twoLevels(const std::vector<double>& load, double& lower, double& upper) {
+  std::vector<double> sorted = load;
+  std::sort(sorted.begin(), sorted.end());
+  lower = sorted[sorted.size() / 10];
+  upper = sorted[sorted.size() - 1 - sorted.size() / 10];
+  for (int pass = 0; pass < 20; ++pass) {
+    const double middle = (lower + upper) / 2;
+    std::vector<double> low, high;
+    for (double value : load) (value > middle ? high : low).push_back(value);
+    if (low.empty() || high.empty()) return false;
+    const double newLower = median(low);
+    const double newUpper = median(high);
+    if (newLower == lower && newUpper == upper) break;
+    lower = newLower;
+    upper = newUpper;
+  }
+  return upper > lower;
+}
+
+// The arc of the cycle on which the load is high: the circular run [begin, end)
+// that holds the most points above the middle level and the fewest below it,
+// the largest circular sum of +1 above and -1 below. A pump card is two
+// levels joined by two transfers, so nearly every point lies on the side of
+// the middle its arc says; when more than a tenth do not, the load is not
+// a pump card's and there is no arc.
+bool highArc(const std::vector<double>& load, double middle, std::size_t& begin, std::size_t& end) {
+  const std::size_t n = load.size();
+  std::vector<int> sign(n);
+  int total = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    sign[k] = load[k] > middle ? 1 : -1;
+    total += sign[k];
+  }
+  // The best run that does not wrap, and the worst one (whose complement is
+  // the best run that wraps around the end of the arrays).
+  int bestSum = sign[0], bestHere = 0, worstSum = sign[0], worstHere = 0;
+  std::size_t bestBegin = 0, bestEnd = 1, worstBegin = 0, worstEnd = 1, hereBest = 0, hereWorst = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (bestHere <= 0) {
+      bestHere = 0;
+      hereBest = k;
+    }
+    bestHere += sign[k];
+    if (bestHere > bestSum) {
+      bestSum = bestHere;
+      bestBegin = hereBest;
+      bestEnd = k + 1;
+    }
+    if (worstHere >= 0) {
+      worstHere = 0;
+      hereWorst = k;
+    }
+    worstHere += sign[k];
+    if (worstHere < worstSum) {
+      worstSum = worstHere;
+      worstBegin = hereWorst;
+      worstEnd = k + 1;
+    }
+  }
+  if (bestSum <= 0) return false;
+  const bool wrapped = worstSum < 0 && total - worstSum > bestSum && !(worstBegin == 0 && worstEnd == n);
+  // The arc's sum less the rest's is the count of points on their side less
+  // the count of those that are not.
+  const int agreement = 2 * (wrapped ? total - worstSum : bestSum) - total;
+  if (10 * (static_cast<int>(n) - agreement) > 2 * static_cast<int>(n)) return false;
+  begin = wrapped ? worstEnd % n : bestBegin;
+  end = wrapped ? worstBegin : bestEnd % n;
+  return begin != end;
+}
+
+std::size_t arcLength(std::size_t begin, std::size_t end, std::size_t n) { return (end + n - begin) % n; }
+
+// The median load of the run first..last (circular), leaving out the points
+// in the bottom tenth of the stroke when enough others remain: a tagging
+// pump's spike sits there and would pull the lower line down.
+double lineOver(const CardShape& shape, std::size_t first, std::size_t last) {
+  const std::size_t n = shape.count;
+  std::vector<double> run, clear;
+  for (std::size_t k = first;; k = nextIndex(k, n)) {
+    run.push_back(shape.rawLoad[k]);
+    if (strokeFraction(shape, shape.position[k]) >= 0.1) clear.push_back(shape.rawLoad[k]);
+    if (k == last) break;
+  }
+  return median(clear.size() >= 5 ? clear : run);
+}
+
+// The ramps about the two crossings of the middle level, walked out from each
+// crossing until the load lies on a line. A walk goes at most half way to the
+// other crossing, so a load that never settles cannot carry a ramp across it.
+void findTransfers(CardShape& shape, std::size_t begin, std::size_t end) {
+  const std::size_t n = shape.count;
+  const double fo = fluidLoad(shape);
+  const double onLower = shape.lowerLine + kEdgeFraction * fo;
+  const double onUpper = shape.upperLine - kEdgeFraction * fo;
+  const std::size_t highHalf = arcLength(begin, end, n) / 2;
+  const std::size_t lowHalf = (n - arcLength(begin, end, n)) / 2;
+  const std::vector<double>& load = shape.load;
+
+  std::size_t k = begin;
+  for (std::size_t steps = 0; steps < highHalf && load[k] < onUpper; ++steps) k = nextIndex(k, n);
+  shape.pickupEnd = k;
+  k = previousIndex(begin, n);
+  for (std::size_t steps = 0; steps < lowHalf && load[k] > onLower; ++steps) k = previousIndex(k, n);
+  shape.pickupStart = k;
+  k = previousIndex(end, n);
+  for (std::size_t steps = 0; steps < highHalf && load[k] < onUpper; ++steps) k = previousIndex(k, n);
+  shape.dropStart = k;
+  k = end;
+  for (std::size_t steps = 0; steps < lowHalf && load[k] > onLower; ++steps) k = nextIndex(k, n);
+  shape.dropEnd = k;
+}
+
+template <typename T>
+std::vector<T> turned(const std::vector<T>& values, std::size_t start) {
+  std::vector<T> out(values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) out[k] = values[(k + start) % values.size()];
+  return out;
+}
+
+}  // namespace
+
+std::size_t inputIndex(const CardShape& shape, std::size_t turnedIndex) {
+  return (turnedIndex + shape.start) % shape.count;
+}
+
+bool onUpstroke(const CardShape& shape, std::size_t turnedIndex) { return turnedIndex <= shape.top; }
+
+double fluidLoad(const CardShape& shape) { return shape.upperLine - shape.lowerLine; }
+
+double grossStroke(const CardShape& shape) { return shape.topPosition - shape.bottomPosition; }
+
+double strokeFraction(const CardShape& shape, double position) {
+  const double stroke = grossStroke(shape);
+  return stroke > 0 ? (position - shape.bottomPosition) / stroke : 0;
+}
+
+double loadFraction(const CardShape& shape, double load) {
+  const double fo = fluidLoad(shape);
+  return fo > 0 ? (load - shape.lowerLine) / fo : 0;
+}
+
+ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector<double>& load) {
+  ShapeTrace trace;
+  CardShape& shape = trace.shape;
+  if (position.size() != load.size()) {
+    trace.fault = "the card's positions and loads differ in number";
+    return trace;
+  }
+  if (position.size() < kMinimumPoints) {
+    trace.fault = "the card has fewer than 20 points";
+    return trace;
+  }
+  for (std::size_t k = 0; k < position.size(); ++k) {
+    if (!std::isfinite(position[k]) || !std::isfinite(load[k])) {
+      trace.fault = "the card holds a value that is not a number";
+      return trace;
+    }
+  }
+  const std::size_t n = position.size();
+  shape.count = n;
+
+  const std::vector<double> smoothPosition = smoothCycle(position);
+  const auto [lowest, highest] = std::minmax_element(smoothPosition.begin(), smoothPosition.end());
+  const double span = *highest - *lowest;
+  if (!(span > 0.01)) {
+    trace.fault = "the plunger does not move: no stroke to read";
+    return trace;
+  }
+  const double turnTolerance = 0.002 * span;
+  shape.start = turnIndex(smoothPosition, static_cast<std::size_t>(lowest - smoothPosition.begin()), turnTolerance);
+  shape.position = turned(smoothPosition, shape.start);
+  shape.rawLoad = turned(load, shape.start);
+  shape.load = smoothCycle(shape.rawLoad);
+  shape.bottomPosition = *lowest;
+  shape.topPosition = *highest;
+  const auto top = std::max_element(shape.position.begin(), shape.position.end());
+  shape.top = turnIndex(shape.position, static_cast<std::size_t>(top - shape.position.begin()), turnTolerance);
+
+  std::vector<double> residual(n);
+  for (std::size_t k = 0; k < n; ++k) residual[k] = std::abs(shape.rawLoad[k] - shape.load[k]);
+  shape.loadNoise = 1.4826 * median(residual);
+
+  if (!twoLevels(shape.load, shape.lowerLine, shape.upperLine) ||
+      !(fluidLoad(shape) > 6 * shape.loadNoise) ||
+      !(fluidLoad(shape) > 1e-6 * std::max(std::abs(shape.upperLine), std::abs(shape.lowerLine)))) {
+    trace.fault = "the load is flat: no fluid load stands out of the noise";
+    return trace;
+  }
+  // The lines from all points first, then from the points between the ramps
+  // only, and the ramps found again about the better lines.
+  for (int pass = 0; pass < 3; ++pass) {
+    std::size_t begin = 0, end = 0;
+    if (!highArc(shape.load, (shape.lowerLine + shape.upperLine) / 2, begin, end)) {
+      trace.fault = "the load does not part into an upstroke and a downstroke level";
+      return trace;
+    }
+    findTransfers(shape, begin, end);
+    if (pass == 2) break;
+    const double upper = lineOver(shape, shape.pickupEnd, shape.dropStart);
+    const double lower = lineOver(shape, shape.dropEnd, shape.pickupStart);
+    if (!(upper - lower > 6 * shape.loadNoise) || !(upper > lower)) break;
+    shape.upperLine = upper;
+    shape.lowerLine = lower;
+  }
+  // The plunger carries the fluid on the upstroke: the high arc must hold
+  // most of it, or the card is upside down or not a pump card.
+  std::size_t highOnUpstroke = 0;
+  for (std::size_t k = 0; k <= shape.top; ++k) {
+    if (loadFraction(shape, shape.load[k]) > 0.5) ++highOnUpstroke;
+  }
+  if (2 * highOnUpstroke < shape.top + 1) {
+    trace.fault = "the load is not high on the upstroke: not a pump card the right way up";
+    return trace;
+  }
+  return trace;
+}
+
+}  // namespace pumpcard

@@ -1,0 +1,205 @@
+#include "diagnose/pump_condition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace pumpcard {
+namespace {
+
+double clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
+
+/// 0 up to `from`, 1 from `to` on, straight between.
+double rising(double x, double from, double to) { return clamp01((x - from) / (to - from)); }
+double falling(double x, double from, double to) { return 1 - rising(x, from, to); }
+
+std::size_t slot(PumpCondition condition) { return static_cast<std::size_t>(condition); }
+
+/// Where along a ramp the smoothed load passes half the fluid load, as a
+/// fraction of the ramp's span from its start; 0.5 when the ramp is too short
+/// (under 4 % of the stroke, or under 6 points) for its shape to mean anything.
+double halfwayFraction(const CardShape& shape, std::size_t first, std::size_t last, bool falls) {
+  const double start = strokeFraction(shape, shape.position[first]);
+  const double finish = strokeFraction(shape, shape.position[last]);
+  const std::size_t n = shape.count;
+  if (std::abs(finish - start) < 0.04 || (last + n - first) % n < 6) return 0.5;
+  std::size_t before = first;
+  for (std::size_t k = (first + 1) % n;; k = (k + 1) % n) {
+    const double here = loadFraction(shape, shape.load[k]) - 0.5;
+    const double there = loadFraction(shape, shape.load[before]) - 0.5;
+    if (falls ? here <= 0 : here >= 0) {
+      const double weight = there != here ? there / (there - here) : 0;
+      const double u = strokeFraction(shape, shape.position[before]) +
+                       weight * (strokeFraction(shape, shape.position[k]) - strokeFraction(shape, shape.position[before]));
+      return clamp01((u - start) / (finish - start));
+    }
+    if (k == last) return 0.5;
+    before = k;
+  }
+}
+
+std::string percent(double fraction) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f %%", 100 * fraction);
+  return text;
+}
+
+/// The condition in plain words.
+const char* conditionWords(PumpCondition condition) {
+  switch (condition) {
+    case PumpCondition::FullPump: return "full pump";
+    case PumpCondition::FluidPound: return "fluid pound";
+    case PumpCondition::GasInterference: return "gas interference";
+    case PumpCondition::TravellingValveLeak: return "travelling valve leak";
+    case PumpCondition::StandingValveLeak: return "standing valve leak";
+    case PumpCondition::UnanchoredTubing: return "unanchored tubing";
+    case PumpCondition::PumpTagDown: return "pump tagging down";
+    case PumpCondition::Unclear: break;
+  }
+  return "unclear";
+}
+
+/// The marks on the card a condition's call rests on.
+std::string marks(PumpCondition condition, const ShapeFeatures& f) {
+  switch (condition) {
+    case PumpCondition::FullPump:
+      return "load picks up within " + percent(f.pickupSpan) + " of the stroke at the bottom and falls within " +
+             percent(f.dropSpan) + " at the top, fillage " + percent(f.fillage);
+    case PumpCondition::FluidPound:
+      return "load stays on the upper line " + percent(f.plateau) + " into the downstroke, then falls within " +
+             percent(f.dropSpan) + " of the stroke, at " + percent(f.netFraction) + " of the stroke";
+    case PumpCondition::GasInterference:
+      return "load falls gradually over " + percent(f.dropSpan) + " of the stroke on a compression curve (half of it gone only " +
+             percent(f.dropCurvature) + " of the way down the fall), and picks up over " + percent(f.pickupSpan);
+    case PumpCondition::TravellingValveLeak:
+      return "load falls away from the upper line " + percent(f.earlyUnload) +
+             " of the cycle before the top of the upstroke";
+    case PumpCondition::StandingValveLeak:
+      if (f.earlyPickup > 0)
+        return "load rises off the lower line " + percent(f.earlyPickup) +
+               " of the cycle before the bottom of the downstroke";
+      return "downstroke load stays " + percent(f.lowerOffset) + " of the fluid load above where it should be";
+    case PumpCondition::UnanchoredTubing:
+      return "load transfers slant over " + percent(f.pickupSpan) + " of the stroke at the bottom and " +
+             percent(f.dropSpan) + " at the top, straight and alike, fillage " + percent(f.fillage);
+    case PumpCondition::PumpTagDown:
+      return "load dips " + percent(f.tagDepth) + " of the fluid load below the lower line at the bottom of the stroke";
+    case PumpCondition::Unclear:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string_view conditionKey(PumpCondition condition) {
+  switch (condition) {
+    case PumpCondition::FullPump: return "full_pump";
+    case PumpCondition::FluidPound: return "fluid_pound";
+    case PumpCondition::GasInterference: return "gas_interference";
+    case PumpCondition::TravellingValveLeak: return "tv_leak";
+    case PumpCondition::StandingValveLeak: return "sv_leak";
+    case PumpCondition::UnanchoredTubing: return "unanchored_tubing";
+    case PumpCondition::PumpTagDown: return "pump_tag_down";
+    case PumpCondition::Unclear: break;
+  }
+  return "unclear";
+}
+
+double elasticStrokeLoss(const CardShape& shape) {
+  const double pickup = shape.position[shape.pickupEnd] - shape.position[shape.pickupStart];
+  const double drop = shape.position[shape.dropStart] - shape.position[shape.dropEnd];
+  return std::max(0.0, std::min(pickup, drop));
+}
+
+ShapeFeatures measureShapeFeatures(const CardShape& shape, double expectedLowerLoad) {
+  ShapeFeatures f;
+  const std::size_t n = shape.count;
+  const auto at = [&](std::size_t k) { return strokeFraction(shape, shape.position[k]); };
+  f.pickupSpan = std::max(0.0, at(shape.pickupEnd) - at(shape.pickupStart));
+  f.dropSpan = std::max(0.0, at(shape.dropStart) - at(shape.dropEnd));
+  f.plateau = onUpstroke(shape, shape.dropStart) ? 0 : clamp01(1 - at(shape.dropStart));
+  // The fillage point lies between the last point of the drop above the lower
+  // line's edge and the first on it; the load between them is taken as straight.
+  {
+    const std::size_t last = (shape.dropEnd + n - 1) % n;
+    const double edge = kEdgeFraction;
+    const double above = loadFraction(shape, shape.load[last]);
+    const double on = loadFraction(shape, shape.load[shape.dropEnd]);
+    const double weight = above > edge && on <= edge ? (above - edge) / (above - on) : 1;
+    f.netFraction = clamp01(at(last) + weight * (at(shape.dropEnd) - at(last)));
+  }
+  const double gross = grossStroke(shape);
+  const double swept = gross - elasticStrokeLoss(shape);
+  f.fillage = swept > 0 ? clamp01(f.netFraction * gross / swept) : 0;
+  f.dropCurvature = halfwayFraction(shape, shape.dropStart, shape.dropEnd, true);
+  f.pickupCurvature = halfwayFraction(shape, shape.pickupStart, shape.pickupEnd, false);
+  if (shape.dropStart < shape.top) f.earlyUnload = static_cast<double>(shape.top - shape.dropStart) / static_cast<double>(n);
+  if (!onUpstroke(shape, shape.pickupStart)) f.earlyPickup = static_cast<double>(n - shape.pickupStart) / static_cast<double>(n);
+  // A tag is brief, so it is looked for in the load as given, averaged over
+  // three points only, near the bottom of the stroke.
+  double lowest = shape.lowerLine;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (at(k) >= 0.15) continue;
+    const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
+    lowest = std::min(lowest, mean);
+  }
+  f.tagDepth = std::max(0.0, -loadFraction(shape, lowest));
+  f.lowerOffset = loadFraction(shape, expectedLowerLoad) * -1;
+  return f;
+}
+
+ConditionScores scoreConditions(const ShapeFeatures& f) {
+  ConditionScores s;
+  const double spanRatio = std::log((f.dropSpan + 0.01) / (f.pickupSpan + 0.01));
+  double& tag = s.score[slot(PumpCondition::PumpTagDown)];
+  double& tv = s.score[slot(PumpCondition::TravellingValveLeak)];
+  double& sv = s.score[slot(PumpCondition::StandingValveLeak)];
+  tag = rising(f.tagDepth, 0.2, 0.4);
+  tv = rising(f.earlyUnload, 0.01, 0.02);
+  sv = std::max(rising(f.earlyPickup, 0.01, 0.02), 0.8 * rising(f.lowerOffset, 0.15, 0.3));
+  // The valve and tag marks override the shape of the corners: a leaking or
+  // tagging pump can have any of them.
+  const double sound = 1 - std::max({tag, tv, sv});
+  // A compression curve holds the load up and then lets it fall: half the
+  // load is gone only well past half the fall's travel.
+  const double curved = rising(f.dropCurvature, 0.54, 0.62);
+  s.score[slot(PumpCondition::FullPump)] =
+      sound * std::min({falling(f.pickupSpan, 0.035, 0.055), falling(f.dropSpan, 0.035, 0.055), rising(f.fillage, 0.9, 0.95)});
+  s.score[slot(PumpCondition::FluidPound)] =
+      sound * std::min({falling(f.fillage, 0.88, 0.94), rising(f.plateau, 0.03, 0.07), falling(f.dropSpan, 0.07, 0.13),
+                        1 - curved});
+  s.score[slot(PumpCondition::GasInterference)] =
+      sound * std::min(rising(f.dropSpan, 0.04, 0.07), std::max(curved, rising(spanRatio, 0.5, 0.9)));
+  s.score[slot(PumpCondition::UnanchoredTubing)] =
+      sound * std::min({rising(f.pickupSpan, 0.035, 0.055), rising(f.dropSpan, 0.035, 0.055),
+                        falling(std::abs(spanRatio), 0.3, 0.6), falling(std::abs(f.dropCurvature - 0.5), 0.1, 0.2),
+                        falling(f.plateau, 0.03, 0.07)});
+  return s;
+}
+
+ConditionCall callCondition(const ShapeFeatures& features) {
+  const ConditionScores s = scoreConditions(features);
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < 7; ++k) {
+    if (s.score[k] > s.score[best]) best = k;
+  }
+  double runnerUp = 0;
+  for (std::size_t k = 0; k < 7; ++k) {
+    if (k != best) runnerUp = std::max(runnerUp, s.score[k]);
+  }
+  ConditionCall call;
+  call.confidence = clamp01(s.score[best] - 0.5 * runnerUp);
+  const auto nearest = static_cast<PumpCondition>(best);
+  if (call.confidence < kCallConfidence) {
+    call.condition = PumpCondition::Unclear;
+    call.reason = "no pattern fits the card well: nearest " + std::string(conditionWords(nearest)) + " at " +
+                  percent(call.confidence) + " confidence (" + marks(nearest, features) + ")";
+    return call;
+  }
+  call.condition = nearest;
+  call.reason = marks(nearest, features) + ": " + conditionWords(nearest);
+  return call;
+}
+
+}  // namespace pumpcard

@@ -1,0 +1,88 @@
+#pragma once
+// What is wrong with the pump, read from the shape of its card.
+//
+// Every condition leaves its own mark on where and how the load moves between
+// the two load lines. The marks are measured as fractions (of the gross
+// stroke for positions, of the cycle for times, of the fluid load for loads),
+// so one set of thresholds serves every depth, stroke and plunger size. Each
+// condition gets a score from 0 to 1 out of soft thresholds; the best score,
+// less half the runner-up, is the confidence.
+
+#include <string>
+#include <string_view>
+
+#include "diagnose/pump_card_shape.h"
+
+namespace pumpcard {
+
+enum class PumpCondition {
+  FullPump,
+  FluidPound,
+  GasInterference,
+  TravellingValveLeak,
+  StandingValveLeak,
+  UnanchoredTubing,
+  PumpTagDown,
+  Unclear,
+};
+
+/// The key a condition is written under: "full_pump", "fluid_pound",
+/// "gas_interference", "tv_leak", "sv_leak", "unanchored_tubing",
+/// "pump_tag_down", "unclear".
+std::string_view conditionKey(PumpCondition condition);
+
+/// The marks of a card's shape the conditions are told apart by.
+struct ShapeFeatures {
+  double pickupSpan = 0;      ///< stroke fraction the plunger rises while the load picks up
+  double dropSpan = 0;        ///< stroke fraction it falls while the load drops off
+  double plateau = 0;         ///< stroke fraction into the downstroke the load stays on the upper line
+  double netFraction = 0;     ///< stroke fraction from the bottom to where the load reaches the lower line
+  double fillage = 0;         ///< net stroke over the gross stroke less the elastic loss, 0..1
+  /// How far into the drop's travel half the load is gone: 0.5 for a straight
+  /// (elastic) transfer, more for a compression curve, which holds the load
+  /// up first; 0.5 when the drop is too short to have a shape.
+  double dropCurvature = 0.5;
+  /// How far into the pickup's travel half the load is on: less than 0.5 for
+  /// an expansion curve, which gains the load fast first.
+  double pickupCurvature = 0.5;
+  double earlyUnload = 0;     ///< cycle fraction before the top turn that the load leaves the upper line
+  double earlyPickup = 0;     ///< cycle fraction before the bottom turn that the load leaves the lower line
+  double tagDepth = 0;        ///< fluid-load fractions the load dips below the lower line near the bottom
+  double lowerOffset = 0;     ///< fluid-load fractions the lower line sits above the load expected there
+};
+
+/// The marks of a traced card. `expectedLowerLoad` is the load the plunger
+/// should carry on a sound downstroke (0 on a net pump load).
+ShapeFeatures measureShapeFeatures(const CardShape& shape, double expectedLowerLoad);
+
+/// The stroke lost to elastic effects, not to an unfilled barrel, in: tubing
+/// stretch and liquid compression move the plunger while the load transfers,
+/// by the same span at both corners, so the smaller of the two ramps.
+double elasticStrokeLoss(const CardShape& shape);
+
+/// A score from 0 to 1 for each condition but Unclear, indexed by the condition.
+struct ConditionScores {
+  double score[7] = {};
+};
+
+/// How well the marks fit each condition. A tag or a valve leak, once seen,
+/// outranks the shape of the corners, which such a pump can show as well.
+ConditionScores scoreConditions(const ShapeFeatures& features);
+
+/// A condition with its confidence and a one-line reason to check on the card.
+struct ConditionCall {
+  PumpCondition condition = PumpCondition::Unclear;
+  double confidence = 0;
+  std::string reason;
+};
+
+/// Below this confidence no condition is called.
+inline constexpr double kCallConfidence = 0.45;
+
+/// The best-scoring condition, or Unclear when its confidence is too low; the
+/// reason names the marks the call rests on, e.g. "load stays on the upper
+/// line 40 % into the downstroke, then falls within 2 % of the stroke, at 59 %
+/// of the stroke: fluid pound"; an unclear call names the nearest condition.
+ConditionCall callCondition(const ShapeFeatures& features);
+
+}  // namespace pumpcard

@@ -1,0 +1,51 @@
+#include "diagnose/pump_condition.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "diagnose/synthetic_pump_card.h"
+
+namespace pumpcard {
+namespace {
+
+TEST(ConditionReason, NamesWhatToLookForOnTheCard) {
+  struct Case {
+    PumpCondition condition;
+    double parameter;
+    const char* says;  ///< a figure of the card as the reason gives it
+  };
+  const Case cases[] = {
+      {PumpCondition::FullPump, 0.01, ": full pump"},
+      {PumpCondition::FluidPound, 0.6, "at 59 % of the stroke: fluid pound"},
+      {PumpCondition::GasInterference, 0.4, "on a compression curve"},
+      // The load leaves the line 0.88 x 0.3 rad before the top: 4 % of the cycle.
+      {PumpCondition::TravellingValveLeak, 0.3, "4 % of the cycle before the top"},
+      {PumpCondition::StandingValveLeak, 0.3, "4 % of the cycle before the bottom"},
+      {PumpCondition::UnanchoredTubing, 0.15, "straight and alike"},
+      {PumpCondition::PumpTagDown, 0.05, "dips 60 % of the fluid load below the lower line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(conditionKey(c.condition));
+    const PumpDiagnosis d = diagnosePump(test::syntheticCard(test::recipeFor(c.condition, c.parameter, 300)));
+    EXPECT_EQ(d.condition, c.condition);
+    EXPECT_NE(d.reason.find(c.says), std::string::npos) << d.reason;
+  }
+}
+
+TEST(ConditionCall, IsUnclearBetweenTwoPatternsAndNamesTheNearer) {
+  // Half-way between a rectangle's sharp corners and the slant of free
+  // tubing: both corners move over 4.5 % of the stroke.
+  ShapeFeatures features;
+  features.pickupSpan = 0.045;
+  features.dropSpan = 0.045;
+  features.netFraction = 0.99;
+  features.fillage = 1;
+  const ConditionCall call = callCondition(features);
+  EXPECT_EQ(call.condition, PumpCondition::Unclear);
+  EXPECT_LT(call.confidence, kCallConfidence);
+  EXPECT_NE(call.reason.find("no pattern fits"), std::string::npos) << call.reason;
+}
+
+}  // namespace
+}  // namespace pumpcard

@@ -1,0 +1,253 @@
+#include "diagnose/pump_diagnosis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "diagnose/synthetic_pump_card.h"
+
+namespace pumpcard {
+namespace {
+
+using test::CardRecipe;
+using test::syntheticCard;
+
+TEST(Hydraulics, FollowTheFluidColumnAndThePlungerArea) {
+  // A 1.5 in plunger: 1.767146 sq in.
+  const double area = std::numbers::pi / 4 * 1.5 * 1.5;
+  EXPECT_NEAR(dischargePressure(100, 5000, 0.9), 2048.5, 1e-9);
+  EXPECT_NEAR(intakePressure(2048.5, 2000, area), 916.74, 0.01);
+  // 916.74 psi at the pump over 50 psi casing pressure holds 866.74 / (0.433 x 0.9)
+  // = 2224.2 ft of fluid: the level stands 5000 - 2224.2 ft down.
+  EXPECT_NEAR(*fluidLevel(5000, 916.74, 50, 0.9), 2775.8, 0.1);
+  EXPECT_FALSE(fluidLevel(5000, 916.74, 50, 0).has_value());
+  // The pump constant 0.1166 bbl/day per (in^2 of diameter x in x spm).
+  EXPECT_NEAR(barrelsPerDay(10, 100, area), 0.1166 * 1.5 * 1.5 * 100 * 10, 0.1);
+}
+
+TEST(Diagnosis, FiguresOfAFullPumpFollowFromItsLoadLinesAndStroke) {
+  CardRecipe recipe;
+  recipe.parameter = 0.01;
+  DiagnosisInput input = syntheticCard(recipe);
+  input.casingPressurePsi = 40;
+  const PumpDiagnosis d = diagnosePump(input);
+  ASSERT_TRUE(d.cardRead) << d.reason;
+  const double fo = test::recipeFluidLoad(recipe);
+  EXPECT_NEAR(d.upperLoadLineLb, fo, 1e-6 * fo);
+  EXPECT_NEAR(d.lowerLoadLineLb, 0, 1e-6 * fo);
+  EXPECT_NEAR(d.grossStrokeIn, 100, 0.05);
+  EXPECT_NEAR(d.netStrokeIn, 100, 1.5);
+  // Discharge 100 + 0.433 x 0.95 x 6000 = 2568.1 psi; the card was built for 500 psi at the intake.
+  EXPECT_NEAR(d.dischargePressurePsi, 2568.1, 1e-9);
+  EXPECT_NEAR(d.pumpIntakePressurePsi, 500, 0.5);
+  // 460 psi above the casing pressure hold 460 / (0.433 x 0.95) = 1118.3 ft of fluid.
+  ASSERT_TRUE(d.fluidLevelFt.has_value());
+  EXPECT_NEAR(*d.fluidLevelFt, 6000 - 1118.3, 1.5);
+  // 1.75 in plunger, 8 spm: 0.1166 x 1.75^2 x 8 = 2.857 bbl/day per inch of stroke.
+  EXPECT_NEAR(d.pumpDisplacementBblDay, 2.857 * d.grossStrokeIn, 0.3);
+  EXPECT_NEAR(d.productionBblDay, 2.857 * d.netStrokeIn, 0.3);
+  EXPECT_EQ(d.condition, PumpCondition::FullPump) << d.reason;
+
+  input.casingPressurePsi.reset();
+  EXPECT_FALSE(diagnosePump(input).fluidLevelFt.has_value());
+}
+
+// The table: every condition at several strengths, stroke lengths, depths and
+// intake pressures, on clean 200-point cards and on 500-point cards with
+// noise (2 % of the fluid load on the load, 0.1 % of the stroke on the
+// position) and a ringing of 4 % of the fluid load; all start a few points
+// off the bottom.
+struct TableCase {
+  PumpCondition condition;
+  double parameter;
+};
+
+std::vector<CardRecipe> conditionTable() {
+  const TableCase kinds[] = {
+      {PumpCondition::FullPump, 0.005},          {PumpCondition::FullPump, 0.02},
+      {PumpCondition::FluidPound, 0.3},          {PumpCondition::FluidPound, 0.55},
+      {PumpCondition::FluidPound, 0.8},          {PumpCondition::GasInterference, 0.35},
+      {PumpCondition::GasInterference, 0.55},    {PumpCondition::TravellingValveLeak, 0.2},
+      {PumpCondition::TravellingValveLeak, 0.3}, {PumpCondition::StandingValveLeak, 0.2},
+      {PumpCondition::StandingValveLeak, 0.3},   {PumpCondition::UnanchoredTubing, 0.1},
+      {PumpCondition::UnanchoredTubing, 0.18},   {PumpCondition::PumpTagDown, 0.03},
+      {PumpCondition::PumpTagDown, 0.06},
+  };
+  const double strokes[] = {48, 100, 168};
+  const double depths[] = {4000, 6000, 8000};
+  const double intakes[] = {300, 800};
+  std::vector<CardRecipe> table;
+  std::uint32_t seed = 1;
+  for (const TableCase& kind : kinds) {
+    for (std::size_t s = 0; s < 3; ++s) {
+      for (int noisy = 0; noisy < 2; ++noisy) {
+        CardRecipe r;
+        r.condition = kind.condition;
+        r.parameter = kind.parameter;
+        r.strokeIn = strokes[s];
+        r.pumpDepthFt = depths[(s + static_cast<std::size_t>(noisy)) % 3];
+        r.intakePressurePsi = intakes[(s + table.size()) % 2];
+        r.points = noisy ? 500 : 200;
+        r.shift = (seed * 7) % 5;
+        r.loadNoise = noisy ? 0.02 : 0;
+        r.positionNoise = noisy ? 0.001 : 0;
+        r.ripple = noisy ? 0.04 : 0;
+        r.seed = seed++;
+        table.push_back(r);
+      }
+    }
+  }
+  return table;
+}
+
+std::string caseName(const CardRecipe& r) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s %.3g, %g in, %g ft, %g psi, %zu points, noise %g",
+                std::string(conditionKey(r.condition)).c_str(), r.parameter, r.strokeIn, r.pumpDepthFt,
+                r.intakePressurePsi, r.points, r.loadNoise);
+  return text;
+}
+
+TEST(Diagnosis, ValveEventsSitOnTheCornersOfTheCard) {
+  // 200 points starting 3 past the bottom: the bottom turn is input point
+  // 197, the top turn input point 97.
+  CardRecipe recipe = test::recipeFor(PumpCondition::FluidPound, 0.55);
+  recipe.shift = 3;
+  const double fo = test::recipeFluidLoad(recipe);
+  const PumpDiagnosis d = diagnosePump(syntheticCard(recipe));
+  ASSERT_TRUE(d.cardRead) << d.reason;
+  const ValveEvents& e = d.events;
+  EXPECT_EQ(e.travellingValveCloses.index, 197u);
+  // Positions are smoothed: at a turn the running median sits a point's
+  // travel inside the extreme, 0.025 in here.
+  EXPECT_NEAR(e.travellingValveCloses.positionIn, -4, 0.03);
+  EXPECT_NEAR(e.travellingValveCloses.loadLb, 0, 0.01 * fo);
+  EXPECT_NEAR(e.standingValveOpens.positionIn, -4, 1.2);  // within the liquid's 1 % of the stroke
+  EXPECT_GE(e.standingValveOpens.loadLb, (1 - kEdgeFraction) * fo);
+  // The standing valve shuts as the plunger turns at the top; the load stays
+  // on the upper line until the plunger meets the liquid at 55 % of the stroke.
+  EXPECT_EQ(e.standingValveCloses.index, 97u);
+  EXPECT_NEAR(e.standingValveCloses.positionIn, 96, 0.03);
+  EXPECT_NEAR(e.travellingValveOpens.positionIn, -4 + 54, 2);
+  EXPECT_LE(e.travellingValveOpens.loadLb, kEdgeFraction * fo);
+  EXPECT_NEAR(d.fillagePct, 55, 2);
+
+  // A leaking travelling valve lets the load go before the top: the standing
+  // valve has shut there already. At 0.3 of the peak plunger speed the load
+  // leaves the upper line 0.88 x 0.3 = 0.26 rad, 8 points, before the top.
+  recipe.condition = PumpCondition::TravellingValveLeak;
+  recipe.parameter = 0.3;
+  const PumpDiagnosis leak = diagnosePump(syntheticCard(recipe));
+  EXPECT_NEAR(static_cast<double>(leak.events.standingValveCloses.index), 97 - 8.5, 1.5);
+  EXPECT_GE(leak.events.standingValveCloses.loadLb, (1 - kEdgeFraction) * fo);
+}
+
+TEST(Diagnosis, AnyPointOfTheCycleMayComeFirst) {
+  // The same card started anywhere reads the same, its events moved with it.
+  CardRecipe recipe = test::recipeFor(PumpCondition::FluidPound, 0.7);
+  const PumpDiagnosis reference = diagnosePump(syntheticCard(recipe));
+  for (std::size_t shift : {1u, 50u, 120u, 199u}) {
+    SCOPED_TRACE(shift);
+    recipe.shift = shift;
+    const PumpDiagnosis d = diagnosePump(syntheticCard(recipe));
+    EXPECT_EQ(d.condition, reference.condition);
+    EXPECT_NEAR(d.fillagePct, reference.fillagePct, 1e-9);
+    EXPECT_NEAR(d.fluidLoadLb, reference.fluidLoadLb, 1e-6);
+    EXPECT_EQ((d.events.travellingValveOpens.index + shift) % 200, reference.events.travellingValveOpens.index);
+    EXPECT_EQ((d.events.standingValveOpens.index + shift) % 200, reference.events.standingValveOpens.index);
+  }
+}
+
+TEST(Diagnosis, ACardThatStillCarriesTheRodWeightIsJudgedFromIt) {
+  CardRecipe recipe;
+  DiagnosisInput input = syntheticCard(recipe);
+  const double fo = test::recipeFluidLoad(recipe);
+  for (double& load : input.load) load += 0.3 * fo;
+  // Unexplained, a downstroke load 30 % of Fo above zero is fluid slipping
+  // back past the standing valve.
+  const PumpDiagnosis offset = diagnosePump(input);
+  EXPECT_EQ(offset.condition, PumpCondition::StandingValveLeak) << offset.reason;
+  EXPECT_NEAR(offset.fluidLoadLb, fo, 0.01 * fo);
+  input.buoyantRodWeightLb = 0.3 * fo;
+  const PumpDiagnosis weighed = diagnosePump(input);
+  EXPECT_EQ(weighed.condition, PumpCondition::FullPump) << weighed.reason;
+  EXPECT_NEAR(weighed.pumpIntakePressurePsi, recipe.intakePressurePsi, 1);
+}
+
+TEST(Diagnosis, ACardThatCannotBeReadIsUnclearAndSaysWhy) {
+  const DiagnosisInput good = syntheticCard(CardRecipe{});
+  struct Case {
+    const char* name;
+    DiagnosisInput input;
+    const char* because;
+  };
+  std::vector<Case> cases;
+  const auto add = [&](const char* name, auto change, const char* because) {
+    DiagnosisInput input = good;
+    change(input);
+    cases.push_back({name, std::move(input), because});
+  };
+  add("19 points", [](DiagnosisInput& in) { in.position.resize(19); in.load.resize(19); }, "fewer than 20");
+  add("no points", [](DiagnosisInput& in) { in.position.clear(); in.load.clear(); }, "fewer than 20");
+  add("one load short", [](DiagnosisInput& in) { in.load.pop_back(); }, "differ in number");
+  add("a load not a number", [](DiagnosisInput& in) { in.load[40] = std::numeric_limits<double>::quiet_NaN(); }, "not a number");
+  add("an infinite position", [](DiagnosisInput& in) { in.position[7] = std::numeric_limits<double>::infinity(); }, "not a number");
+  add("zero stroke", [](DiagnosisInput& in) { std::fill(in.position.begin(), in.position.end(), 12.0); }, "does not move");
+  add("stroke under 1 % of the surface stroke", [](DiagnosisInput& in) { for (double& x : in.position) x *= 0.005; },
+      "under 1 %");
+  add("flat load", [](DiagnosisInput& in) { std::fill(in.load.begin(), in.load.end(), 3000.0); }, "flat");
+  add("flat load with noise", [](DiagnosisInput& in) {
+        std::mt19937 generator(5);
+        for (double& load : in.load) load = 3000 + 30 * test::normalDeviate(generator);
+      }, "flat");
+  add("loads shuffled against the positions", [](DiagnosisInput& in) {
+        std::mt19937 generator(9);
+        std::shuffle(in.load.begin(), in.load.end(), generator);
+      }, "does not part");
+  add("upside down", [](DiagnosisInput& in) { for (double& load : in.load) load = -load; }, "right way up");
+  add("no plunger", [](DiagnosisInput& in) { in.plungerDiameterIn = 0; }, "plunger area");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PumpDiagnosis d = diagnosePump(c.input);
+    EXPECT_FALSE(d.cardRead);
+    EXPECT_EQ(d.condition, PumpCondition::Unclear);
+    EXPECT_EQ(d.confidence, 0);
+    EXPECT_NE(d.reason.find(c.because), std::string::npos) << d.reason;
+  }
+}
+
+TEST(Diagnosis, TellsEveryConditionOfTheTableAndReadsItsFigures) {
+  std::map<std::pair<int, int>, int> confusion;
+  for (const CardRecipe& r : conditionTable()) {
+    SCOPED_TRACE(caseName(r));
+    const PumpDiagnosis d = diagnosePump(syntheticCard(r));
+    ++confusion[{static_cast<int>(r.condition), static_cast<int>(d.condition)}];
+    EXPECT_EQ(conditionKey(d.condition), conditionKey(r.condition)) << d.reason;
+    const double fo = test::recipeFluidLoad(r);
+    EXPECT_NEAR(d.fluidLoadLb, fo, 0.03 * fo);
+    EXPECT_NEAR(d.pumpIntakePressurePsi, r.intakePressurePsi, 0.03 * fo / test::plungerArea(r));
+    if (r.condition == PumpCondition::FullPump || r.condition == PumpCondition::FluidPound ||
+        r.condition == PumpCondition::UnanchoredTubing || r.condition == PumpCondition::PumpTagDown) {
+      EXPECT_NEAR(d.fillagePct, 100 * test::recipeFillage(r), 5);
+    }
+  }
+  // The confusion table, true conditions down, calls across.
+  std::printf("%-18s", "true \\ called");
+  for (int c = 0; c <= static_cast<int>(PumpCondition::Unclear); ++c)
+    std::printf(" %5.5s", std::string(conditionKey(static_cast<PumpCondition>(c))).c_str());
+  std::printf("\n");
+  for (int t = 0; t < static_cast<int>(PumpCondition::Unclear); ++t) {
+    std::printf("%-18s", std::string(conditionKey(static_cast<PumpCondition>(t))).c_str());
+    for (int c = 0; c <= static_cast<int>(PumpCondition::Unclear); ++c) std::printf(" %5d", confusion[{t, c}]);
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+}  // namespace pumpcard
