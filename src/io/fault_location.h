@@ -111,6 +111,8 @@ enum class Location : int16_t {
   EffectivePumpStrokeFigure = 731,
   TheoreticalPumpingRateFigure = 732,
   MaximumPumpstrokeFigure = 733,
+  SimulatedWellData = 734,     ///< a well the forward model cannot simulate
+  SimulatedUnitGeometry = 735, ///< a pumping unit whose linkage does not close
 
   // 8xx torque analysis
   TorquePositionRatio = 801,  ///< position over half the stroke
