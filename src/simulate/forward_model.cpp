@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/analysis_state.h"
-#include "io/arithmetic.h"
 #include "io/fault.h"
 #include "simulate/downhole_pump.h"
 #include "simulate/rod_wave.h"
@@ -29,7 +28,9 @@ bool positive(double value) { return value > 0 && std::isfinite(value); }
 void checkWell(const SimulatedWell& well) {
   if (well.rods.empty() || well.rods.size() > 100) refuse("1 to 100 rod sections");
   for (const RodSection& rod : well.rods) {
-    if (!positive(rod.diameterIn) || !positive(rod.lengthFt)) refuse("rod diameter and length above 0");
+    if (!positive(rod.diameterIn) || !positive(rod.lengthFt) || rod.lengthFt > 1e5 || rod.diameterIn > 10) {
+      refuse("rod diameter and length above 0 (at most 10 in and 100000 ft)");
+    }
   }
   if (!positive(well.strokesPerMinute) || !positive(well.strokeLengthIn)) refuse("strokes per minute and stroke length above 0");
   if (!positive(well.plungerDiameterIn)) refuse("plunger diameter above 0");
@@ -72,8 +73,9 @@ AnalysisState analysisRods(const SimulatedWell& well) {
     const std::size_t n = static_cast<std::size_t>(j);
     const float feet = static_cast<float>(rod.lengthFt);
     state.RodDiameter[n] = static_cast<float>(rod.diameterIn);
-    state.TotalRodLength = storeSingle(static_cast<long double>(state.TotalRodLength) + feet, Location::RodTotalLength);
-    state.RodLength[n] = storeSingle(12.0L * feet, Location::RodLengthInInches);
+    // Feet summed and inches kept in single precision, as the rod string entry stores them.
+    state.TotalRodLength = static_cast<float>(static_cast<long double>(state.TotalRodLength) + feet);
+    state.RodLength[n] = static_cast<float>(12.0L * feet);
     state.RodType[n] = rod.material == RodMaterial::Fiberglass ? 2 : 1;
   }
   computeRodProperties(state);

@@ -70,7 +70,7 @@ PolishedRodMotion makePolishedRodMotion(double strokeLength, double strokesPerMi
                                         const std::optional<CrankGeometry>& crank) {
   PolishedRodMotion motion;
   if (!(strokesPerMinute > 0) || !(strokeLength > 0)) {
-    raiseFault(error::kInvalidOperation, Location::SimulatedWellData, "strokes per minute and stroke length above 0");
+    raiseFault(error::kInvalidOperation, Location::SimulatedUnitGeometry, "strokes per minute and stroke length above 0");
   }
   motion.period = 60.0 / strokesPerMinute;
   motion.strokeLength = strokeLength;

@@ -36,7 +36,8 @@ struct PolishedRodMotion {
 /// The motion of a unit making `strokesPerMinute` strokes of `strokeLength`
 /// inches. A crank geometry gives the shape of the motion, scaled to
 /// `strokeLength`; without one the motion is harmonic. A linkage that cannot
-/// close at some crank angle is fault 5 at SimulatedUnitGeometry.
+/// close at some crank angle, or a speed or stroke not above 0, is fault 5
+/// at SimulatedUnitGeometry.
 PolishedRodMotion makePolishedRodMotion(double strokeLength, double strokesPerMinute,
                                         const std::optional<CrankGeometry>& crank);
 

@@ -20,7 +20,7 @@ constexpr double kCourantLimit = 0.9;
 /// frequency, omega tau / 2.
 constexpr double kStrainDampingSteps = 0.05;
 
-[[noreturn]] void refuse(const char* what) { raiseFault(error::kInvalidOperation, Location::SimulatedWellData, what); }
+[[noreturn]] void refuse(const char* what) { raiseFault(error::kInvalidOperation, Location::SimulatedRodGrid, what); }
 
 }  // namespace
 
