@@ -33,17 +33,9 @@
 #include <vector>
 
 #include "analyse/input_error.h"
+#include "well/rod_string.h"
 
 namespace pumpcard {
-
-enum class RodMaterial { Steel, Fiberglass };
-
-/// One section of the rod string.
-struct RodSection {
-  double diameterIn = 0;  ///< inches, > 0
-  double lengthFt = 0;    ///< feet, > 0
-  RodMaterial material = RodMaterial::Steel;
-};
 
 /// Which way the crank turns, seen with the well to the right of the unit.
 enum class CrankRotation { Clockwise, Counterclockwise };

@@ -13,7 +13,6 @@ namespace {
 constexpr long double kSteelGravity = 7.874L;       ///< specific gravity of steel
 constexpr long double kWaterWeight = 62.4L;         ///< lb per cubic foot of water
 constexpr long double kGravityFeet = 32.2L;         ///< ft/s²
-constexpr long double kFeetOfWaterPerPsi = 2.31L;
 
 /// A value line of the report: title, number item, unit, and an empty line.
 template <typename Value>
@@ -81,14 +80,6 @@ void obtainDampingFactor(Devices& devices, AnalysisState& state) {
   printBlockEnd(devices.printer);
 }
 
-void computeBuoyancy(AnalysisState& state) {
-  state.BuoyancyForce = storeSingle(
-      static_cast<long double>(state.FluidGravity) * state.TotalRodVolume * kWaterWeight / 1728.0L,
-      Location::BuoyancyForce);
-  state.BuoyantRodWeight = storeSingle(static_cast<long double>(state.TotalRodWeight) - state.BuoyancyForce,
-                                       Location::BuoyantRodWeight);
-}
-
 void obtainPumpData(Devices& devices, AnalysisState& state) {
   Screen& screen = devices.screen;
   Keyboard& keyboard = devices.keyboard;
@@ -117,10 +108,26 @@ void obtainPumpData(Devices& devices, AnalysisState& state) {
                                           Location::TubingHeadPressureEntry);
   printValueLine(printer, "          Tubing Head Pressure =", state.TubingHeadPressure, "psi");
 
+  computePlungerArea(state);
+}
+
+}  // namespace
+
+void computeBuoyancy(AnalysisState& state) {
+  state.BuoyancyForce = storeSingle(
+      static_cast<long double>(state.FluidGravity) * state.TotalRodVolume * kWaterWeight / 1728.0L,
+      Location::BuoyancyForce);
+  state.BuoyantRodWeight = storeSingle(static_cast<long double>(state.TotalRodWeight) - state.BuoyancyForce,
+                                       Location::BuoyantRodWeight);
+}
+
+void computePlungerArea(AnalysisState& state) {
   const long double plunger = state.PlungerDiameter;
   state.PlungerArea =
       storeSingle((static_cast<long double>(state.Pi) / 4.0L) * (plunger * plunger), Location::PlungerArea);
 }
+
+namespace {
 
 /// Whether any section's diameter differs from the bottom section's.
 bool isTapered(const AnalysisState& state) {

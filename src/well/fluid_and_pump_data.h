@@ -8,10 +8,21 @@
 
 namespace pumpcard {
 
+/// The height of a column of water that weighs one psi on its foot, feet.
+inline constexpr long double kFeetOfWaterPerPsi = 2.31L;
+
 /// Recorded values, fluid gravity, damping factor and pump data, with the
 /// quantities derived from them and their report blocks. Divisions by zero
 /// end the run with error 11 at the step where they occur.
 void enterFluidAndPumpData(Devices& devices, AnalysisState& state);
+
+/// The buoyancy of the whole rod string in a fluid of FluidGravity (its
+/// volume of fluid at 62.4 lb per cubic foot of water) and the rod weight
+/// less it: BuoyancyForce and BuoyantRodWeight.
+void computeBuoyancy(AnalysisState& state);
+
+/// PlungerArea from PlungerDiameter and the single-precision Pi, square inches.
+void computePlungerArea(AnalysisState& state);
 
 /// The stretch of the rod string under its own weight and the weight of the
 /// sections below each section, less the buoyancy force, summed section by

@@ -7,6 +7,16 @@
 
 namespace pumpcard {
 
+enum class RodMaterial { Steel, Fiberglass };
+
+/// One section of a rod string as a well record gives it, listed from the
+/// polished rod down.
+struct RodSection {
+  double diameterIn = 0;  ///< inches, > 0
+  double lengthFt = 0;    ///< feet, > 0
+  RodMaterial material = RodMaterial::Steel;
+};
+
 /// The rod string dialogue and its "Rod String Data" report block, then the
 /// shared constants of the later computations (π, RES, the minimum
 /// remainder) and the rod properties. A section count below 1 or a rod type
