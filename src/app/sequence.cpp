@@ -36,17 +36,6 @@ void showEndMessage(Screen& screen, const std::string& message) {
 
 }  // namespace
 
-void printReportHeader(ReportPrinter& printer, const AnalysisState& state) {
-  printSeparator(printer);
-  printLineEnd(printer);
-  printText(printer, "     ");
-  printText(printer, state.WellName);
-  printLineEnd(printer);
-  printLineEnd(printer);
-  printSeparator(printer);
-  printLineEnd(printer);
-}
-
 void runSequence(Devices& devices, AnalysisState& state) {
   for (;;) {
     restart(devices, state);
@@ -58,7 +47,7 @@ void runSequence(Devices& devices, AnalysisState& state) {
   enterCalibration(devices, state);
   conditionSurfaceCard(devices, state);
   clearScreen(devices.screen);
-  printReportHeader(devices.printer, state);
+  printReportHeader(devices.printer, state.WellName);
   enterRodString(devices, state);
   enterFluidAndPumpData(devices, state);
   computeSurfaceCardFigures(devices, state);

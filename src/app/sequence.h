@@ -16,7 +16,5 @@ int runProgram(Devices& devices, AnalysisState& state);
 /// the ends (tests call it to see a fault as it is raised).
 void runSequence(Devices& devices, AnalysisState& state);
 
-/// The report header: separator, the well name, separator.
-void printReportHeader(ReportPrinter& printer, const AnalysisState& state);
 
 }  // namespace pumpcard

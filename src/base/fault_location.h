@@ -114,7 +114,8 @@ enum class Location : int16_t {
   MaximumPumpstrokeFigure = 733,
   SimulatedWellData = 734,     ///< a well the forward model cannot simulate
   SimulatedUnitGeometry = 735, ///< a pumping unit whose linkage does not close, or does not move
-  SimulatedRodGrid = 736,      ///< a rod string the march cannot cut into elements
+  SimulatedRodGrid = 736,
+  ResRaised = 737,             ///< RES raised tenfold for a digital card, as an operator would      ///< a rod string the march cannot cut into elements
 
   // 8xx torque analysis
   TorquePositionRatio = 801,  ///< position over half the stroke

@@ -90,6 +90,17 @@ void printSeparator(ReportPrinter& printer) {
   printLineEnd(printer);
 }
 
+void printReportHeader(ReportPrinter& printer, std::string_view wellName) {
+  printSeparator(printer);
+  printLineEnd(printer);
+  printText(printer, "     ");
+  printText(printer, wellName);
+  printLineEnd(printer);
+  printLineEnd(printer);
+  printSeparator(printer);
+  printLineEnd(printer);
+}
+
 void showLine(Screen& screen, std::string_view text) {
   printText(screen, text);
   printLineEnd(screen);

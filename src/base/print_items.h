@@ -48,6 +48,9 @@ void printLineEnd(ReportPrinter& printer);
 /// its line end.
 void printSeparator(ReportPrinter& printer);
 
+/// The head of the report: the well name between two separators.
+void printReportHeader(ReportPrinter& printer, std::string_view wellName);
+
 /// A line of text on the screen with its line end.
 void showLine(Screen& screen, std::string_view text);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The ReportPrinter's port: bytes out, a status back.
 
+#include <string>
 #include <string_view>
 
 namespace pumpcard {
@@ -17,6 +18,16 @@ class Printer {
   virtual ~Printer() = default;
   /// Sends bytes to the printer; anything but Ready means they were not all printed.
   virtual PrinterStatus write(std::string_view bytes) = 0;
+};
+
+/// A printer that keeps what it is sent: the report of a run without paper.
+class MemoryPrinter : public Printer {
+ public:
+  PrinterStatus write(std::string_view bytes) override {
+    printed += bytes;
+    return PrinterStatus::Ready;
+  }
+  std::string printed;
 };
 
 }  // namespace pumpcard

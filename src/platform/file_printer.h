@@ -26,13 +26,4 @@ class FilePrinter : public Printer {
 };
 
 /// A printer that keeps what it prints, for tests.
-class MemoryPrinter : public Printer {
- public:
-  PrinterStatus write(std::string_view bytes) override {
-    printed += bytes;
-    return PrinterStatus::Ready;
-  }
-  std::string printed;
-};
-
 }  // namespace pumpcard

@@ -1,5 +1,7 @@
 #include "sim/digital_card.h"
 
+#include "base/card_thousandths.h"
+
 #include <algorithm>
 #include <cassert>
 #include <charconv>
@@ -39,12 +41,6 @@ std::string loadRangeProblem(double load) {
   return problem.str();
 }
 
-/// A point of one half of the card, its position in thousandths of the stroke.
-struct HalfPoint {
-  double thousandth = 0;
-  double load = 0;
-};
-
 /// The card cut into its two halves: the upstroke from the lowest position to
 /// the highest, the downstroke from the highest back to the lowest (the card's
 /// first point after the rotation closes it).
@@ -72,43 +68,6 @@ StrokeHalves strokeHalves(const DigitalCard& card) {
   for (std::size_t i = 0; i <= turn; ++i) halves.upstroke.push_back(halfPoint(rotated(i)));
   for (std::size_t i = turn; i <= count; ++i) halves.downstroke.push_back(halfPoint(rotated(i)));
   return halves;
-}
-
-/// The card's load at thousandth `n`, point j lying within half a thousandth
-/// of it: interpolated on the first segment that spans n, going on from j
-/// when n lies ahead of j in the direction of travel, going back when it lies
-/// behind. A card whose positions jitter may have no such segment; j's own
-/// load is then the nearest the card offers.
-double loadAtThousandth(const std::vector<HalfPoint>& half, std::size_t j, double n, long direction) {
-  const bool ahead = (n - half[j].thousandth) * static_cast<double>(direction) > 0;
-  for (std::size_t k = j; ahead ? k + 1 < half.size() : k > 0; ahead ? ++k : --k) {
-    const HalfPoint& from = half[k];
-    const HalfPoint& to = half[ahead ? k + 1 : k - 1];
-    if (from.thousandth == n) return from.load;
-    if (to.thousandth != from.thousandth && (to.thousandth - n) * (from.thousandth - n) <= 0) {
-      return from.load + (to.load - from.load) * (n - from.thousandth) / (to.thousandth - from.thousandth);
-    }
-  }
-  return half[j].load;
-}
-
-/// The whole thousandths one half of the card passes through, in tracing
-/// order: each point is moved along the card to its nearest whole thousandth,
-/// and only a point reaching a thousandth beyond the last one kept is kept, as
-/// the tracing keeps only records that move on. The half ends at its last
-/// thousandth (1000 going up, 0 going down); `from` is the thousandth before
-/// its first point.
-std::vector<HalfPoint> thousandthsAlong(const std::vector<HalfPoint>& half, long from, long last) {
-  const long direction = last > from ? 1 : -1;
-  std::vector<HalfPoint> kept;
-  long previous = from;
-  for (std::size_t j = 0; j < half.size() && previous != last; ++j) {
-    const long n = std::lround(half[j].thousandth);
-    if ((n - previous) * direction <= 0) continue;
-    kept.push_back({static_cast<double>(n), loadAtThousandth(half, j, static_cast<double>(n), direction)});
-    previous = n;
-  }
-  return kept;
 }
 
 /// The round calibration loads P and M just outside the card's extremes and

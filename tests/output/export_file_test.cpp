@@ -14,14 +14,13 @@
 
 #include "analysis/torque_analysis.h"
 #include "base/fault.h"
-#include "support/memory_drive.h"
+#include "base/memory_drive.h"
 #include "support/temporary_drive.h"
 #include "support/test_devices.h"
 
 namespace pumpcard {
 namespace {
 
-using testsupport::MemoryDrive;
 using testsupport::TemporaryDrive;
 using testsupport::TestDevices;
 

@@ -9,7 +9,7 @@
 #include "base/fault.h"
 #include "output/known_card.h"
 #include "sim/simulated_plotter.h"
-#include "support/memory_drive.h"
+#include "base/memory_drive.h"
 #include "support/temporary_drive.h"
 #include "support/test_devices.h"
 #include "support/whole_file.h"
@@ -87,7 +87,7 @@ TEST_F(PlottingPhase, APlotterThatIsOffEndsTheRunWithError24AfterAbout72Seconds)
 }
 
 TEST_F(PlottingPhase, AMissingProgramDirectoryEndsTheRunAfterBothSheets) {
-  testsupport::MemoryDrive memory;
+  MemoryDrive memory;
   memory.root.children.erase("wells");
   bench.drive.host = &memory;
   try {

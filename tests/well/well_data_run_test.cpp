@@ -50,7 +50,7 @@ TEST(WellDataRun, FromTheTracedCardToTheEndOfThePumpData) {
   enterCalibration(bench.devices, state);
   conditionSurfaceCard(bench.devices, state);
   clearScreen(bench.screen);
-  printReportHeader(bench.devices.printer, state);
+  printReportHeader(bench.devices.printer, state.WellName);
   enterRodString(bench.devices, state);
   enterFluidAndPumpData(bench.devices, state);
 

@@ -1,7 +1,8 @@
 #pragma once
-// A drive C held in memory, for tests of the phases that use the disk: its
-// refusals (a read-only file or folder, a full disk, a folder that is not
-// there) are set in the test instead of made with chmod and /dev/full.
+// A drive C held in memory: the drive of a run that keeps its files (the
+// digital-card path takes the export from it), and of tests whose refusals
+// (a read-only file or folder, a full disk, a folder that is not there) are
+// set in the test instead of made with chmod and /dev/full.
 
 #include <cstdint>
 #include <limits>
@@ -12,7 +13,7 @@
 #include "base/drive.h"
 #include "base/fault.h"
 
-namespace pumpcard::testsupport {
+namespace pumpcard {
 
 class MemoryDrive : public Drive {
  public:
@@ -122,4 +123,4 @@ class MemoryDrive : public Drive {
   }
 };
 
-}  // namespace pumpcard::testsupport
+}  // namespace pumpcard

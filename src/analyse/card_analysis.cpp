@@ -1,0 +1,308 @@
+#include "analyse/card_analysis.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "analyse/card_file.h"
+#include "analysis/characteristics_solver.h"
+#include "analysis/downhole_figures.h"
+#include "analysis/surface_card_figures.h"
+#include "analysis/time_grid.h"
+#include "analysis/torque_analysis.h"
+#include "base/arithmetic.h"
+#include "base/card_thousandths.h"
+#include "base/clock.h"
+#include "base/devices.h"
+#include "base/fault.h"
+#include "base/memory_drive.h"
+#include "base/print_items.h"
+#include "base/printer.h"
+#include "base/screen.h"
+#include "card/calibration.h"
+#include "card/conditioning.h"
+#include "output/output_phase.h"
+#include "well/fluid_and_pump_data.h"
+#include "well/rod_string.h"
+
+namespace pumpcard {
+namespace {
+
+/// The keyboard of a run answered from the well file: every answer typed key
+/// by key and ended with Enter, then nothing more, as a closed keyboard.
+class AnswerKeyboard : public Keyboard {
+ public:
+  void add(std::string line) { lines_.push_back(std::move(line)); }
+
+  Key readKey() override {
+    if (line_ >= lines_.size()) return Key{KeyKind::EndOfInput, 0};
+    const std::string& text = lines_[line_];
+    if (column_ < text.size()) return Key{KeyKind::Character, text[column_++]};
+    ++line_;
+    column_ = 0;
+    return Key{KeyKind::Enter, 0};
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t line_ = 0;
+  std::size_t column_ = 0;
+};
+
+/// The devices of a run with no operator: a screen nobody watches, a printer
+/// that keeps the report, drive C in memory with the program's folders.
+struct QuietDevices {
+  Screen screen;
+  AnswerKeyboard keyboard;
+  MemoryPrinter paper;
+  FakeClock clock;
+  MemoryDrive memory;
+  DosDrive drive{&memory, ""};
+  Devices devices{screen, keyboard, ReportPrinter{&paper, 0}, SerialChannel{nullptr, &clock, false},
+                  clock, drive, nullptr};
+};
+
+/// The card as a perfect tracing gives it: each half through every whole
+/// thousandth of the stroke, the upstroke from the bottom to the top and the
+/// downstroke back, its last point (at the bottom again) the record that ends
+/// the tracing, which the calibration replaces by the first. The
+/// calibration's own points make its conversion exact: the bottom of the
+/// stroke is position 0, the top 1000 thousandths, and the load scale one
+/// pound a count. Returns the number of points.
+int traceStroke(AnalysisState& state, const Stroke& stroke) {
+  const std::size_t samples = stroke.position.size();
+  auto halfPoint = [&](std::size_t k) {
+    return HalfPoint{1000.0 * (stroke.position[k] - stroke.bottomPositionIn) / stroke.strokeLengthIn,
+                     stroke.load[k]};
+  };
+  std::vector<HalfPoint> up;
+  std::vector<HalfPoint> down;
+  for (std::size_t k = 0; k <= stroke.topIndex; ++k) up.push_back(halfPoint(k));
+  for (std::size_t k = stroke.topIndex; k < samples; ++k) down.push_back(halfPoint(k));
+  down.push_back(halfPoint(0));  // the card closes on its first sample
+  std::vector<HalfPoint> points = thousandthsAlong(up, -1, 1000);
+  const std::vector<HalfPoint> downstroke = thousandthsAlong(down, 1000, 0);
+  points.insert(points.end(), downstroke.begin(), downstroke.end());
+
+  state.BeginPoint = PointRecord{0, 0, "0"};
+  state.TurnPoint = PointRecord{1000, 0, "1"};
+  state.TopPoint = PointRecord{0, 1, "1"};
+  state.BottomPoint = PointRecord{0, 0, "1"};
+  state.PeakPolishedRodLoad = 1;
+  state.MinimumPolishedRodLoad = 0;
+  int point = 0;
+  for (const HalfPoint& p : points) {
+    ++point;
+    state.DigitizedX[static_cast<std::size_t>(point)] = static_cast<float>(p.thousandth);
+    state.DigitizedY[static_cast<std::size_t>(point)] = static_cast<float>(p.load);
+  }
+  state.PointCount = static_cast<int16_t>(point);
+  return point;
+}
+
+/// The time at which one half of the stroke first reaches `thousandths` of
+/// the stroke: the upstroke rising from the bottom, the downstroke falling
+/// from the top, each sample interval taken as a straight line.
+double timeAtPosition(const Stroke& stroke, double thousandths, bool upstroke) {
+  const std::size_t samples = stroke.position.size();
+  const double period = stroke.periodS.value_or(0);
+  auto fraction = [&](std::size_t k) {
+    return 1000.0 * (stroke.position[k] - stroke.bottomPositionIn) / stroke.strokeLengthIn;
+  };
+  auto timeOf = [&](std::size_t k) { return k < samples ? stroke.time[k] : period; };
+  auto positionOf = [&](std::size_t k) { return k < samples ? fraction(k) : 0.0; };
+  const std::size_t begin = upstroke ? 0 : stroke.topIndex;
+  const std::size_t end = upstroke ? stroke.topIndex : samples;  // the downstroke closes on the bottom, one period on
+  for (std::size_t k = begin; k < end; ++k) {
+    const double from = positionOf(k);
+    const double to = positionOf(k + 1);
+    const bool reached = upstroke ? to >= thousandths : to <= thousandths;
+    if (!reached) continue;
+    const double span = to - from;
+    const double share = span == 0 ? 1.0 : std::clamp((thousandths - from) / span, 0.0, 1.0);
+    return timeOf(k) + share * (timeOf(k + 1) - timeOf(k));
+  }
+  return upstroke ? timeOf(stroke.topIndex) : period;
+}
+
+/// Gives each of the 500 card points the time the card itself shows for its
+/// position, in place of the harmonic model's, before the grid is laid.
+void useCardTimes(AnalysisState& state, const Stroke& stroke, const std::vector<float>& thousandths) {
+  for (int i = 1; i <= kCardPoints; ++i) {
+    const double position = thousandths[static_cast<std::size_t>(i)];
+    state.SurfaceTime[static_cast<std::size_t>(i)] =
+        static_cast<float>(timeAtPosition(stroke, position, i <= kCardPoints / 2));
+  }
+}
+
+/// The march with RES raised tenfold whenever it cannot be met, as an
+/// operator would answer the dialogue, at most kMostResRetries times.
+/// Returns the number of raises, or -1 when RES could not be met at all.
+int marchWithRaisedRes(AnalysisState& state) {
+  const SurfaceRow surface = saveSurfaceRow(state);
+  for (int retries = 0;; ++retries) {
+    if (runMarch(state, surface) == MarchOutcome::Finished) return retries;
+    if (retries == kMostResRetries) return -1;
+    state.Res = storeSingle(static_cast<long double>(state.Res) * 10, Location::ResRaised);
+  }
+}
+
+void addWarnings(std::vector<std::string>& to, const std::vector<std::string>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+}  // namespace
+
+const char* motionSourceName(MotionSource motion) { return motion == MotionSource::Card ? "card" : "crank"; }
+
+std::string typedNumber(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  std::string typed(text, result.ptr);
+  std::replace(typed.begin(), typed.end(), 'e', 'E');
+  return typed;
+}
+
+std::vector<std::string> dialogueAnswers(const WellFile& well, double strokesPerMinute, double strokeLengthIn) {
+  std::vector<std::string> answers;
+  answers.push_back(std::to_string(well.rods.size()));
+  for (const RodSection& rod : well.rods) {
+    answers.push_back(typedNumber(rod.diameterIn));
+    answers.push_back(typedNumber(rod.lengthFt));
+    answers.push_back(rod.material == RodMaterial::Fiberglass ? "2" : "1");
+  }
+  // Without a standing valve test the gravity is asked for at once; with one
+  // the program asks whether to enter it or calculate it from the test.
+  if (well.standingValveLb != 0) answers.push_back(well.fluidGravity ? "y" : "n");
+  if (well.fluidGravity) answers.push_back(typedNumber(*well.fluidGravity));
+  answers.push_back(typedNumber(well.damping));
+  answers.push_back(typedNumber(strokesPerMinute));
+  answers.push_back(typedNumber(strokeLengthIn));
+  answers.push_back(typedNumber(well.plungerDiameterIn));
+  answers.push_back(typedNumber(well.tubingHeadPressurePsi));
+  return answers;
+}
+
+WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional<MotionSource> motion) {
+  WellOutcome outcome;
+  outcome.wellFile = wellFile;
+  outcome.name = wellFile.stem().string();
+
+  InputReading<WellFile> wellReading = readWellFile(wellFile);
+  addWarnings(outcome.warnings, wellReading.warnings);
+  if (!wellReading.ok()) {
+    outcome.failure = inputErrorText(wellReading.error);
+    return outcome;
+  }
+  CardAnalysis analysis;
+  analysis.well = std::move(*wellReading.record);
+  const WellFile& well = analysis.well;
+  outcome.name = well.name;
+
+  InputReading<CardSamples> cardReading = readCardFile(well.card);
+  addWarnings(outcome.warnings, cardReading.warnings);
+  if (!cardReading.ok()) {
+    outcome.failure = inputErrorText(cardReading.error);
+    return outcome;
+  }
+  InputReading<Stroke> strokeReading = strokeOfCard(*cardReading.record, well);
+  addWarnings(outcome.warnings, strokeReading.warnings);
+  if (!strokeReading.ok()) {
+    outcome.failure = inputErrorText(strokeReading.error);
+    return outcome;
+  }
+  analysis.stroke = std::move(*strokeReading.record);
+  const Stroke& stroke = analysis.stroke;
+
+  const bool cardHasTimes = stroke.strokesPerMinute.has_value();
+  analysis.motion = motion.value_or(cardHasTimes ? MotionSource::Card : MotionSource::Crank);
+  if (analysis.motion == MotionSource::Card && !cardHasTimes) {
+    outcome.failure = inputErrorText({well.card, 0, "", "--motion card needs a card with times (time,position,load)"});
+    return outcome;
+  }
+  // The measured motion keeps the card's own period; the crank model takes
+  // the speed the well file gives, else the card's.
+  if (analysis.motion == MotionSource::Card) {
+    analysis.strokesPerMinute = *stroke.strokesPerMinute;
+  } else if (well.strokesPerMinute) {
+    analysis.strokesPerMinute = *well.strokesPerMinute;
+  } else if (stroke.strokesPerMinute) {
+    analysis.strokesPerMinute = *stroke.strokesPerMinute;
+  } else {
+    outcome.failure = inputErrorText(
+        {wellFile, 0, "strokes_per_minute", "missing key: the card has no times to take the speed from"});
+    return outcome;
+  }
+  analysis.strokeLengthIn = well.strokeLengthIn.value_or(stroke.strokeLengthIn);
+
+  QuietDevices quiet;
+  Devices& devices = quiet.devices;
+  AnalysisState& state = analysis.state;
+  try {
+    state.WellName = well.name;
+    analysis.tracePoints = traceStroke(state, stroke);
+    state.TravellingValveLoad = well.travellingValveLb;
+    state.StandingValveLoad = well.standingValveLb;
+    state.CounterbalanceEffect = well.counterbalanceLb;
+    convertTraceToCard(state);
+    conditionSurfaceCard(devices, state);
+
+    for (std::string& answer : dialogueAnswers(well, analysis.strokesPerMinute, analysis.strokeLengthIn)) {
+      quiet.keyboard.add(std::move(answer));
+    }
+    quiet.keyboard.add("n");  // no pen plotter: the export file
+    quiet.keyboard.add(kExportFileName);
+    quiet.keyboard.add("");   // "Press enter to return to system."
+
+    printReportHeader(devices.printer, state.WellName);
+    enterRodString(devices, state);
+    enterFluidAndPumpData(devices, state);
+    const std::vector<float> thousandths = state.SurfacePosition;
+    computeSurfaceCardFigures(devices, state);
+    if (analysis.motion == MotionSource::Card) useCardTimes(state, stroke, thousandths);
+    prepareTimeGrid(devices, state);
+    analysis.resRetries = marchWithRaisedRes(state);
+    if (analysis.resRetries < 0) {
+      outcome.failure = "the solver could not meet its convergence criterion, RES raised to " +
+                        figureText(state.Res) + " in";
+      return outcome;
+    }
+    reportDownholeFigures(devices.printer, state);
+    analyseTorque(devices, state);
+    runOutputPhase(devices, state);
+  } catch (const Fault& fault) {
+    // The fault message as the screen shows it, without the number item's blank.
+    outcome.failure = faultMessage(fault);
+    while (!outcome.failure.empty() && outcome.failure.back() == ' ') outcome.failure.pop_back();
+    return outcome;
+  } catch (const RunEnded& ended) {
+    outcome.failure = ended.what();
+    if (outcome.failure.empty()) outcome.failure = "the analysis ended early";
+    return outcome;
+  }
+  analysis.report = quiet.paper.printed;
+  if (const MemoryDrive::Node* file = quiet.memory.find("123/files/EXPORT.PRN")) analysis.exportFile = file->contents;
+
+  analysis.pumpDepthFt = well.pumpDepthFt.value_or(state.TotalRodLength);
+  DiagnosisInput input;
+  for (int k = 1; k <= state.GridCount; ++k) {
+    input.position.push_back(state.PumpPosition[static_cast<std::size_t>(k)]);
+    input.load.push_back(state.PumpLoad[static_cast<std::size_t>(k)]);
+  }
+  input.strokesPerMinute = analysis.strokesPerMinute;
+  input.plungerDiameterIn = well.plungerDiameterIn;
+  input.plungerAreaSqIn = state.PlungerArea;
+  input.pumpDepthFt = analysis.pumpDepthFt;
+  input.fluidGravity = state.FluidGravity;
+  input.tubingHeadPressurePsi = well.tubingHeadPressurePsi;
+  input.casingPressurePsi = well.casingPressurePsi;
+  input.surfaceStrokeIn = analysis.strokeLengthIn;
+  analysis.diagnosis = diagnosePump(input);
+
+  analysis.warnings = outcome.warnings;
+  outcome.analysis = std::move(analysis);
+  return outcome;
+}
+
+}  // namespace pumpcard
