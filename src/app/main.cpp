@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/analyse_command.h"
 #include "app/command_line.h"
 #include "app/demo.h"
 #include "app/program.h"
@@ -13,6 +14,10 @@ using namespace pumpcard;
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // The digital-card path has commands of its own.
+  if (!arguments.empty() && arguments[0] == "analyse") {
+    return runAnalyseCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  }
   const std::optional<CommandLine> options = parseCommandLine(arguments);
   if (!options) {
     std::cerr << usageText();
