@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/sequence.h"
+#include "app/start_checks.h"
 #include "base/analysis_state.h"
 #include "base/clock.h"
 #include "base/devices.h"
@@ -17,6 +18,7 @@
 #include "base/screen.h"
 #include "platform/file_printer.h"
 #include "platform/host_drive.h"
+#include "platform/host_probe.h"
 #include "platform/posix_serial_port.h"
 #include "platform/screen_picture.h"
 #include "platform/stream_keyboard.h"
@@ -32,30 +34,19 @@ namespace pumpcard {
 
 int runBoundProgram(const CommandLine& options_, const RunInput& input) {
   const CommandLine* options = &options_;
-  // An operator at a terminal gets the display drawn on it and raw keys; a
-  // script gets a plain transcript and one answer a line.
-  Screen screen;
-  std::optional<TerminalSession> terminal;
-  std::unique_ptr<ScreenFrontEnd> frontEnd;
-  std::unique_ptr<Keyboard> keyboard;
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    terminal.emplace(STDIN_FILENO, STDOUT_FILENO, screen.display);
-    frontEnd = std::make_unique<TerminalFrontEnd>(STDOUT_FILENO);
-  } else {
-    frontEnd = std::make_unique<TranscriptFrontEnd>(std::cout);
+  const bool simulatedTablet = input.tabletScript || !options->tablet.empty();
+  // Every path and the port are looked at before anything is made, so that
+  // a set-up mistake is named now and not after the whole dialogue.
+  SystemHostProbe probe;
+  const StartSetting setting{simulatedTablet, input.scriptedAnswers != nullptr,
+                             options->driveC.empty() ? defaultDriveRoot() : options->driveC};
+  bool stopped = false;
+  for (const StartFinding& finding : checkStart(*options, setting, probe)) {
+    std::cerr << finding.text << "\n";
+    stopped = stopped || finding.stopsRun;
   }
-  // Scripted answers are typed into the display as an operator would type them.
-  if (input.scriptedAnswers) {
-    const bool paced = terminal && input.paceScriptOnTerminal;
-    keyboard = std::make_unique<StreamKeyboard>(*input.scriptedAnswers,
-                                                std::chrono::milliseconds(paced ? 30 : 0));
-  } else if (terminal) {
-    keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
-  } else {
-    keyboard = std::make_unique<StreamKeyboard>(std::cin);
-  }
-  screen.frontEnd = frontEnd.get();
-  FilePrinter printer(options->printer);
+  if (stopped) return 2;
+
   // The first serial port: the simulated tablet of --tablet, or the host's
   // serial device. A simulated port lives in simulated time, where pauses
   // and waits for the lines take no time at all.
@@ -79,9 +70,10 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
     port = std::make_unique<PosixSerialPort>(options->port);
   }
   Clock& clock = *clockInUse;
-  HostDrive hostDrive(driveCFolder(options->driveC));
-  DosDrive drive;
-  drive.host = &hostDrive;
+
+  // An operator at a terminal gets the display drawn on it and raw keys; a
+  // script gets a plain transcript and one answer a line.
+  const bool onTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 
   // --plotter FILE: a simulated pen plotter that keeps the bytes in FILE and
   // draws FILE-1.svg, FILE-2.svg. The port serves the tablet (simulated or
@@ -94,7 +86,7 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
   SerialDevice* firstSerialPort = port.get();
   if (!options->plotter.empty()) {
     std::ostream* complaints = &std::cerr;
-    if (terminal) {
+    if (onTerminal) {
       plotterLog.open(options->plotter + ".log");
       complaints = &plotterLog;
     }
@@ -107,12 +99,46 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
     firstSerialPort = cable.get();
   }
 
+  Screen screen;
+  std::optional<TerminalSession> terminal;
+  std::unique_ptr<ScreenFrontEnd> frontEnd;
+  std::unique_ptr<Keyboard> keyboard;
+  if (onTerminal) {
+    terminal.emplace(STDIN_FILENO, STDOUT_FILENO, screen.display);
+    frontEnd = std::make_unique<TerminalFrontEnd>(STDOUT_FILENO);
+  } else {
+    frontEnd = std::make_unique<TranscriptFrontEnd>(std::cout);
+  }
+  // Scripted answers are typed into the display as an operator would type them.
+  if (input.scriptedAnswers) {
+    const bool paced = terminal && input.paceScriptOnTerminal;
+    keyboard = std::make_unique<StreamKeyboard>(*input.scriptedAnswers,
+                                                std::chrono::milliseconds(paced ? 30 : 0));
+  } else if (terminal) {
+    keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
+  } else {
+    keyboard = std::make_unique<StreamKeyboard>(std::cin);
+  }
+  screen.frontEnd = frontEnd.get();
+  FilePrinter printer(options->printer);
+  HostDrive hostDrive(driveCFolder(options->driveC));
+  DosDrive drive;
+  drive.host = &hostDrive;
+
   std::unique_ptr<PngScreenPicture> picture;
   if (!options->screenPng.empty()) picture = std::make_unique<PngScreenPicture>(options->screenPng);
   Devices devices{screen, *keyboard, ReportPrinter{&printer, 0}, SerialChannel{firstSerialPort, &clock, false},
-                  clock, drive, picture.get()};
+                  clock, drive, picture.get(), plotterReachable(*options, simulatedTablet)};
   AnalysisState state;
-  return runProgram(devices, state);
+  std::string faultCause;
+  const int status = runProgram(devices, state, &faultCause);
+  // What follows the last screen goes to the shell's screen, after it.
+  terminal.reset();
+  if (!faultCause.empty()) std::cerr << "pumpcard: " << faultCause << "\n";
+  if (picture && !picture->failure().empty()) {
+    std::cerr << "pumpcard: warning: the screen picture was not written: " << picture->failure() << "\n";
+  }
+  return status;
 }
 
 }  // namespace pumpcard

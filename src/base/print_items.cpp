@@ -9,15 +9,20 @@ namespace pumpcard {
 namespace {
 
 void sendToPrinter(ReportPrinter& printer, std::string_view bytes) {
-  switch (printer.device->write(bytes)) {
+  const PrinterStatus status = printer.device->write(bytes);
+  if (status == PrinterStatus::Ready) return;
+  const std::string reason = printer.device->failureReason();
+  std::string cause = printer.device->deviceName() + ": ";
+  switch (status) {
     case PrinterStatus::Ready:
       return;
     case PrinterStatus::OutOfPaper:
-      raiseFault(error::kOutOfPaper, Location::PrinterWrite);
+      raiseFault(error::kOutOfPaper, Location::PrinterWrite, cause + (reason.empty() ? "out of paper" : reason));
     case PrinterStatus::NotAnswering:
-      raiseFault(error::kDeviceTimeout, Location::PrinterWrite);
+      raiseFault(error::kDeviceTimeout, Location::PrinterWrite,
+                 cause + (reason.empty() ? "not answering" : reason));
     case PrinterStatus::IoError:
-      raiseFault(error::kDeviceIoError, Location::PrinterWrite);
+      raiseFault(error::kDeviceIoError, Location::PrinterWrite, cause + (reason.empty() ? "I/O error" : reason));
   }
 }
 

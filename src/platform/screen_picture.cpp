@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/fault.h"
 #include "platform/screen_font.h"
 
 namespace pumpcard {
@@ -41,10 +40,10 @@ std::vector<uint8_t> pictureLevels(const VirtualDisplay& display) {
 
 }  // namespace
 
-void saveScreenPicture(const VirtualDisplay& display, const std::string& path) {
+std::string saveScreenPicture(const VirtualDisplay& display, const std::string& path) {
   const std::vector<uint8_t> levels = pictureLevels(display);
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) raiseFault(error::kPathFileAccess, Location::ScreenPictureOpen, path + ": " + std::strerror(errno));
+  if (!file) return path + ": " + std::strerror(errno);
 
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -58,10 +57,8 @@ void saveScreenPicture(const VirtualDisplay& display, const std::string& path) {
   png_image_free(&image);
   // Buffered bytes meet a full disk only when the file is closed.
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    raiseFault(error::kDeviceIoError, Location::ScreenPictureWrite,
-               path + ": " + (written ? std::strerror(errno) : message));
-  }
+  if (!written || !closed) return path + ": " + (written ? std::strerror(errno) : message);
+  return "";
 }
 
 }  // namespace pumpcard
