@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/sequence.h"
 #include "app/start_checks.h"
@@ -15,6 +16,7 @@
 #include "base/clock.h"
 #include "base/devices.h"
 #include "base/dos_drive.h"
+#include "base/fault.h"
 #include "base/screen.h"
 #include "platform/file_printer.h"
 #include "platform/host_drive.h"
@@ -26,6 +28,7 @@
 #include "platform/terminal_front_end.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
+#include "platform/terminal_size.h"
 #include "platform/transcript_front_end.h"
 #include "sim/moved_cable.h"
 #include "sim/simulated_plotter.h"
@@ -112,10 +115,15 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
   // Scripted answers are typed into the display as an operator would type them.
   if (input.scriptedAnswers) {
     const bool paced = terminal && input.paceScriptOnTerminal;
-    keyboard = std::make_unique<StreamKeyboard>(*input.scriptedAnswers,
-                                                std::chrono::milliseconds(paced ? 30 : 0));
+    auto keys = std::make_unique<StreamKeyboard>(*input.scriptedAnswers, std::chrono::milliseconds(paced ? 30 : 0));
+    if (paced) keys->holdBefore(input.heldAnswer, std::chrono::milliseconds(2000));
+    keyboard = std::move(keys);
   } else if (terminal) {
-    keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
+    auto keys = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
+    // A resize interrupts the wait for a key; the front end then draws the
+    // whole screen again.
+    keys->onInterruptedWait([&screen, &frontEnd] { frontEnd->cursorMoved(screen.display); });
+    keyboard = std::move(keys);
   } else {
     keyboard = std::make_unique<StreamKeyboard>(std::cin);
   }
@@ -131,7 +139,22 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
                   clock, drive, picture.get(), plotterReachable(*options, simulatedTablet)};
   AnalysisState state;
   std::string faultCause;
-  const int status = runProgram(devices, state, &faultCause);
+  int status = -1;
+  if (terminal) {
+    watchTerminalResizes();
+    const std::string notice = terminalSizeNotice(terminalSize(STDOUT_FILENO));
+    if (!notice.empty()) {
+      try {
+        // The demo types its own answers: the notice is only held a moment.
+        showTerminalSizeNotice(screen, input.scriptedAnswers ? nullptr : keyboard.get(), notice);
+        if (input.scriptedAnswers) std::this_thread::sleep_for(std::chrono::seconds(3));
+      } catch (const RunEnded& ended) {
+        writeScreen(screen, ended.what());
+        status = ended.exitStatus;
+      }
+    }
+  }
+  if (status < 0) status = runProgram(devices, state, &faultCause);
   // What follows the last screen goes to the shell's screen, after it.
   terminal.reset();
   if (!faultCause.empty()) std::cerr << "pumpcard: " << faultCause << "\n";

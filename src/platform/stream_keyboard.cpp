@@ -5,7 +5,12 @@
 namespace pumpcard {
 
 Key StreamKeyboard::readKey() {
+  if (line_ == heldLine_ && !midLine_ && hold_.count() > 0) {
+    std::this_thread::sleep_for(hold_);
+    heldLine_ = -1;
+  }
   const Key key = nextKey();
+  if (key.kind == KeyKind::Enter) ++line_;
   if (keyPace_.count() > 0 && key.kind != KeyKind::EndOfInput) std::this_thread::sleep_for(keyPace_);
   return key;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/terminal_session.h"
+#include "platform/terminal_size.h"
 
 namespace pumpcard {
 namespace {
@@ -153,6 +154,21 @@ void TerminalFrontEnd::refreshRows(const VirtualDisplay& display, int firstRow, 
   }
 }
 
+void TerminalFrontEnd::redraw(const VirtualDisplay& display) {
+  repaint(display);
+  finish(display);
+}
+
+void TerminalFrontEnd::repaint(const VirtualDisplay& display) {
+  lastScrolls_ = display.scrolls;
+  // The scrolling region is set again: a resize resets it on some terminals.
+  pending_ += "\x1b[1;25r\x1b[H\x1b[2J";
+  terminalRow_ = 1;
+  terminalColumn_ = 1;
+  shown_.fill(U' ');
+  refreshRows(display, 1, kRows);
+}
+
 void TerminalFrontEnd::moveTerminalCursor(int row, int column) {
   if (row == terminalRow_ && column == terminalColumn_) return;
   pending_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -161,6 +177,7 @@ void TerminalFrontEnd::moveTerminalCursor(int row, int column) {
 }
 
 void TerminalFrontEnd::finish(const VirtualDisplay& display) {
+  if (takeTerminalResize()) repaint(display);
   moveTerminalCursor(display.row, std::min(display.column, kColumns));
   lastRow_ = display.row;
   if (pending_.empty()) return;
