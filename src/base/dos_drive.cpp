@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/fault.h"
+#include "base/text_columns.h"
 
 namespace pumpcard {
 namespace {
@@ -15,9 +16,12 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-/// The characters DOS allows in a name besides letters and digits.
+/// The characters DOS allows in a name besides letters and digits. The
+/// bytes 128..255 were its code page's letters; here they are the bytes of
+/// UTF-8 letters, which a name keeps.
 bool isNameCharacter(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  if (static_cast<unsigned char>(c) >= 0x80) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
@@ -44,10 +48,11 @@ std::optional<DosName> parseDosName(std::string_view text, NameUse use) {
   };
   if (!std::all_of(name.begin(), name.end(), allowed)) return std::nullopt;
   if (!std::all_of(extension.begin(), extension.end(), allowed)) return std::nullopt;
-  if (name.size() > kNameLength || extension.size() > kExtensionLength) {
+  // Eight and three letters, a UTF-8 letter counted once and never cut.
+  if (textColumns(name) > kNameLength || textColumns(extension) > kExtensionLength) {
     if (use == NameUse::Exact) return std::nullopt;
-    name = name.substr(0, kNameLength);
-    extension = extension.substr(0, kExtensionLength);
+    name = name.substr(0, bytesOfColumns(name, kNameLength));
+    extension = extension.substr(0, bytesOfColumns(extension, kExtensionLength));
   }
   DosName result;
   std::transform(name.begin(), name.end(), std::back_inserter(result.name), upperCase);

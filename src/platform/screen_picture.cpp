@@ -20,9 +20,10 @@ std::vector<uint8_t> pictureLevels(const VirtualDisplay& display) {
   std::vector<uint8_t> levels(static_cast<std::size_t>(kWidth * VirtualDisplay::kPixelRows), 0);
   for (int row = 1; row <= VirtualDisplay::kRows; ++row) {
     for (int column = 1; column <= VirtualDisplay::kColumns; ++column) {
-      const char c = displayCell(display, row, column);
-      if (c == ' ') continue;
-      const ScreenGlyph& glyph = screenGlyph(c);
+      const char32_t c = displayCell(display, row, column);
+      if (c == U' ') continue;
+      // The font has the machine's ASCII glyphs; other letters show as "?".
+      const ScreenGlyph& glyph = screenGlyph(c < 0x80 ? static_cast<char>(c) : '?');
       for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
           if ((glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) == 0) continue;

@@ -34,7 +34,7 @@ Key StreamKeyboard::nextKey() {
     midLine_ = true;
     if (c == 8 || c == 127) return {KeyKind::Backspace, 0};
     if (c == 27) return {KeyKind::Escape, 0};
-    if (c >= 32 && c <= 126) return {KeyKind::Character, static_cast<char>(c)};
+    if ((c >= 32 && c <= 126) || c >= 128) return {KeyKind::Character, static_cast<char>(c)};
     return {KeyKind::Other, 0};
   }
 }

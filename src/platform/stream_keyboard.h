@@ -17,7 +17,7 @@ class StreamKeyboard : public Keyboard {
   explicit StreamKeyboard(std::istream& input,
                           std::chrono::milliseconds keyPace = std::chrono::milliseconds(0))
       : input_(input), keyPace_(keyPace) {}
-  /// Characters of the line, then Enter; a carriage return before the line
+  /// Characters of the line (bytes of UTF-8 letters too), then Enter; a carriage return before the line
   /// feed is dropped. Byte 8 or 127 is Backspace and 27 is Escape, so a script
   /// can edit an answer. At the end of the input: EndOfInput.
   Key readKey() override;

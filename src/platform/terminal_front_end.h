@@ -24,7 +24,7 @@ namespace pumpcard {
 char32_t brailleCharacter(const VirtualDisplay& display, int row, int column);
 
 /// What the terminal shows for a cell: its text character when it holds one
-/// (a character outside 32..126 as "?"), else the braille character of its
+/// (a control character as "?"), else the braille character of its
 /// pixels, else a blank.
 char32_t terminalCellGlyph(const VirtualDisplay& display, int row, int column);
 

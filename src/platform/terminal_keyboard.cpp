@@ -79,7 +79,8 @@ Key TerminalKeyboard::readKey() {
     case kEscape:
       return escapeSequence();
     default:
-      if (byte >= 32 && byte <= 126) return {KeyKind::Character, static_cast<char>(byte)};
+      // Bytes 128..255 are the bytes of a UTF-8 letter, put together by the line editor.
+      if ((byte >= 32 && byte <= 126) || byte >= 128) return {KeyKind::Character, static_cast<char>(byte)};
       return {KeyKind::Other, 0};
   }
 }

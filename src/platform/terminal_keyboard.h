@@ -18,8 +18,8 @@ class TerminalKeyboard : public Keyboard {
   /// Printable 32..126; Backspace (127 or 8); cursor-left (ESC [ D or ESC O D,
   /// with or without modifiers); a lone Escape; Enter (13 or 10); Ctrl-C is
   /// Interrupt; Ctrl-D, the end of the input or a read error is EndOfInput;
-  /// anything else (other control keys, other sequences, bytes of non-ASCII
-  /// characters) is Other.
+  /// bytes 128..255 (of UTF-8 letters) are Characters; anything else (other
+  /// control keys, other sequences) is Other.
   Key readKey() override;
   /// Called whenever a wait for a key is interrupted by a signal (a resize
   /// of the terminal), before the wait goes on.
