@@ -36,9 +36,13 @@ std::string exampleAnswers(const char* name) {
 TEST(WellAnswers, TheExamplesHandWrittenAnswersComeOutOfTheirWellData) {
   // The answer files of the examples were written by hand in the order of the
   // dialogue; the well data of their READMEs gives them back line for line.
-  const WellReading steel = readText(kSteelWell);
-  ASSERT_EQ(steel.error, "");
-  EXPECT_EQ(wellAnswerText(steel.well, 11900, 6600, 86), exampleAnswers("steel-normal"));
+  for (const std::string& wellFile :
+       {kSteelWell, testsupport::readWholeFile(std::filesystem::path(PUMPCARD_SOURCE_DIR) / "examples" /
+                                                "steel-normal" / "well.txt")}) {
+    const WellReading steel = readText(wellFile);
+    ASSERT_EQ(steel.error, "");
+    EXPECT_EQ(wellAnswerText(steel.well, 11900, 6600, 86), exampleAnswers("steel-normal"));
+  }
   const WellReading fiberglass = readText(kFiberglassWell);
   ASSERT_EQ(fiberglass.error, "");
   EXPECT_EQ(wellAnswerText(fiberglass.well, 9600, 4400, 143.9), exampleAnswers("tapered-fiberglass"));
