@@ -93,8 +93,8 @@ enum class CardKey { Required, Optional };
 /// with CardKey::Required, no card key or no file at the card's path.
 /// Valve tests and counterbalance are whole pounds: a fraction is rounded to
 /// the nearest, halves to the even one. Warned: a steel section whose
-/// diameter is none of the standard sizes, which the analysis weighs as
-/// nothing.
+/// diameter is none of the standard sizes, which the analysis weighs from the
+/// density of steel, without couplings.
 InputReading<WellFile> readWellFile(const std::filesystem::path& file, CardKey cardKey = CardKey::Required);
 
 /// The text of a material as the well file writes it: "steel", "fiberglass".

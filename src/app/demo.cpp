@@ -15,6 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// The answer to "Was the digitized shape correct?", after the well name.
+constexpr int kShapeAnswer = 1;
+
 std::vector<std::string> answerLines(const std::string& answers) {
   std::vector<std::string> lines;
   std::istringstream in(answers);
@@ -79,7 +82,9 @@ int runDemo(const CommandLine& options) {
   fileRun.screenPng = (folder / "screen.png").string();
   fileRun.plotter.clear();
   std::istringstream fileAnswers(well.answers);
-  int status = runBoundProgram(fileRun, RunInput{&fileAnswers, &*tablet, true});
+  // The traced shape stays on the screen a while before its question is
+  // answered (the second answer), so that the card can be seen.
+  int status = runBoundProgram(fileRun, RunInput{&fileAnswers, &*tablet, true, kShapeAnswer});
 
   if (status == 0) {
     CommandLine plotRun = fileRun;
@@ -87,7 +92,7 @@ int runDemo(const CommandLine& options) {
     plotRun.screenPng.clear();
     plotRun.plotter = (folder / "plot.hpgl").string();
     std::istringstream plotAnswers(plotterBranchAnswers(well.answers));
-    status = runBoundProgram(plotRun, RunInput{&plotAnswers, &*tablet, true});
+    status = runBoundProgram(plotRun, RunInput{&plotAnswers, &*tablet, true, kShapeAnswer});
   }
 
   std::cout << "\nThe demo analysed the example well \"" << well.name << "\". Its outputs are in\n  "

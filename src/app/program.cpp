@@ -8,15 +8,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/sequence.h"
+#include "app/start_checks.h"
 #include "base/analysis_state.h"
 #include "base/clock.h"
 #include "base/devices.h"
 #include "base/dos_drive.h"
+#include "base/fault.h"
 #include "base/screen.h"
 #include "platform/file_printer.h"
 #include "platform/host_drive.h"
+#include "platform/host_probe.h"
 #include "platform/posix_serial_port.h"
 #include "platform/screen_picture.h"
 #include "platform/stream_keyboard.h"
@@ -24,6 +28,7 @@
 #include "platform/terminal_front_end.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
+#include "platform/terminal_size.h"
 #include "platform/transcript_front_end.h"
 #include "sim/moved_cable.h"
 #include "sim/simulated_plotter.h"
@@ -32,30 +37,19 @@ namespace pumpcard {
 
 int runBoundProgram(const CommandLine& options_, const RunInput& input) {
   const CommandLine* options = &options_;
-  // An operator at a terminal gets the display drawn on it and raw keys; a
-  // script gets a plain transcript and one answer a line.
-  Screen screen;
-  std::optional<TerminalSession> terminal;
-  std::unique_ptr<ScreenFrontEnd> frontEnd;
-  std::unique_ptr<Keyboard> keyboard;
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    terminal.emplace(STDIN_FILENO, STDOUT_FILENO, screen.display);
-    frontEnd = std::make_unique<TerminalFrontEnd>(STDOUT_FILENO);
-  } else {
-    frontEnd = std::make_unique<TranscriptFrontEnd>(std::cout);
+  const bool simulatedTablet = input.tabletScript || !options->tablet.empty();
+  // Every path and the port are looked at before anything is made, so that
+  // a set-up mistake is named now and not after the whole dialogue.
+  SystemHostProbe probe;
+  const StartSetting setting{simulatedTablet, input.scriptedAnswers != nullptr,
+                             options->driveC.empty() ? defaultDriveRoot() : options->driveC};
+  bool stopped = false;
+  for (const StartFinding& finding : checkStart(*options, setting, probe)) {
+    std::cerr << finding.text << "\n";
+    stopped = stopped || finding.stopsRun;
   }
-  // Scripted answers are typed into the display as an operator would type them.
-  if (input.scriptedAnswers) {
-    const bool paced = terminal && input.paceScriptOnTerminal;
-    keyboard = std::make_unique<StreamKeyboard>(*input.scriptedAnswers,
-                                                std::chrono::milliseconds(paced ? 30 : 0));
-  } else if (terminal) {
-    keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
-  } else {
-    keyboard = std::make_unique<StreamKeyboard>(std::cin);
-  }
-  screen.frontEnd = frontEnd.get();
-  FilePrinter printer(options->printer);
+  if (stopped) return 2;
+
   // The first serial port: the simulated tablet of --tablet, or the host's
   // serial device. A simulated port lives in simulated time, where pauses
   // and waits for the lines take no time at all.
@@ -79,9 +73,10 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
     port = std::make_unique<PosixSerialPort>(options->port);
   }
   Clock& clock = *clockInUse;
-  HostDrive hostDrive(driveCFolder(options->driveC));
-  DosDrive drive;
-  drive.host = &hostDrive;
+
+  // An operator at a terminal gets the display drawn on it and raw keys; a
+  // script gets a plain transcript and one answer a line.
+  const bool onTerminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 
   // --plotter FILE: a simulated pen plotter that keeps the bytes in FILE and
   // draws FILE-1.svg, FILE-2.svg. The port serves the tablet (simulated or
@@ -94,7 +89,7 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
   SerialDevice* firstSerialPort = port.get();
   if (!options->plotter.empty()) {
     std::ostream* complaints = &std::cerr;
-    if (terminal) {
+    if (onTerminal) {
       plotterLog.open(options->plotter + ".log");
       complaints = &plotterLog;
     }
@@ -107,12 +102,66 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
     firstSerialPort = cable.get();
   }
 
+  Screen screen;
+  std::optional<TerminalSession> terminal;
+  std::unique_ptr<ScreenFrontEnd> frontEnd;
+  std::unique_ptr<Keyboard> keyboard;
+  if (onTerminal) {
+    terminal.emplace(STDIN_FILENO, STDOUT_FILENO, screen.display);
+    frontEnd = std::make_unique<TerminalFrontEnd>(STDOUT_FILENO);
+  } else {
+    frontEnd = std::make_unique<TranscriptFrontEnd>(std::cout);
+  }
+  // Scripted answers are typed into the display as an operator would type them.
+  if (input.scriptedAnswers) {
+    const bool paced = terminal && input.paceScriptOnTerminal;
+    auto keys = std::make_unique<StreamKeyboard>(*input.scriptedAnswers, std::chrono::milliseconds(paced ? 30 : 0));
+    if (paced) keys->holdBefore(input.heldAnswer, std::chrono::milliseconds(2000));
+    keyboard = std::move(keys);
+  } else if (terminal) {
+    auto keys = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
+    // A resize interrupts the wait for a key; the front end then draws the
+    // whole screen again.
+    keys->onInterruptedWait([&screen, &frontEnd] { frontEnd->cursorMoved(screen.display); });
+    keyboard = std::move(keys);
+  } else {
+    keyboard = std::make_unique<StreamKeyboard>(std::cin);
+  }
+  screen.frontEnd = frontEnd.get();
+  FilePrinter printer(options->printer);
+  HostDrive hostDrive(driveCFolder(options->driveC));
+  DosDrive drive;
+  drive.host = &hostDrive;
+
   std::unique_ptr<PngScreenPicture> picture;
   if (!options->screenPng.empty()) picture = std::make_unique<PngScreenPicture>(options->screenPng);
   Devices devices{screen, *keyboard, ReportPrinter{&printer, 0}, SerialChannel{firstSerialPort, &clock, false},
-                  clock, drive, picture.get()};
+                  clock, drive, picture.get(), plotterReachable(*options, simulatedTablet)};
   AnalysisState state;
-  return runProgram(devices, state);
+  std::string faultCause;
+  int status = -1;
+  if (terminal) {
+    watchTerminalResizes();
+    const std::string notice = terminalSizeNotice(terminalSize(STDOUT_FILENO));
+    if (!notice.empty()) {
+      try {
+        // The demo types its own answers: the notice is only held a moment.
+        showTerminalSizeNotice(screen, input.scriptedAnswers ? nullptr : keyboard.get(), notice);
+        if (input.scriptedAnswers) std::this_thread::sleep_for(std::chrono::seconds(3));
+      } catch (const RunEnded& ended) {
+        writeScreen(screen, ended.what());
+        status = ended.exitStatus;
+      }
+    }
+  }
+  if (status < 0) status = runProgram(devices, state, &faultCause);
+  // What follows the last screen goes to the shell's screen, after it.
+  terminal.reset();
+  if (!faultCause.empty()) std::cerr << "pumpcard: " << faultCause << "\n";
+  if (picture && !picture->failure().empty()) {
+    std::cerr << "pumpcard: warning: the screen picture was not written: " << picture->failure() << "\n";
+  }
+  return status;
 }
 
 }  // namespace pumpcard

@@ -16,6 +16,7 @@ struct RunInput {
   std::istream* scriptedAnswers = nullptr;      ///< answers typed by a script, shown as typed
   const TabletScript* tabletScript = nullptr;   ///< a simulated tablet's records, instead of --tablet's file
   bool paceScriptOnTerminal = false;            ///< type the scripted answers at a visible pace on a terminal
+  int heldAnswer = -1;  ///< on a paced terminal, the answer (from 0) held about two seconds before it is typed
 };
 
 /// Binds the devices, runs the sequence and returns the exit status.

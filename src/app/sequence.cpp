@@ -56,7 +56,7 @@ void runSequence(Devices& devices, AnalysisState& state) {
   runOutputPhase(devices, state);
 }
 
-int runProgram(Devices& devices, AnalysisState& state) {
+int runProgram(Devices& devices, AnalysisState& state, std::string* faultCause) {
   int status = 0;
   try {
     runSequence(devices, state);
@@ -64,6 +64,7 @@ int runProgram(Devices& devices, AnalysisState& state) {
     screenLineEnd(devices.screen);
     writeScreen(devices.screen, faultMessage(fault));
     screenLineEnd(devices.screen);
+    if (faultCause) *faultCause = fault.detail;
     status = 1;
   } catch (const RunEnded& ended) {
     showEndMessage(devices.screen, ended.what());

@@ -19,6 +19,9 @@ struct Devices {
   Clock& clock;
   DosDrive& drive;
   ScreenPicture* screenPicture = nullptr;  ///< where the traced shape is kept as a picture; null: nowhere
+  /// False when no plotter can be put on the port (a simulated tablet with
+  /// no simulated plotter beside it): the plotter question is then asked again.
+  bool plotterReachable = true;
 };
 
 }  // namespace pumpcard

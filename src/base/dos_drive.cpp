@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/fault.h"
+#include "base/text_columns.h"
 
 namespace pumpcard {
 namespace {
@@ -15,9 +16,12 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-/// The characters DOS allows in a name besides letters and digits.
+/// The characters DOS allows in a name besides letters and digits. The
+/// bytes 128..255 were its code page's letters; here they are the bytes of
+/// UTF-8 letters, which a name keeps.
 bool isNameCharacter(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  if (static_cast<unsigned char>(c) >= 0x80) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
@@ -44,10 +48,11 @@ std::optional<DosName> parseDosName(std::string_view text, NameUse use) {
   };
   if (!std::all_of(name.begin(), name.end(), allowed)) return std::nullopt;
   if (!std::all_of(extension.begin(), extension.end(), allowed)) return std::nullopt;
-  if (name.size() > kNameLength || extension.size() > kExtensionLength) {
+  // Eight and three letters, a UTF-8 letter counted once and never cut.
+  if (textColumns(name) > kNameLength || textColumns(extension) > kExtensionLength) {
     if (use == NameUse::Exact) return std::nullopt;
-    name = name.substr(0, kNameLength);
-    extension = extension.substr(0, kExtensionLength);
+    name = name.substr(0, bytesOfColumns(name, kNameLength));
+    extension = extension.substr(0, bytesOfColumns(extension, kExtensionLength));
   }
   DosName result;
   std::transform(name.begin(), name.end(), std::back_inserter(result.name), upperCase);
@@ -120,6 +125,8 @@ std::vector<DosEntry> dosEntries(const std::vector<HostEntry>& hostEntries) {
   return entries;
 }
 
+std::string folderText(const DriveFolders& folders);
+
 /// The DOS entries of a folder. A refusal of the host ends the run with its
 /// own number, or with `anyRefusal` where that is given.
 std::vector<DosEntry> readDosFolder(const DosDrive& drive, const DriveFolders& folders, Location location,
@@ -127,7 +134,8 @@ std::vector<DosEntry> readDosFolder(const DosDrive& drive, const DriveFolders& f
   std::vector<HostEntry> hostEntries;
   const DriveRefusal refusal = drive.host->readFolder(folders, hostEntries);
   if (refusal.errorNumber != 0) {
-    raiseFault(anyRefusal != 0 ? anyRefusal : refusal.errorNumber, location, refusal.reason);
+    raiseFault(anyRefusal != 0 ? anyRefusal : refusal.errorNumber, location,
+               "drive " + folderText(folders) + ": " + refusal.reason);
   }
   return dosEntries(hostEntries);
 }
@@ -154,7 +162,7 @@ DriveFolders currentFolders(const DosDrive& drive) {
 
 /// A drive without a host folder has no folders at all.
 void requireDriveFolder(const DosDrive& drive, Location location) {
-  if (!drive.host) raiseFault(error::kPathNotFound, location, "no host folder stands for drive C");
+  if (!drive.host) raiseFault(error::kPathNotFound, location, "drive C: no host folder stands for it");
 }
 
 /// A folder as DOS names it, for the reason of a fault: "C:\123\files".
@@ -176,10 +184,10 @@ struct TypedPath {
 TypedPath splitTypedPath(const DosDrive& drive, std::string_view text, Location location) {
   requireDriveFolder(drive, location);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty()) raiseFault(error::kBadFileName, location, "empty name");
+  if (text.empty()) raiseFault(error::kBadFileName, location, "drive C: an empty file name");
   if (text.size() >= 2 && text[1] == ':') {
     // Drive C is the only drive of this machine.
-    if (upperCase(text[0]) != 'C') raiseFault(error::kBadFileName, location, "not drive C");
+    if (upperCase(text[0]) != 'C') raiseFault(error::kBadFileName, location, "drive C: " + std::string(text) + " is not on drive C");
     text.remove_prefix(2);
   }
   TypedPath path;
@@ -209,10 +217,14 @@ DriveFolders walkFolders(const DosDrive& drive, DriveFolders folders, const std:
       continue;
     }
     const std::optional<DosName> dos = parseDosName(name, NameUse::Typed);
-    if (!dos) raiseFault(error::kBadFileName, location, std::string(name));
+    if (!dos) raiseFault(error::kBadFileName, location, "drive C: not a DOS name: " + std::string(name));
     const std::vector<DosEntry> entries = readDosFolder(drive, folders, location, error::kPathNotFound);
     const DosEntry* entry = findEntry(entries, *dos);
-    if (!entry || !entry->isDirectory) raiseFault(error::kPathNotFound, location, std::string(name));
+    if (!entry || !entry->isDirectory) {
+      const std::string above = folderText(folders);
+      raiseFault(error::kPathNotFound, location,
+                 "drive C: no folder " + above + (folders.empty() ? "" : "\\") + std::string(name));
+    }
     folders.push_back(entry->hostName);
   }
   return folders;
@@ -223,7 +235,7 @@ DriveFolders walkFolders(const DosDrive& drive, DriveFolders folders, const std:
 void changeDirectory(DosDrive& drive, std::string_view dosPath, Location location) {
   const TypedPath path = splitTypedPath(drive, dosPath, location);
   const DriveFolders folders = walkFolders(drive, path.start, path.names, location);
-  if (!drive.host->isFolder(folders)) raiseFault(error::kPathNotFound, location, "no folder " + folderText(folders));
+  if (!drive.host->isFolder(folders)) raiseFault(error::kPathNotFound, location, "drive C: no folder " + folderText(folders));
   std::string current;
   for (const std::string& folder : folders) current += "\\" + folder;
   drive.currentDirectory = current;
@@ -241,7 +253,7 @@ std::string currentDirectoryText(const DosDrive& drive) {
 DriveListing listDirectory(const DosDrive& drive, std::string_view pattern, Location location) {
   while (!pattern.empty() && pattern.back() == ' ') pattern.remove_suffix(1);
   const std::optional<DosName> patternName = parseDosName(pattern, NameUse::Wildcard);
-  if (!patternName) raiseFault(error::kBadFileName, location, std::string(pattern));
+  if (!patternName) raiseFault(error::kBadFileName, location, "drive C: not a DOS pattern: " + std::string(pattern));
   const std::string wanted = patternForm(*patternName);
   requireDriveFolder(drive, location);
 
@@ -271,34 +283,36 @@ DriveFile::~DriveFile() {
 void createFile(DriveFile& file, const DosDrive& drive, std::string_view typedName, Location location) {
   const TypedPath path = splitTypedPath(drive, typedName, location);
   if (path.names.empty() || path.endsInSeparator) {
-    raiseFault(error::kBadFileName, location, "no file name in " + std::string(typedName));
+    raiseFault(error::kBadFileName, location, "drive C: no file name in " + std::string(typedName));
   }
   std::vector<std::string_view> folderNames(path.names.begin(), path.names.end() - 1);
   const DriveFolders folders = walkFolders(drive, path.start, folderNames, location);
   const std::string_view leaf = path.names.back();
-  if (leaf == "." || leaf == "..") raiseFault(error::kPathFileAccess, location, "a folder, not a file");
+  if (leaf == "." || leaf == "..") raiseFault(error::kPathFileAccess, location, "drive C: " + std::string(leaf) + " is a folder, not a file");
   const std::optional<DosName> name = parseDosName(leaf, NameUse::Typed);
-  if (!name) raiseFault(error::kBadFileName, location, std::string(leaf));
+  if (!name) raiseFault(error::kBadFileName, location, "drive C: not a DOS name: " + std::string(leaf));
 
   const std::vector<DosEntry> entries = readDosFolder(drive, folders, location, error::kPathNotFound);
   const DosEntry* existing = findEntry(entries, *name);
-  if (existing && existing->isDirectory) raiseFault(error::kPathFileAccess, location, "a folder, not a file");
+  if (existing && existing->isDirectory) raiseFault(error::kPathFileAccess, location, "drive C: " + std::string(leaf) + " is a folder, not a file");
 
   if (file.host && file.handle >= 0) file.host->abandonFile(file.handle);
   file.host = nullptr;
   file.handle = -1;
   int handle = -1;
+  const std::string dosPath = folderText(folders) + (folders.empty() ? "" : "\\") + dosFileName(*name);
   const DriveRefusal refusal =
       drive.host->openFile(folders, existing ? existing->hostName : dosFileName(*name), handle);
-  if (refusal.errorNumber != 0) raiseFault(refusal.errorNumber, location, refusal.reason);
+  if (refusal.errorNumber != 0) raiseFault(refusal.errorNumber, location, "drive " + dosPath + ": " + refusal.reason);
   file.host = drive.host;
   file.handle = handle;
+  file.name = dosPath;
 }
 
 void writeFile(DriveFile& file, std::string_view bytes, Location location) {
   if (!file.host || file.handle < 0) raiseFault(error::kDeviceIoError, location, "file not open");
   const DriveRefusal refusal = file.host->writeFile(file.handle, bytes);
-  if (refusal.errorNumber != 0) raiseFault(refusal.errorNumber, location, refusal.reason);
+  if (refusal.errorNumber != 0) raiseFault(refusal.errorNumber, location, "drive " + file.name + ": " + refusal.reason);
 }
 
 void closeFile(DriveFile& file, Location location) {
@@ -309,7 +323,7 @@ void closeFile(DriveFile& file, Location location) {
   file.handle = -1;
   // The data must be on the disk before the program says it is saved.
   const DriveRefusal refusal = host->closeFile(handle);
-  if (refusal.errorNumber != 0) raiseFault(refusal.errorNumber, location, refusal.reason);
+  if (refusal.errorNumber != 0) raiseFault(refusal.errorNumber, location, "drive " + file.name + ": " + refusal.reason);
 }
 
 }  // namespace pumpcard

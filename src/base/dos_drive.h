@@ -55,6 +55,7 @@ struct DriveFile {
   ~DriveFile();
   Drive* host = nullptr;
   int handle = -1;
+  std::string name;  ///< "C:\123\files\STEEL.PRN", for the cause of a fault
 };
 
 /// Creates the file the operator named (relative to the current directory,

@@ -34,7 +34,11 @@ struct Fault : std::runtime_error {
   Fault(int16_t errorNumber, Location location, const std::string& detail = "");
   int16_t errorNumber;
   Location location;
-  std::string detail;  ///< for the developer's log only; never shown in the fault message
+  /// The device or file and the system's reason ("printer file report.prn:
+  /// No space left on device"), shown on a line of its own on standard
+  /// error after the fault message, never in it; empty for a fault of the
+  /// arithmetic, which has no device behind it.
+  std::string detail;
 };
 
 [[noreturn]] void raiseFault(int16_t errorNumber, Location location, const std::string& detail = "");

@@ -13,8 +13,8 @@ namespace pumpcard {
 enum class Location : int16_t {
   // 1xx program sequence
   Unknown = 100,
-  ScreenPictureOpen = 150,   ///< the picture file of the screen cannot be made
-  ScreenPictureWrite = 151,  ///< the picture of the screen cannot be written whole
+  // 150, 151: once the screen picture's faults; a picture that cannot be
+  // written is now a warning, and the numbers stay unused.
 
   // 2xx text primitives, prompted input, printer
   PrinterWrite = 201,

@@ -4,7 +4,7 @@
 namespace pumpcard {
 
 enum class KeyKind {
-  Character,   ///< a printable character 32..126 in `character`
+  Character,   ///< a printable character 32..126 in `character`, or one byte of a UTF-8 letter
   Backspace,
   CursorLeft,
   Escape,

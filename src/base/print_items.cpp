@@ -4,20 +4,26 @@
 
 #include "base/fault.h"
 #include "base/number_text.h"
+#include "base/text_columns.h"
 
 namespace pumpcard {
 namespace {
 
 void sendToPrinter(ReportPrinter& printer, std::string_view bytes) {
-  switch (printer.device->write(bytes)) {
+  const PrinterStatus status = printer.device->write(bytes);
+  if (status == PrinterStatus::Ready) return;
+  const std::string reason = printer.device->failureReason();
+  std::string cause = printer.device->deviceName() + ": ";
+  switch (status) {
     case PrinterStatus::Ready:
       return;
     case PrinterStatus::OutOfPaper:
-      raiseFault(error::kOutOfPaper, Location::PrinterWrite);
+      raiseFault(error::kOutOfPaper, Location::PrinterWrite, cause + (reason.empty() ? "out of paper" : reason));
     case PrinterStatus::NotAnswering:
-      raiseFault(error::kDeviceTimeout, Location::PrinterWrite);
+      raiseFault(error::kDeviceTimeout, Location::PrinterWrite,
+                 cause + (reason.empty() ? "not answering" : reason));
     case PrinterStatus::IoError:
-      raiseFault(error::kDeviceIoError, Location::PrinterWrite);
+      raiseFault(error::kDeviceIoError, Location::PrinterWrite, cause + (reason.empty() ? "I/O error" : reason));
   }
 }
 
@@ -33,7 +39,7 @@ int zoneAdvanceBlanks(int column) {
 }
 
 void printText(Screen& screen, std::string_view text) {
-  if (itemNeedsNewLine(screenColumn(screen), text.size())) screenLineEnd(screen);
+  if (itemNeedsNewLine(screenColumn(screen), textColumns(text))) screenLineEnd(screen);
   writeScreen(screen, text);
 }
 void printNumber(Screen& screen, float value) { printText(screen, standardNumberText(value)); }
@@ -52,13 +58,13 @@ void printZone(Screen& screen) {
 void printLineEnd(Screen& screen) { screenLineEnd(screen); }
 
 void printText(ReportPrinter& printer, std::string_view text) {
-  if (itemNeedsNewLine(printer.column, text.size())) printLineEnd(printer);
+  if (itemNeedsNewLine(printer.column, textColumns(text))) printLineEnd(printer);
   // The printer ends a line by itself as soon as its 80th character is printed.
   while (!text.empty()) {
     const std::size_t room = static_cast<std::size_t>(kLineWidth - printer.column);
-    const std::string_view piece = text.substr(0, room);
+    const std::string_view piece = text.substr(0, bytesOfColumns(text, room));
     sendToPrinter(printer, piece);
-    printer.column += static_cast<int>(piece.size());
+    printer.column += static_cast<int>(textColumns(piece));
     text.remove_prefix(piece.size());
     if (printer.column == kLineWidth) printLineEnd(printer);
   }

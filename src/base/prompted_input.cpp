@@ -4,6 +4,7 @@
 
 #include "base/arithmetic.h"
 #include "base/fault.h"
+#include "base/text_columns.h"
 
 namespace pumpcard {
 namespace {
@@ -119,29 +120,67 @@ double doubleNumberValue(std::string_view text, Location location) {
   return number.empty() ? 0.0 : storeDouble(std::strtod(number.c_str(), nullptr), location);
 }
 
+namespace {
+
+enum class UnfinishedLetter { Waiting, Whole, Broken };
+
+/// The bytes of one letter outside ASCII as they come from the keyboard:
+/// still waiting for more, a whole UTF-8 character, or bytes that cannot
+/// become one (dropped, as any other key the editor does not take).
+UnfinishedLetter letterState(const std::string& bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0) return UnfinishedLetter::Broken;
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return UnfinishedLetter::Broken;
+  }
+  if (bytes.size() < length) return UnfinishedLetter::Waiting;
+  std::size_t at = 0;
+  return nextCharacter(bytes, at) != 0xFFFD ? UnfinishedLetter::Whole : UnfinishedLetter::Broken;
+}
+
+}  // namespace
+
 Answer promptedInput(Screen& screen, Keyboard& keyboard, std::string_view prompt, PromptForm form) {
   writeScreen(screen, prompt);
   if (form == PromptForm::Plain) writeScreen(screen, "? ");
   Answer answer;
+  std::string pending;  // the first bytes of a letter outside ASCII, until it is whole
   for (;;) {
     const Key key = keyboard.readKey();
     switch (key.kind) {
-      case KeyKind::Character:
-        if (key.character >= 32 && key.character <= 126 && answer.line.size() < kMaxAnswerLength) {
-          answer.line.push_back(key.character);
-          writeScreen(screen, std::string_view(&key.character, 1));
+      case KeyKind::Character: {
+        const auto byte = static_cast<unsigned char>(key.character);
+        if (byte < 0x80) {
+          pending.clear();
+          if (byte >= 32 && byte <= 126 && answer.line.size() < kMaxAnswerLength) {
+            answer.line.push_back(key.character);
+            writeScreen(screen, std::string_view(&key.character, 1));
+          }
+          break;
         }
+        pending.push_back(key.character);
+        const UnfinishedLetter state = letterState(pending);
+        if (state == UnfinishedLetter::Whole && answer.line.size() + pending.size() <= kMaxAnswerLength) {
+          answer.line += pending;
+          writeScreen(screen, pending);
+        }
+        if (state != UnfinishedLetter::Waiting) pending.clear();
         break;
+      }
       case KeyKind::Backspace:
       case KeyKind::CursorLeft:
+        pending.clear();
         if (!answer.line.empty()) {
-          answer.line.pop_back();
+          answer.line.resize(lastCharacterStart(answer.line));
           eraseLastCharacter(screen);
         }
         break;
       case KeyKind::Escape:
+        pending.clear();
         while (!answer.line.empty()) {
-          answer.line.pop_back();
+          answer.line.resize(lastCharacterStart(answer.line));
           eraseLastCharacter(screen);
         }
         break;

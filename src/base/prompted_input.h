@@ -27,8 +27,8 @@ struct Answer {
 };
 
 /// Shows the prompt at the cursor and reads one line with the line editor:
-/// characters 32..126 are shown and kept (at most 255), Backspace and
-/// cursor-left take back the last one, Escape takes back all, Enter ends the
+/// characters 32..126 and letters outside ASCII (as UTF-8) are shown and
+/// kept (at most 255 bytes), Backspace and cursor-left take back the last one, Escape takes back all, Enter ends the
 /// line and moves the cursor to the next line. A closed keyboard or Ctrl-C
 /// ends the run (RunEnded).
 Answer promptedInput(Screen& screen, Keyboard& keyboard, std::string_view prompt, PromptForm form);

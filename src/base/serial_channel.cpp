@@ -87,6 +87,27 @@ bool applyOption(const std::string& item, ChannelSettings& settings) {
 
 // ---- waiting for the input lines and the port -----------------------------
 
+/// The line after a fault message: the device, and the system's reason for
+/// its last failure when it has one, else what the channel saw.
+std::string deviceCause(const SerialChannel& channel, const std::string& seen) {
+  const std::string reason = channel.device->failureReason();
+  return channel.device->deviceName() + ": " + (reason.empty() ? seen : reason);
+}
+
+/// The watched input lines that are still off: "CTS and DSR stayed off".
+std::string linesStillOff(const ChannelSettings& settings, const ModemLines& lines) {
+  std::string off;
+  auto add = [&](bool watched, bool on, const char* name) {
+    if (!watched || on) return;
+    if (!off.empty()) off += " and ";
+    off += name;
+  };
+  add(settings.clearToSendWait != 0, lines.clearToSend, "CTS");
+  add(settings.dataSetReadyWait != 0, lines.dataSetReady, "DSR");
+  add(settings.carrierDetectWait != 0, lines.carrierDetect, "carrier detect");
+  return off + " stayed off (is the device switched on and its cable plugged in?)";
+}
+
 bool watchedLinesOn(const ChannelSettings& settings, const ModemLines& lines) {
   return (settings.clearToSendWait == 0 || lines.clearToSend) &&
          (settings.dataSetReadyWait == 0 || lines.dataSetReady) &&
@@ -100,8 +121,11 @@ void awaitWatchedLines(SerialChannel& channel, Location location) {
   if (wait == 0) return;
   const int ticks = waitTicks(wait);
   for (int waited = 0;; ++waited) {
-    if (watchedLinesOn(channel.settings, channel.device->inputLines())) return;
-    if (waited >= ticks) raiseFault(error::kDeviceTimeout, location, "watched input lines not on");
+    const ModemLines lines = channel.device->inputLines();
+    if (watchedLinesOn(channel.settings, lines)) return;
+    if (waited >= ticks) {
+      raiseFault(error::kDeviceTimeout, location, deviceCause(channel, linesStillOff(channel.settings, lines)));
+    }
     channel.clock->waitForNextTick();
   }
 }
@@ -142,11 +166,15 @@ uint8_t peekCharacter(SerialChannel& channel) {
     if (buffer.heldFault != 0) {
       const int16_t fault = buffer.heldFault;
       buffer.heldFault = 0;
-      raiseFault(fault, Location::SerialReceiveFault, "receive fault held at a read");
+      raiseFault(fault, Location::SerialReceiveFault,
+                 deviceCause(channel, fault == error::kBufferOverflow
+                                          ? "more characters came than the receive buffer holds"
+                                          : "a character came with a line error (framing, parity, overrun or break)"));
     }
     if (buffer.count > 0) return buffer.characters[buffer.readPosition];
     if (channel.device->lineGone()) {
-      raiseFault(error::kDeviceIoError, Location::SerialLineGone, "the line has gone");
+      raiseFault(error::kDeviceIoError, Location::SerialLineGone,
+                 deviceCause(channel, "the line has gone (the device unplugged?)"));
     }
     channel.device->awaitReceive(*channel.clock);
   }
@@ -261,7 +289,8 @@ void openChannel(SerialChannel& channel, std::string_view openText) {
   channel.settings = *settings;
   SerialDevice& device = *channel.device;
   if (!device.open()) {
-    raiseFault(error::kDeviceUnavailable, Location::SerialPortUnusable, "the serial port cannot be used");
+    raiseFault(error::kDeviceUnavailable, Location::SerialPortUnusable,
+               deviceCause(channel, "the port cannot be opened"));
   }
   device.setLineSettings(channel.settings.line);
   device.setOutputLines(channel.settings.dataTerminalReady, channel.settings.requestToSend);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/clock.h"
 
@@ -58,6 +59,11 @@ class SerialDevice {
   /// a character ends the run instead (error 57). A device that is merely
   /// silent has not gone.
   virtual bool lineGone() { return false; }
+  /// The device as the line after a fault message names it: "serial port /dev/ttyS0".
+  virtual std::string deviceName() const { return "the first serial port"; }
+  /// The system's reason for the device's last failure (its opening, a
+  /// read), or empty when it has none to give.
+  virtual std::string failureReason() const { return ""; }
 };
 
 }  // namespace pumpcard

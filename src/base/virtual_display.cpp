@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/text_columns.h"
+
 namespace pumpcard {
 namespace {
 
@@ -49,7 +51,7 @@ void setPixel(VirtualDisplay& display, long long column, long long row) {
 
 }  // namespace
 
-char displayCell(const VirtualDisplay& display, int row, int column) {
+char32_t displayCell(const VirtualDisplay& display, int row, int column) {
   return display.cells[static_cast<std::size_t>(cellIndex(row, column))];
 }
 
@@ -72,7 +74,8 @@ void moveDisplayCursor(VirtualDisplay& display, int row, int column) {
 }
 
 void writeDisplayText(VirtualDisplay& display, std::string_view text) {
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char32_t c = nextCharacter(text, at);
     if (display.column > VirtualDisplay::kColumns) nextLine(display);
     display.cells[static_cast<std::size_t>(cellIndex(display.row, display.column))] = c;
     ++display.column;

@@ -15,7 +15,7 @@ struct VirtualDisplay {
   static constexpr int kPixelColumns = 640;
   static constexpr int kPixelRows = 200;
 
-  std::array<char, kRows * kColumns> cells = filledCells();
+  std::array<char32_t, kRows * kColumns> cells = filledCells();  ///< one character a cell
   std::vector<uint8_t> pixels = std::vector<uint8_t>(kPixelColumns * kPixelRows, 0);
   int row = 1;     ///< cursor row, 1..25
   int column = 1;  ///< cursor column, 1..80; 81 while a full line waits to wrap
@@ -23,20 +23,21 @@ struct VirtualDisplay {
   /// made; a front end compares it with the count it last saw.
   unsigned long long scrolls = 0;
 
-  static std::array<char, kRows * kColumns> filledCells() {
-    std::array<char, kRows * kColumns> blank{};
-    blank.fill(' ');
+  static std::array<char32_t, kRows * kColumns> filledCells() {
+    std::array<char32_t, kRows * kColumns> blank{};
+    blank.fill(U' ');
     return blank;
   }
 };
 
-char displayCell(const VirtualDisplay& display, int row, int column);
+char32_t displayCell(const VirtualDisplay& display, int row, int column);
 bool displayPixel(const VirtualDisplay& display, int pixelColumn, int pixelRow);
 
 void clearDisplay(VirtualDisplay& display);
 void moveDisplayCursor(VirtualDisplay& display, int row, int column);
-/// Writes characters at the cursor; a text that reaches the right edge goes on
-/// at the start of the next line, and the bottom line scrolls the display up.
+/// Writes characters (UTF-8, one cell each) at the cursor; a text that reaches
+/// the right edge goes on at the start of the next line, and the bottom line
+/// scrolls the display up.
 void writeDisplayText(VirtualDisplay& display, std::string_view text);
 void displayLineEnd(VirtualDisplay& display);
 /// Moves the cursor back one character and blanks that cell (the line editor).

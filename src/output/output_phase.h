@@ -8,7 +8,8 @@
 namespace pumpcard {
 
 /// Asks whether a pen plotter is available: "y" or "Y" plots the pump card
-/// and the torque curve, any other answer writes the ExportFile.
+/// and the torque curve, any other answer writes the ExportFile. When no
+/// plotter can be reached, a "y" is explained and the question asked again.
 void runOutputPhase(Devices& devices, AnalysisState& state);
 
 }  // namespace pumpcard

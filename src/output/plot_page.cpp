@@ -1,6 +1,7 @@
 #include "output/plot_page.h"
 
 #include "base/number_text.h"
+#include "base/text_columns.h"
 
 namespace pumpcard {
 namespace {
@@ -140,7 +141,7 @@ std::string plotPage(const PlotPageParameters& parameters) {
   // The well name centred two lines above the top edge in large
   // characters: half its length back, and the number item's own blank
   // separates the two parameters of the move.
-  const long double nameLength = static_cast<long double>(parameters.wellName.size());
+  const long double nameLength = static_cast<long double>(textColumns(parameters.wellName));
   const float halfNameBack = static_cast<float>(-nameLength / 2);
   out += "sp1;pa" + number(w.PlotXMid) + kZone + number(w.PlotYMax);
   out += "si.3,.5;cp" + number(halfNameBack) + "2;lb" + parameters.wellName + kEndOfLabel;

@@ -1,6 +1,7 @@
 #include "platform/file_printer.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ PrinterStatus statusOfErrno(int code) {
 
 }  // namespace
 
+PrinterStatus FilePrinter::failed(int hostError) {
+  failure_ = std::strerror(hostError);
+  return statusOfErrno(hostError);
+}
+
 FilePrinter::~FilePrinter() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -29,13 +35,13 @@ FilePrinter::~FilePrinter() {
 PrinterStatus FilePrinter::write(std::string_view bytes) {
   if (fd_ < 0) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd_ < 0) return statusOfErrno(errno);
+    if (fd_ < 0) return failed(errno);
   }
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return statusOfErrno(errno);
+      return failed(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -19,10 +19,15 @@ class FilePrinter : public Printer {
   /// out of paper) is OutOfPaper, a device that stops accepting is
   /// NotAnswering, any other failure IoError.
   PrinterStatus write(std::string_view bytes) override;
+  std::string deviceName() const override { return "printer file " + path_; }
+  std::string failureReason() const override { return failure_; }
 
  private:
+  PrinterStatus failed(int hostError);
+
   std::string path_;
   int fd_ = -1;
+  std::string failure_;  ///< the system's text for the last failed write
 };
 
 /// A printer that keeps what it prints, for tests.

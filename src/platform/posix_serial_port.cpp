@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 
 #ifdef __linux__
 #include <linux/serial.h>
 #endif
+
+#include "platform/host_probe.h"
 
 namespace pumpcard {
 namespace {
@@ -109,9 +112,13 @@ bool PosixSerialPort::open() {
   // otherwise wait for ever; the line is then set so that carrier-detect
   // does not gate it.
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    failure_ = serialOpenReason(errno);
+    return false;
+  }
   termios settings{};
   if (!isatty(fd) || tcgetattr(fd, &settings) != 0) {
+    failure_ = "not a serial device";
     ::close(fd);
     return false;
   }
@@ -130,6 +137,7 @@ bool PosixSerialPort::open() {
     std::lock_guard lock(mutex_);
     queue_.clear();
     gone_ = false;
+    failure_.clear();
   }
   newLineErrors();  // counts from before the opening are not this opening's
   reader_ = std::thread([this] { readLoop(); });
@@ -250,10 +258,11 @@ LineErrorCounts PosixSerialPort::newLineErrors() {
 
 void PosixSerialPort::readLoop() {
   // Ends with the line gone unless the port itself is being closed.
-  const auto lineHasGone = [this] {
+  const auto lineHasGone = [this](std::string reason) {
     {
       std::lock_guard lock(mutex_);
       gone_ = true;
+      failure_ = "the line has gone: " + reason;
     }
     arrived_.notify_all();
   };
@@ -263,17 +272,17 @@ void PosixSerialPort::readLoop() {
     pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     if (poll(watched, 2, -1) < 0) {
       if (errno == EINTR) continue;
-      return lineHasGone();
+      return lineHasGone(std::strerror(errno));
     }
     if (watched[1].revents != 0) return;
     if ((watched[0].revents & POLLIN) == 0) {
       // The line has hung up or been removed: nothing more will come.
-      if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return lineHasGone();
+      if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return lineHasGone("hang-up");
       continue;
     }
     const ssize_t count = read(fd_, chunk, sizeof chunk);
     if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (count <= 0) return lineHasGone();
+    if (count <= 0) return lineHasGone(count < 0 ? std::strerror(errno) : "hang-up");
     decoded.clear();
     decodeMarkedInput(decoder_, std::span<const uint8_t>(chunk, static_cast<std::size_t>(count)),
                       newLineErrors(), decoded);

@@ -77,6 +77,10 @@ class PosixSerialPort : public SerialDevice {
   std::optional<ReceivedByte> receive() override;
   void awaitReceive(Clock& clock) override;
   bool lineGone() override;
+  std::string deviceName() const override { return "serial port " + path_; }
+  /// Read only after open() failed or lineGone() said so, which orders it
+  /// after the reader thread's write.
+  std::string failureReason() const override { return failure_; }
 
  private:
   void readLoop();
@@ -93,6 +97,7 @@ class PosixSerialPort : public SerialDevice {
   std::condition_variable arrived_;
   std::deque<ReceivedByte> queue_;
   bool gone_ = false;  ///< under mutex_: the reader stopped on a hang-up or a failed read
+  std::string failure_;  ///< the system's reason for a failed opening, or (under mutex_) the line gone
   MarkedInputDecoder decoder_;
   bool countersKnown_ = false;
   int framingSeen_ = 0;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/fault.h"
 #include "platform/screen_font.h"
 
 namespace pumpcard {
@@ -21,9 +20,10 @@ std::vector<uint8_t> pictureLevels(const VirtualDisplay& display) {
   std::vector<uint8_t> levels(static_cast<std::size_t>(kWidth * VirtualDisplay::kPixelRows), 0);
   for (int row = 1; row <= VirtualDisplay::kRows; ++row) {
     for (int column = 1; column <= VirtualDisplay::kColumns; ++column) {
-      const char c = displayCell(display, row, column);
-      if (c == ' ') continue;
-      const ScreenGlyph& glyph = screenGlyph(c);
+      const char32_t c = displayCell(display, row, column);
+      if (c == U' ') continue;
+      // The font has the machine's ASCII glyphs; other letters show as "?".
+      const ScreenGlyph& glyph = screenGlyph(c < 0x80 ? static_cast<char>(c) : '?');
       for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
           if ((glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) == 0) continue;
@@ -41,10 +41,10 @@ std::vector<uint8_t> pictureLevels(const VirtualDisplay& display) {
 
 }  // namespace
 
-void saveScreenPicture(const VirtualDisplay& display, const std::string& path) {
+std::string saveScreenPicture(const VirtualDisplay& display, const std::string& path) {
   const std::vector<uint8_t> levels = pictureLevels(display);
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) raiseFault(error::kPathFileAccess, Location::ScreenPictureOpen, path + ": " + std::strerror(errno));
+  if (!file) return path + ": " + std::strerror(errno);
 
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -58,10 +58,8 @@ void saveScreenPicture(const VirtualDisplay& display, const std::string& path) {
   png_image_free(&image);
   // Buffered bytes meet a full disk only when the file is closed.
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    raiseFault(error::kDeviceIoError, Location::ScreenPictureWrite,
-               path + ": " + (written ? std::strerror(errno) : message));
-  }
+  if (!written || !closed) return path + ": " + (written ? std::strerror(errno) : message);
+  return "";
 }
 
 }  // namespace pumpcard

@@ -5,7 +5,12 @@
 namespace pumpcard {
 
 Key StreamKeyboard::readKey() {
+  if (line_ == heldLine_ && !midLine_ && hold_.count() > 0) {
+    std::this_thread::sleep_for(hold_);
+    heldLine_ = -1;
+  }
   const Key key = nextKey();
+  if (key.kind == KeyKind::Enter) ++line_;
   if (keyPace_.count() > 0 && key.kind != KeyKind::EndOfInput) std::this_thread::sleep_for(keyPace_);
   return key;
 }
@@ -29,7 +34,7 @@ Key StreamKeyboard::nextKey() {
     midLine_ = true;
     if (c == 8 || c == 127) return {KeyKind::Backspace, 0};
     if (c == 27) return {KeyKind::Escape, 0};
-    if (c >= 32 && c <= 126) return {KeyKind::Character, static_cast<char>(c)};
+    if ((c >= 32 && c <= 126) || c >= 128) return {KeyKind::Character, static_cast<char>(c)};
     return {KeyKind::Other, 0};
   }
 }

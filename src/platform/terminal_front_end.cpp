@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/text_columns.h"
 #include "platform/terminal_session.h"
+#include "platform/terminal_size.h"
 
 namespace pumpcard {
 namespace {
@@ -15,19 +17,6 @@ constexpr int kColumns = VirtualDisplay::kColumns;
 
 std::size_t shownIndex(int row, int column) {
   return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -62,8 +51,9 @@ char32_t brailleCharacter(const VirtualDisplay& display, int row, int column) {
 }
 
 char32_t terminalCellGlyph(const VirtualDisplay& display, int row, int column) {
-  const char c = displayCell(display, row, column);
-  if (c != ' ') return c >= 32 && c <= 126 ? static_cast<char32_t>(c) : U'?';
+  const char32_t c = displayCell(display, row, column);
+  // Control characters never reach the terminal; letters outside ASCII do.
+  if (c != U' ') return (c >= 32 && c <= 126) || c >= 0xA0 ? c : U'?';
   const char32_t braille = brailleCharacter(display, row, column);
   return braille == 0x2800 ? U' ' : braille;
 }
@@ -153,6 +143,21 @@ void TerminalFrontEnd::refreshRows(const VirtualDisplay& display, int firstRow, 
   }
 }
 
+void TerminalFrontEnd::redraw(const VirtualDisplay& display) {
+  repaint(display);
+  finish(display);
+}
+
+void TerminalFrontEnd::repaint(const VirtualDisplay& display) {
+  lastScrolls_ = display.scrolls;
+  // The scrolling region is set again: a resize resets it on some terminals.
+  pending_ += "\x1b[1;25r\x1b[H\x1b[2J";
+  terminalRow_ = 1;
+  terminalColumn_ = 1;
+  shown_.fill(U' ');
+  refreshRows(display, 1, kRows);
+}
+
 void TerminalFrontEnd::moveTerminalCursor(int row, int column) {
   if (row == terminalRow_ && column == terminalColumn_) return;
   pending_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -161,6 +166,7 @@ void TerminalFrontEnd::moveTerminalCursor(int row, int column) {
 }
 
 void TerminalFrontEnd::finish(const VirtualDisplay& display) {
+  if (takeTerminalResize()) repaint(display);
   moveTerminalCursor(display.row, std::min(display.column, kColumns));
   lastRow_ = display.row;
   if (pending_.empty()) return;

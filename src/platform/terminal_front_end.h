@@ -24,7 +24,7 @@ namespace pumpcard {
 char32_t brailleCharacter(const VirtualDisplay& display, int row, int column);
 
 /// What the terminal shows for a cell: its text character when it holds one
-/// (a character outside 32..126 as "?"), else the braille character of its
+/// (a control character as "?"), else the braille character of its
 /// pixels, else a blank.
 char32_t terminalCellGlyph(const VirtualDisplay& display, int row, int column);
 
@@ -39,8 +39,13 @@ class TerminalFrontEnd : public ScreenFrontEnd {
   void lineEnded(const VirtualDisplay& display) override;
   void erased(const VirtualDisplay& display) override;
   void pixelsChanged(const VirtualDisplay& display) override;
+  /// Draws the whole display again on a terminal whose picture is lost (it
+  /// was resized: terminals rewrap or clear what they showed). Every change
+  /// also does this first when the terminal was resized since the last one.
+  void redraw(const VirtualDisplay& display);
 
  private:
+  void repaint(const VirtualDisplay& display);
   /// Scrolls the terminal as often as the display scrolled since last seen
   /// (at most a screenful); how many rows that was.
   int followScrolls(const VirtualDisplay& display);

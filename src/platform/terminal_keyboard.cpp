@@ -18,9 +18,11 @@ int TerminalKeyboard::readByte(int milliseconds) {
   if (milliseconds >= 0) {
     pollfd waiting{fd_, POLLIN, 0};
     int ready = 0;
-    do {
+    for (;;) {
       ready = ::poll(&waiting, 1, milliseconds);
-    } while (ready < 0 && errno == EINTR);
+      if (ready >= 0 || errno != EINTR) break;
+      if (interrupted_) interrupted_();
+    }
     if (ready == 0) return kNone;
     if (ready < 0) return kEnd;
   }
@@ -28,7 +30,10 @@ int TerminalKeyboard::readByte(int milliseconds) {
     unsigned char byte = 0;
     const ssize_t got = ::read(fd_, &byte, 1);
     if (got == 1) return byte;
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR) {
+      if (interrupted_) interrupted_();
+      continue;
+    }
     return kEnd;
   }
 }
@@ -74,7 +79,8 @@ Key TerminalKeyboard::readKey() {
     case kEscape:
       return escapeSequence();
     default:
-      if (byte >= 32 && byte <= 126) return {KeyKind::Character, static_cast<char>(byte)};
+      // Bytes 128..255 are the bytes of a UTF-8 letter, put together by the line editor.
+      if ((byte >= 32 && byte <= 126) || byte >= 128) return {KeyKind::Character, static_cast<char>(byte)};
       return {KeyKind::Other, 0};
   }
 }

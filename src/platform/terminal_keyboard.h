@@ -2,6 +2,8 @@
 // The keyboard when standard input is a terminal in raw mode: every key as it
 // is pressed, with the terminal's escape sequences turned back into keys.
 
+#include <functional>
+
 #include "base/keyboard.h"
 
 namespace pumpcard {
@@ -16,9 +18,12 @@ class TerminalKeyboard : public Keyboard {
   /// Printable 32..126; Backspace (127 or 8); cursor-left (ESC [ D or ESC O D,
   /// with or without modifiers); a lone Escape; Enter (13 or 10); Ctrl-C is
   /// Interrupt; Ctrl-D, the end of the input or a read error is EndOfInput;
-  /// anything else (other control keys, other sequences, bytes of non-ASCII
-  /// characters) is Other.
+  /// bytes 128..255 (of UTF-8 letters) are Characters; anything else (other
+  /// control keys, other sequences) is Other.
   Key readKey() override;
+  /// Called whenever a wait for a key is interrupted by a signal (a resize
+  /// of the terminal), before the wait goes on.
+  void onInterruptedWait(std::function<void()> action) { interrupted_ = std::move(action); }
 
  private:
   static constexpr int kNone = -1;  ///< no byte came in the time allowed
@@ -30,6 +35,7 @@ class TerminalKeyboard : public Keyboard {
   int fd_;
   int escapeWait_;
   int pushedBack_ = kNone;  ///< a byte read after an Escape that starts the next key
+  std::function<void()> interrupted_;
 };
 
 }  // namespace pumpcard

@@ -9,6 +9,8 @@
 #include <exception>
 #include <string>
 
+#include "base/text_columns.h"
+
 namespace pumpcard {
 namespace {
 
@@ -99,8 +101,8 @@ std::string displayText(const VirtualDisplay& display) {
   for (int row = 1; row <= VirtualDisplay::kRows; ++row) {
     std::string line;
     for (int column = 1; column <= VirtualDisplay::kColumns; ++column) {
-      const char c = displayCell(display, row, column);
-      line.push_back(c >= 32 && c <= 126 ? c : '?');
+      const char32_t c = displayCell(display, row, column);
+      appendUtf8(line, (c >= 32 && c <= 126) || c >= 0xA0 ? c : U'?');
     }
     line.erase(line.find_last_not_of(' ') + 1);
     text += line;

@@ -106,13 +106,24 @@ CardReading readDigitalCard(std::istream& text) {
     const std::string_view content = trimmedBlanks(line);
     if (content.empty() || content.front() == '#') continue;
 
-    const std::size_t comma = content.find(',');
+    // "position,load", or "time,position,load" as recorders with a clock
+    // write it; every point of a card has the form of its first.
+    std::vector<std::string_view> fields;
+    for (std::string_view rest = content;;) {
+      const std::size_t comma = rest.find(',');
+      fields.push_back(rest.substr(0, comma));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    double first = 0;
     double position = 0;
     double load = 0;
-    const bool isPoint = comma != std::string_view::npos && content.find(',', comma + 1) == std::string_view::npos &&
-                         readDecimal(content.substr(0, comma), position) &&
-                         readDecimal(content.substr(comma + 1), load);
-    if (!isPoint && headerAllowed && !readDecimal(content.substr(0, comma), position)) {
+    const bool formKnown = reading.fieldsPerPoint != 0;
+    const bool formFits = fields.size() == 2 || fields.size() == 3;
+    const bool isPoint = formFits && (!formKnown || fields.size() == reading.fieldsPerPoint) &&
+                         readDecimal(fields[0], first) && readDecimal(fields[fields.size() - 2], position) &&
+                         readDecimal(fields.back(), load);
+    if (!isPoint && headerAllowed && !readDecimal(fields[0], first)) {
       headerAllowed = false;
       continue;
     }
@@ -120,10 +131,17 @@ CardReading readDigitalCard(std::istream& text) {
     std::ostringstream problem;
     problem << "line " << lineNumber << ": ";
     if (!isPoint) {
-      problem << "expected \"position,load\" (inches, pounds: two numbers and one comma), found \"" << content << '"';
+      if (reading.fieldsPerPoint == 3) {
+        problem << "expected \"time,position,load\" (seconds, inches, pounds: three numbers), found \"" << content
+                << '"';
+      } else {
+        problem << "expected \"position,load\" (inches, pounds: two numbers and one comma) or "
+                   "\"time,position,load\", found \"" << content << '"';
+      }
       reading.error = problem.str();
       return reading;
     }
+    reading.fieldsPerPoint = fields.size();
     if (const std::string range = loadRangeProblem(load); !range.empty()) {
       reading.error = problem.str() + range;
       return reading;
@@ -132,6 +150,30 @@ CardReading readDigitalCard(std::istream& text) {
   }
   reading.error = cardProblem(reading.card);
   return reading;
+}
+
+double cardStroke(const DigitalCard& card) {
+  if (card.points.empty()) return 0;
+  const auto [lowest, highest] = std::minmax_element(card.points.begin(), card.points.end(), byPosition);
+  return highest->position - lowest->position;
+}
+
+std::vector<std::string> cardUnitWarnings(const DigitalCard& card) {
+  std::vector<std::string> warnings;
+  const double stroke = cardStroke(card);
+  if (stroke < 5) {
+    std::ostringstream text;
+    text << "the stroke is " << stroke << " in: the positions look like feet, not inches";
+    warnings.push_back(text.str());
+  }
+  double largest = 0;
+  for (const CardPoint& point : card.points) largest = std::max(largest, std::abs(point.load));
+  if (largest <= 100) {
+    std::ostringstream text;
+    text << "no load is above " << largest << " lb: the loads look like thousands of pounds, not pounds";
+    warnings.push_back(text.str());
+  }
+  return warnings;
 }
 
 std::string cardProblem(const DigitalCard& card) {

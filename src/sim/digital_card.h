@@ -7,7 +7,9 @@
 // The card file (CSV, text):
 //   - one point a line, "position,load": the polished-rod position in inches
 //     and the polished-rod load in pounds, both decimal numbers ("12.5",
-//     "-3", "1.2e4"), blanks around either number allowed;
+//     "-3", "1.2e4"), blanks around either number allowed; or
+//     "time,position,load", the time in seconds first (it is not used: the
+//     order of the points is their time order), every line of one form;
 //   - the points in time order over one whole pumping stroke; the card is
 //     closed, the last point joining the first;
 //   - an optional header line before the first point: any line whose first
@@ -22,6 +24,7 @@
 // the lowest position (the first one, when it repeats) and turns at the
 // highest (the first one after the start, when it repeats).
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -44,6 +47,7 @@ struct DigitalCard {
 struct CardReading {
   DigitalCard card;
   std::string error;
+  std::size_t fieldsPerPoint = 0;  ///< 2: "position,load"; 3: "time,position,load"
 };
 
 inline constexpr std::size_t kMinimumCardPoints = 20;
@@ -51,6 +55,14 @@ inline constexpr double kLargestCardLoad = 1000000;
 
 /// Reads a card file in the format above.
 CardReading readDigitalCard(std::istream& text);
+
+/// The stroke of a card: its highest position less its lowest, in inches.
+double cardStroke(const DigitalCard& card);
+
+/// What looks wrong with the units of a card that can be traced, one
+/// warning a line: positions in feet (a stroke under 5), loads in thousands
+/// of pounds (no load above 100). Empty when nothing does.
+std::vector<std::string> cardUnitWarnings(const DigitalCard& card);
 
 /// What makes a card unusable (too few points, no stroke, loads out of
 /// range), or empty when it can be traced.

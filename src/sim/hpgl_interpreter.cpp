@@ -144,7 +144,8 @@ void drawLabel(HpglInterpreter& plotter) {
       piece.origin = s.position;
     } else if (static_cast<unsigned char>(c) >= 32) {
       piece.text += c;
-      s.position.x += cellWidth(s);
+      // The bytes after the first of a UTF-8 letter stay in its cell.
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) s.position.x += cellWidth(s);
     }
   }
   finishPiece();

@@ -26,9 +26,12 @@ class MovedCable : public SerialDevice {
   std::optional<ReceivedByte> receive() override { return current().receive(); }
   void awaitReceive(Clock& clock) override { current().awaitReceive(clock); }
   bool lineGone() override { return current().lineGone(); }
+  std::string deviceName() const override { return current().deviceName(); }
+  std::string failureReason() const override { return current().failureReason(); }
 
  private:
   SerialDevice& current() { return onPlotter_ ? plotter_ : tablet_; }
+  const SerialDevice& current() const { return onPlotter_ ? plotter_ : tablet_; }
 
   SerialDevice& tablet_;
   SerialDevice& plotter_;

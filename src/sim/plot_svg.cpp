@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/text_columns.h"
+
 namespace pumpcard {
 namespace {
 
@@ -82,11 +84,20 @@ std::string sheetSvg(const PlotterSheet& sheet) {
   for (const PlotterLabel& label : sheet.labels) {
     svg += "<g font-family=\"DejaVu Sans Mono, monospace\" font-size=\"" +
            coordinate(label.characterHeight / 0.73) + "\" fill=\"" + penColour(label.pen) + "\">";
-    for (std::size_t i = 0; i < label.text.size(); ++i) {
-      if (label.text[i] == ' ') continue;
-      const double x = label.origin.x + static_cast<double>(i) * 1.5 * label.characterWidth;
-      svg += "<text x=\"" + pictureX(x) + "\" y=\"" + pictureY(label.origin.y) + "\">" +
-             escaped(label.text[i]) + "</text>";
+    // A UTF-8 letter is one character in one cell.
+    std::size_t cell = 0;
+    for (std::size_t at = 0; at < label.text.size(); ++cell) {
+      const std::size_t start = at;
+      const char32_t c = nextCharacter(label.text, at);
+      if (c == U' ') continue;
+      const double x = label.origin.x + static_cast<double>(cell) * 1.5 * label.characterWidth;
+      std::string glyph;
+      if (c < 0x80 || c == 0xFFFD) {
+        glyph = escaped(label.text[start]);
+      } else {
+        appendUtf8(glyph, c);
+      }
+      svg += "<text x=\"" + pictureX(x) + "\" y=\"" + pictureY(label.origin.y) + "\">" + glyph + "</text>";
     }
     svg += "</g>\n";
   }

@@ -46,6 +46,8 @@ class SimulatedPlotter : public SerialDevice {
   void send(uint8_t byte) override;
   std::optional<ReceivedByte> receive() override;
 
+  std::string deviceName() const override { return "simulated plotter " + path_; }
+
  private:
   void reportComplaints();
   void writeSheet(std::size_t number);

@@ -34,6 +34,32 @@ std::string shown(std::string_view text) {
   return result + "\"";
 }
 
+/// A field as the tablet sends a count: blanks around an optional sign,
+/// digits with an optional point, an optional exponent.
+bool isDecimalNumber(std::string_view field) {
+  while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+  while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t start = i;
+    while (i < field.size() && field[i] >= '0' && field[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < field.size() && field[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < field.size() && (field[i] == 'E' || field[i] == 'e' || field[i] == 'D' || field[i] == 'd')) {
+    ++i;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == field.size();
+}
+
 struct DirectiveName {
   std::string_view name;
   TabletStep::Kind kind;
@@ -71,7 +97,7 @@ std::optional<TabletScript> parseTabletScript(std::string_view text, std::string
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
     if (line.front() != '!') {
-      script.steps.push_back({TabletStep::Kind::Record, std::string(line)});
+      script.steps.push_back({TabletStep::Kind::Record, std::string(line), lineNumber});
       continue;
     }
     std::string_view directive = line;
@@ -81,18 +107,36 @@ std::optional<TabletScript> parseTabletScript(std::string_view text, std::string
     bool known = false;
     for (const DirectiveName& d : kDirectives) {
       if (directive == d.name) {
-        script.steps.push_back({d.kind, ""});
+        script.steps.push_back({d.kind, "", lineNumber});
         known = true;
       }
     }
     if (!known) {
       if (problem) {
-        *problem = "line " + std::to_string(lineNumber) + ": unknown directive " + std::string(directive);
+        *problem = "line " + std::to_string(lineNumber) + ": unknown directive " + shown(directive);
       }
       return std::nullopt;
     }
   }
   return script;
+}
+
+std::string tabletRecordsProblem(const TabletScript& script) {
+  for (const TabletStep& step : script.steps) {
+    if (step.kind != TabletStep::Kind::Record) continue;
+    const std::string_view record = step.record;
+    const std::size_t firstComma = record.find(',');
+    const std::size_t secondComma = firstComma == std::string_view::npos ? firstComma : record.find(',', firstComma + 1);
+    const std::string where = "line " + std::to_string(step.line) + ": ";
+    if (secondComma == std::string_view::npos) {
+      return where + "too few fields (x,y,button) in " + shown(record);
+    }
+    if (!isDecimalNumber(record.substr(0, firstComma))) return where + "x is not a number in " + shown(record);
+    if (!isDecimalNumber(record.substr(firstComma + 1, secondComma - firstComma - 1))) {
+      return where + "y is not a number in " + shown(record);
+    }
+  }
+  return "";
 }
 
 std::optional<TabletScript> loadTabletScript(const std::string& path, std::string* problem) {
@@ -104,6 +148,13 @@ std::optional<TabletScript> loadTabletScript(const std::string& path, std::strin
   std::ostringstream text;
   text << file.rdbuf();
   std::optional<TabletScript> script = parseTabletScript(text.str(), problem);
+  if (script) {
+    const std::string badRecord = tabletRecordsProblem(*script);
+    if (!badRecord.empty()) {
+      if (problem) *problem = badRecord;
+      script.reset();
+    }
+  }
   if (!script && problem) *problem = "tablet file " + path + ", " + *problem;
   return script;
 }

@@ -61,6 +61,7 @@ struct TabletStep {
   };
   Kind kind = Kind::Record;
   std::string record;  ///< for Kind::Record
+  int line = 0;        ///< the line of the tablet file it came from
 };
 
 struct TabletScript {
@@ -70,7 +71,16 @@ struct TabletScript {
 /// The steps of a tablet file's text; nothing when a line starting with "!"
 /// is not a known directive (`problem` then says which line).
 std::optional<TabletScript> parseTabletScript(std::string_view text, std::string* problem);
-/// The same for a file on disk; nothing when it cannot be read.
+/// The first record that a working tablet could not have sent, as
+/// "line 12: too few fields in \"3\"" or "line 12: x is not a number in
+/// \"4000,abc,0\"" (the record shown with its control characters as codes),
+/// or empty when every record is "x,y,button" with x and y decimal numbers.
+/// The parser lets such records through so that a test can play a broken
+/// tablet; a tablet file of the operator's is checked with this.
+std::string tabletRecordsProblem(const TabletScript& script);
+/// The same as parseTabletScript for a file on disk, its records checked
+/// too; nothing when it cannot be read or holds a bad line, and `problem`
+/// names the file and the line.
 std::optional<TabletScript> loadTabletScript(const std::string& path, std::string* problem);
 
 /// One byte as the tablet received it, with what was in force on the line.
@@ -95,6 +105,7 @@ class SimulatedTablet : public SerialDevice {
   std::optional<ReceivedByte> receive() override;
   /// Nothing more comes until the next query: the run ends (RunEnded).
   void awaitReceive(Clock& clock) override;
+  std::string deviceName() const override { return "simulated tablet"; }
 
   /// Every byte the program sent, in order, with the settings it went at.
   const std::vector<TabletReceivedByte>& received() const { return received_; }

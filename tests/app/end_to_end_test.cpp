@@ -117,6 +117,20 @@ TEST(EndToEndRedo, ARejectedShapeIsTracedAgainAndTheReportIsUnchanged) {
   EXPECT_EQ(run.report, readWholeFile(kExamples / "steel-normal" / "expected" / "report.prn"));
 }
 
+TEST(EndToEndUtf8, AWellNameOutsideAsciiIsKeptOnTheScreenTheReportAndThePlot) {
+  const std::string answers = plotterBranchAnswers(exampleFile("steel-normal", "answers.txt"));
+  const std::string name = "F\xC3\xB6rde 3";  // o-umlaut
+  const ProgramRun run = runExample("utf8", exampleFile("steel-normal", "trace.tab"),
+                                    name + answers.substr(answers.find('\n')), true);
+  ASSERT_EQ(run.status, 0) << readWholeFile(run.folder / "errors.txt");
+  EXPECT_NE(run.transcript.find("Enter Well Name: " + name + "\n"), std::string::npos);
+  EXPECT_NE(run.report.find("     " + name + "\r\n"), std::string::npos);
+  EXPECT_NE(run.plot.find("lb" + name + "\x03"), std::string::npos);
+  // The sheet draws the letter in a cell of its own, as UTF-8.
+  const std::string sheet = readWholeFile(run.folder / "plot.hpgl-1.svg");
+  EXPECT_NE(sheet.find(">\xC3\xB6</text>"), std::string::npos);
+}
+
 TEST(EndToEndRes, ARodStringThatCannotMeetResAsksForANewValueUntilItConverges) {
   // A top section of 0.01 inch rod stretches so far under the card's loads
   // that the two displacement estimates of a point lie inches apart.

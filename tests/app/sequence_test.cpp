@@ -121,13 +121,14 @@ class StallingPlotter : public SerialDevice {
 /// plotter (or to `plotterOnCable`, which stands in front of it).
 struct ProgramRun {
   ProgramRun(const std::string& tabletFile, Keyboard& keyboard, Printer& printer,
-             SerialDevice* plotterOnCable = nullptr)
+             SerialDevice* plotterOnCable = nullptr, bool plotterReachable = true)
       : tablet(*parseTabletScript(tabletFile, nullptr)),
         cable(tablet, plotterOnCable ? *plotterOnCable : plotter),
         devices{screen, keyboard, ReportPrinter{&printer, 0}, SerialChannel{&cable, &clock, false},
                 clock, drive, nullptr} {
     screen.frontEnd = &frontEnd;
-    status = runProgram(devices, state);
+    devices.plotterReachable = plotterReachable;
+    status = runProgram(devices, state, &cause);
   }
   std::string transcript() const { return shown.str(); }
   /// The last line the screen shows.
@@ -150,6 +151,7 @@ struct ProgramRun {
   Devices devices;
   AnalysisState state;
   int status = -1;
+  std::string cause;  ///< the line after a fault message that names the device
 };
 
 TEST(SequenceRun, TheWholeRunEndsNormallyWithTheFileSavedOrTheCardPlotted) {
@@ -170,6 +172,23 @@ TEST(SequenceRun, TheWholeRunEndsNormallyWithTheFileSavedOrTheCardPlotted) {
   EXPECT_FALSE(run.devices.channel.open);
 }
 
+TEST(SequenceRun, AYesToThePlotterWithNoPlotterReachableIsExplainedAndAskedAgain) {
+  const std::string answers = kAnswers.substr(0, kAnswers.rfind("n\nWELL1.PRN")) + "y\nY\nn\nWELL1.PRN\n\n";
+  StoppingKeyboard keyboard(answers, -1, KeyKind::EndOfInput);
+  FailingPrinter printer;
+  ProgramRun run(tracedCard(), keyboard, printer, nullptr, false);
+  EXPECT_EQ(run.status, 0) << run.transcript();
+  const std::string explained =
+      "No plotter can be reached: the port serves a simulated tablet and no\n"
+      "--plotter FILE was given. Answer n to save the data in a file.\n"
+      "Do you have a pen plotter available? ";
+  const std::string transcript = run.transcript();
+  EXPECT_NE(transcript.find("available? y\n" + explained + "Y\n" + explained + "n\n"), std::string::npos)
+      << transcript;
+  EXPECT_TRUE(run.disk.exists("123/files/WELL1.PRN"));
+  EXPECT_EQ(run.plotter.interpreter().sheets.size(), 0u);
+}
+
 // ---- the printer ------------------------------------------------------------
 
 TEST(SequenceRun, APrinterFaultMidReportEndsTheRunWithItsNumber) {
@@ -178,13 +197,16 @@ TEST(SequenceRun, APrinterFaultMidReportEndsTheRunWithItsNumber) {
     const char* failAt;
     const char* message;
     bool fileWritten;
+    const char* cause;
   } cases[] = {
-      {PrinterStatus::OutOfPaper, "*", "Error 27  at pgm-ctr: 201 ", false},  // the report header
-      {PrinterStatus::NotAnswering, "Rod String Data", "Error 24  at pgm-ctr: 201 ", false},
-      {PrinterStatus::IoError, "Downhole Dynagraph Data", "Error 57  at pgm-ctr: 201 ", false},
-      {PrinterStatus::OutOfPaper, "Torque Data", "Error 27  at pgm-ctr: 201 ", false},
+      {PrinterStatus::OutOfPaper, "*", "Error 27  at pgm-ctr: 201 ", false, "the printer: out of paper"},  // the header
+      {PrinterStatus::NotAnswering, "Rod String Data", "Error 24  at pgm-ctr: 201 ", false,
+       "the printer: not answering"},
+      {PrinterStatus::IoError, "Downhole Dynagraph Data", "Error 57  at pgm-ctr: 201 ", false,
+       "the printer: I/O error"},
+      {PrinterStatus::OutOfPaper, "Torque Data", "Error 27  at pgm-ctr: 201 ", false, "the printer: out of paper"},
       // The file is whole on the disk before its line is printed.
-      {PrinterStatus::IoError, "Data saved under:", "Error 57  at pgm-ctr: 201 ", true},
+      {PrinterStatus::IoError, "Data saved under:", "Error 57  at pgm-ctr: 201 ", true, "the printer: I/O error"},
   };
   for (const auto& c : cases) {
     StoppingKeyboard keyboard(kAnswers, -1, KeyKind::EndOfInput);
@@ -194,6 +216,7 @@ TEST(SequenceRun, APrinterFaultMidReportEndsTheRunWithItsNumber) {
     ProgramRun run(tracedCard(), keyboard, printer);
     EXPECT_EQ(run.status, 1) << c.failAt;
     EXPECT_EQ(run.lastLine(), c.message) << c.failAt;
+    EXPECT_EQ(run.cause, c.cause) << c.failAt;
     EXPECT_EQ(printer.printed.find(c.failAt), std::string::npos) << c.failAt;
     EXPECT_EQ(run.disk.exists("123/files/WELL1.PRN"), c.fileWritten) << c.failAt;
     EXPECT_EQ(run.transcript().find("Press enter to return to system."), std::string::npos) << c.failAt;
@@ -213,22 +236,28 @@ std::string cardWith(int records, const std::string& inserted, bool keepRest = t
 }
 
 TEST(SequenceRun, ATabletThatFailsOrIsUnpluggedMidTraceEndsTheRun) {
+  const std::string kLineError =
+      "simulated tablet: a character came with a line error (framing, parity, overrun or break)";
+  const std::string kOff = " stayed off (is the device switched on and its cable plugged in?)";
   const struct {
     const char* what;
     std::string tabletFile;
     int status;
     std::string message;
+    std::string cause;
   } cases[] = {
-      {"unplugged: no more records", cardWith(20, "", false), 1, "the simulated tablet has no more records"},
+      {"unplugged: no more records", cardWith(20, "", false), 1, "the simulated tablet has no more records", ""},
       {"a record cut short", cardWith(20, "3", false), 1,
-       "the program waits for more than the simulated tablet sent"},
-      {"framing error", cardWith(20, "!framing\n"), 1, "Error 57  at pgm-ctr: 305 "},
-      {"break", cardWith(40, "!break\n"), 1, "Error 57  at pgm-ctr: 305 "},
-      {"overrun", cardWith(5, "!overrun\n"), 1, "Error 57  at pgm-ctr: 305 "},
-      {"buffer overflow", cardWith(10, std::string(5000, '7') + "\n"), 1, "Error 69  at pgm-ctr: 305 "},
-      {"clear-to-send dropped", cardWith(30, "!cts-low\n"), 1, "Error 24  at pgm-ctr: 304 "},
-      {"data-set-ready dropped", cardWith(3, "!dsr-low\n"), 1, "Error 24  at pgm-ctr: 304 "},
-      {"clear-to-send never raised", "!cts-low\n" + tracedCard(), 1, "Error 24  at pgm-ctr: 303 "},
+       "the program waits for more than the simulated tablet sent", ""},
+      {"framing error", cardWith(20, "!framing\n"), 1, "Error 57  at pgm-ctr: 305 ", kLineError},
+      {"break", cardWith(40, "!break\n"), 1, "Error 57  at pgm-ctr: 305 ", kLineError},
+      {"overrun", cardWith(5, "!overrun\n"), 1, "Error 57  at pgm-ctr: 305 ", kLineError},
+      {"buffer overflow", cardWith(10, std::string(5000, '7') + "\n"), 1, "Error 69  at pgm-ctr: 305 ",
+       "simulated tablet: more characters came than the receive buffer holds"},
+      {"clear-to-send dropped", cardWith(30, "!cts-low\n"), 1, "Error 24  at pgm-ctr: 304 ", "simulated tablet: CTS" + kOff},
+      {"data-set-ready dropped", cardWith(3, "!dsr-low\n"), 1, "Error 24  at pgm-ctr: 304 ", "simulated tablet: DSR" + kOff},
+      {"clear-to-send never raised", "!cts-low\n" + tracedCard(), 1, "Error 24  at pgm-ctr: 303 ",
+       "simulated tablet: CTS" + kOff},
   };
   for (const auto& c : cases) {
     StoppingKeyboard keyboard(kAnswers, -1, KeyKind::EndOfInput);
@@ -236,6 +265,7 @@ TEST(SequenceRun, ATabletThatFailsOrIsUnpluggedMidTraceEndsTheRun) {
     ProgramRun run(c.tabletFile, keyboard, printer);
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.lastLine(), c.message) << c.what;
+    EXPECT_EQ(run.cause, c.cause) << c.what;
     EXPECT_EQ(printer.printed, "") << c.what;
     EXPECT_FALSE(run.devices.channel.open) << c.what;
   }

@@ -127,6 +127,10 @@ TEST_F(DosDriveTest, TypedNamesAreCreatedInsideTheDrive) {
       {"..\\..\\..\\..\\y.prn", "Y.PRN"},  // stays inside the drive
       {"verylongname.text", "123/files/VERYLONG.TEX"},  // cut to 8.3 as DOS does
       {"OLD.PRN", "123/files/Old.Prn"},  // an existing name matches in any case
+      // UTF-8 letters are kept, counted once and never cut in two.
+      {"f\xC3\xB6rde.prn", "123/files/F\xC3\xB6RDE.PRN"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.prn",
+       "123/files/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.PRN"},
   };
   for (const auto& c : cases) {
     {

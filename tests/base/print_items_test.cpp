@@ -24,6 +24,19 @@ TEST(PrintZones, AdvanceToTheNextZoneOrEndTheLine) {
   EXPECT_EQ(zoneAdvanceBlanks(56), -1);  // column 70 would leave less than a zone
 }
 
+TEST(ReportPrinterText, ALetterOutsideAsciiIsOneColumn) {
+  MemoryPrinter device;
+  ReportPrinter printer{&device, 0};
+  std::string umlauts;
+  for (int i = 0; i < 85; ++i) umlauts += "\xC3\xB6";
+  printText(printer, umlauts);
+  // 80 letters of two bytes each fill the line; the printer ends it itself.
+  EXPECT_EQ(device.printed, umlauts.substr(0, 160) + "\r\n" + umlauts.substr(160));
+  EXPECT_EQ(printer.column, 5);
+  printText(printer, std::string(74, 'a'));  // 79 columns: still fits
+  EXPECT_EQ(printer.column, 79);
+}
+
 TEST(ReportPrinterText, EndsTheLineItselfAtThe80thCharacter) {
   MemoryPrinter device;
   ReportPrinter printer{&device, 0};

@@ -88,6 +88,16 @@ TEST(PromptedInput, LineEditorKeys) {
   EXPECT_EQ(promptText(bench.screen, bench.keyboard, "", PromptForm::Comma), "w");
 }
 
+TEST(PromptedInput, LettersOutsideAsciiAreKeptAndTakenBackWhole) {
+  // "Förde 3", an o-umlaut taken back with one Backspace, and a broken byte dropped.
+  testsupport::TestDevices bench("F\xC3\xB6rde 3\nx\xC3\xB6\by\xFFz\n");
+  EXPECT_EQ(promptText(bench.screen, bench.keyboard, "Enter Well Name: ", PromptForm::Comma), "F\xC3\xB6rde 3");
+  EXPECT_EQ(displayCell(bench.screen.display, 1, 19), U'\u00F6');  // one cell
+  EXPECT_EQ(displayCell(bench.screen.display, 1, 20), U'r');
+  EXPECT_EQ(promptText(bench.screen, bench.keyboard, "", PromptForm::Comma), "xyz");
+  EXPECT_EQ(bench.transcript().substr(0, 26), "Enter Well Name: F\xC3\xB6rde 3\n");
+}
+
 TEST(PromptedInput, AtMost255CharactersAreKept) {
   testsupport::TestDevices bench(std::string(300, 'a') + "\n");
   EXPECT_EQ(promptText(bench.screen, bench.keyboard, "", PromptForm::Comma).size(), 255u);

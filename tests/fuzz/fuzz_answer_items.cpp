@@ -16,6 +16,7 @@
 #include "base/fault.h"
 #include "base/prompted_input.h"
 #include "base/screen.h"
+#include "base/text_columns.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/stream_keyboard.h"
 
@@ -86,7 +87,8 @@ void checkNumberText(std::string_view text) {
 }
 
 /// The bytes as keys at a prompt: the line the editor keeps holds printable
-/// characters only, at most 255 of them, whatever was typed.
+/// ASCII characters and whole UTF-8 letters only, at most 255 bytes of them,
+/// whatever was typed.
 void typeAtPrompt(std::string_view keys) {
   std::istringstream typed{std::string(keys)};
   StreamKeyboard keyboard(typed);
@@ -96,7 +98,12 @@ void typeAtPrompt(std::string_view keys) {
     try {
       const Answer answer = promptedInput(screen, keyboard, "Enter value", PromptForm::Plain);
       FUZZ_REQUIRE(answer.line.size() <= kMaxAnswerLength);
-      for (char c : answer.line) FUZZ_REQUIRE(c >= 32 && c <= 126);
+      for (std::size_t at = 0; at < answer.line.size();) {
+        const std::size_t start = at;
+        const char32_t c = nextCharacter(answer.line, at);
+        FUZZ_REQUIRE((c >= 32 && c <= 126) || c >= 0x80);
+        FUZZ_REQUIRE(c != 0xFFFD || at - start == 3);  // a typed U+FFFD, never a broken byte
+      }
     } catch (const RunEnded& ended) {
       FUZZ_REQUIRE(ended.exitStatus != 0);
       return;

@@ -44,7 +44,7 @@ TEST(ScreenPicture, ShowsTextInTheFontOredWithTheGraphics) {
   drawDisplayLine(display, 0, 9, 639, 9);  // through the text row
   invertDisplayPixel(display, 639, 199);
   const std::string path = ::testing::TempDir() + "screen_picture_test.png";
-  saveScreenPicture(display, path);
+  ASSERT_EQ(saveScreenPicture(display, path), "");
 
   const Picture picture = readPicture(path);
   ASSERT_EQ(picture.width, 640u);
@@ -66,25 +66,22 @@ TEST(ScreenPicture, ShowsTextInTheFontOredWithTheGraphics) {
   std::filesystem::remove(path);
 }
 
-TEST(ScreenPicture, FileThatCannotBeWrittenIsAFault) {
+TEST(ScreenPicture, FileThatCannotBeWrittenIsNamedWithTheSystemsReason) {
   const VirtualDisplay display;
   const struct {
     std::string path;
-    int16_t errorNumber;
-    Location location;
+    std::string reason;
   } cases[] = {
-      {::testing::TempDir() + "no-such-folder/screen.png", error::kPathFileAccess, Location::ScreenPictureOpen},
-      {"/dev/full", error::kDeviceIoError, Location::ScreenPictureWrite},
+      {::testing::TempDir() + "no-such-folder/screen.png", "No such file or directory"},
+      {"/dev/full", "No space left on device"},
   };
-  for (const auto& [path, errorNumber, location] : cases) {
-    try {
-      saveScreenPicture(display, path);
-      ADD_FAILURE() << path << " was written";
-    } catch (const Fault& fault) {
-      EXPECT_EQ(fault.errorNumber, errorNumber) << path;
-      EXPECT_EQ(fault.location, location) << path;
-    }
+  for (const auto& [path, reason] : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(saveScreenPicture(display, path), path + ": " + reason);
   }
+  PngScreenPicture picture(cases[0].path);
+  picture.save(display);  // a side output: no fault, the run goes on
+  EXPECT_EQ(picture.failure(), cases[0].path + ": " + cases[0].reason);
 }
 
 }  // namespace

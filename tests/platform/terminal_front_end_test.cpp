@@ -1,8 +1,11 @@
 #include "platform/terminal_front_end.h"
 
+#include "platform/terminal_size.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -190,6 +193,25 @@ TEST(TerminalFrontEnd, ChangesCostOnlyTheirOwnCells) {
   screenLineEnd(bench.screen);  // a scroll of the terminal, not a repaint
   EXPECT_LE(bench.sent().size(), 24u);
   bench.expectTerminalShowsDisplay();
+}
+
+TEST(TerminalFrontEnd, AResizedTerminalIsDrawnAgainWhole) {
+  TerminalBench bench;
+  writeScreen(bench.screen, "Enter Well Name: Well 7");
+  drawScreenLine(bench.screen, 0, 100, 639, 100);
+  bench.sent();
+  // A resize rewraps or clears what the terminal showed.
+  std::fill(bench.model.cells.begin(), bench.model.cells.end(), U'#');
+  bench.frontEnd.redraw(bench.screen.display);
+  bench.expectTerminalShowsDisplay();
+
+  // The resize signal alone: the next change of the screen redraws it all.
+  watchTerminalResizes();
+  std::fill(bench.model.cells.begin(), bench.model.cells.end(), U'#');
+  ::raise(SIGWINCH);
+  moveCursor(bench.screen, 3, 1);
+  bench.expectTerminalShowsDisplay();
+  EXPECT_FALSE(takeTerminalResize());
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ TEST(TerminalKeyboard, BytesBecomeKeys) {
       {"\x1bx\x1b\x1b", "<esc>x<esc><esc><end>"},  // Escape, then a key right after it
       {"\x03", "<ctrl-c><end>"},
       {"\x04q", "<end>"},
-      {"\x01\t\xc3\xa9", "<other><other><other><other><end>"},  // Ctrl-A, Tab, the two bytes of e-acute
+      // Ctrl-A and Tab are no keys the editor takes; the two bytes of e-acute
+      // are characters, put together by the line editor.
+      {"\x01\t\xc3\xa9", "<other><other>\xc3\xa9<end>"},
       {"ab\x1b[", "ab<other><end>"},  // a sequence cut off by the hang-up
   };
   for (const auto& [bytes, keys] : cases) {

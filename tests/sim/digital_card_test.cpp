@@ -65,7 +65,8 @@ TEST(DigitalCardFile, HeaderCommentsBlanksAndLineEndsAreAccepted) {
 
 std::string badLine(int line, const std::string& found) {
   return "line " + std::to_string(line) +
-         ": expected \"position,load\" (inches, pounds: two numbers and one comma), found \"" + found + '"';
+         ": expected \"position,load\" (inches, pounds: two numbers and one comma) or \"time,position,load\", "
+         "found \"" + found + '"';
 }
 
 TEST(DigitalCardFile, BadLinesAreRefusedWithTheirLineNumber) {
@@ -78,7 +79,10 @@ TEST(DigitalCardFile, BadLinesAreRefusedWithTheirLineNumber) {
   };
   const Case cases[] = {
       {"position,load\n" + goodPoints + "12.5;3000\n", badLine(22, "12.5;3000")},
-      {"1,2,3\n" + goodPoints, badLine(1, "1,2,3")},
+      {"1,2,3,4\n" + goodPoints, badLine(1, "1,2,3,4")},
+      // Every point has the form of the first.
+      {"0,1,2\n" + goodPoints, "line 2: expected \"time,position,load\" (seconds, inches, pounds: three numbers), found \"" +
+                                   goodPoints.substr(0, goodPoints.find('\n')) + '"'},
       {"position,load\nin,lb\n" + goodPoints, badLine(2, "in,lb")},
       {goodPoints + "inf,3000\n", badLine(21, "inf,3000")},
       {goodPoints + "0x10,3000\n", badLine(21, "0x10,3000")},
@@ -91,6 +95,48 @@ TEST(DigitalCardFile, BadLinesAreRefusedWithTheirLineNumber) {
       {flatStroke, "the card has no stroke: every point is at position 7.5 in"},
   };
   for (const Case& c : cases) EXPECT_EQ(readText(c.text).error, c.error) << c.text.substr(0, 40);
+}
+
+TEST(DigitalCardFile, ATimedCardReadsAsTheSameCard) {
+  const DigitalCard card = modelCard(40);
+  std::string timed = "time,position,load\n";
+  for (std::size_t i = 0; i < card.points.size(); ++i) {
+    std::ostringstream line;
+    line << 0.175 * static_cast<double>(i) << ", " << card.points[i].position << ',' << card.points[i].load << '\n';
+    timed += line.str();
+  }
+  const CardReading fromTimed = readText(timed);
+  const CardReading fromPlain = readText(cardText(card));
+  ASSERT_EQ(fromTimed.error, "");
+  EXPECT_EQ(fromTimed.fieldsPerPoint, 3u);
+  ASSERT_EQ(fromTimed.card.points.size(), fromPlain.card.points.size());
+  for (std::size_t i = 0; i < card.points.size(); ++i) {
+    EXPECT_EQ(fromTimed.card.points[i].position, fromPlain.card.points[i].position);
+    EXPECT_EQ(fromTimed.card.points[i].load, fromPlain.card.points[i].load);
+  }
+}
+
+TEST(DigitalCardUnits, FeetAndThousandsOfPoundsAreWarnedAbout) {
+  // The model card's 100 in stroke written as 4 "units" stands for a short
+  // stroke in feet; its loads / 1000 are kips.
+  auto scaled = [](double positionScale, double loadScale) {
+    DigitalCard card = modelCard(40);
+    for (CardPoint& point : card.points) {
+      point.position *= positionScale;
+      point.load *= loadScale;
+    }
+    return card;
+  };
+  const DigitalCard inches = modelCard(40);
+  EXPECT_GT(cardStroke(inches), 5);
+  EXPECT_TRUE(cardUnitWarnings(inches).empty());
+  const std::vector<std::string> feet = cardUnitWarnings(scaled(0.04, 1));
+  ASSERT_EQ(feet.size(), 1u);
+  EXPECT_NE(feet[0].find("look like feet"), std::string::npos);
+  const std::vector<std::string> kips = cardUnitWarnings(scaled(1, 0.001));
+  ASSERT_EQ(kips.size(), 1u);
+  EXPECT_NE(kips[0].find("thousands of pounds"), std::string::npos);
+  EXPECT_EQ(cardUnitWarnings(scaled(0.04, 0.001)).size(), 2u);
 }
 
 struct ScaleCase {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "base/fault.h"
@@ -44,9 +45,39 @@ TEST(TabletFile, RecordsCommentsAndDirectives) {
   EXPECT_EQ(script->steps[3].record, "5,6,2");
 
   EXPECT_FALSE(parseTabletScript("1,2,1\n\n!crlff\n", &problem).has_value());
-  EXPECT_EQ(problem, "line 3: unknown directive !crlff");
+  EXPECT_EQ(problem, "line 3: unknown directive \"!crlff\"");
   EXPECT_FALSE(loadTabletScript("/nonexistent/tablet.txt", &problem).has_value());
   EXPECT_EQ(problem, "cannot read the tablet file /nonexistent/tablet.txt");
+}
+
+TEST(TabletFile, ARecordNoTabletCouldSendIsNamedWithItsLine) {
+  const struct {
+    std::string file;
+    std::string problem;
+  } cases[] = {
+      {"# fine\n 12 , -3.5e1 ,1\n4000,2510,0\n", ""},
+      {"1,2,1\n\n3\n", "line 3: too few fields (x,y,button) in \"3\""},
+      {"1,2\n", "line 1: too few fields (x,y,button) in \"1,2\""},
+      {"!crlf\nabc,2,1\n", "line 2: x is not a number in \"abc,2,1\""},
+      {"1,2x,1\n", "line 1: y is not a number in \"1,2x,1\""},
+      {"1,,1\n", "line 1: y is not a number in \"1,,1\""},
+      // Control characters are shown as their codes, never sent to the terminal.
+      {"1,\x1b[2J,1\n", "line 1: y is not a number in \"1,<27>[2J,1\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::optional<TabletScript> script = parseTabletScript(c.file, nullptr);
+    ASSERT_TRUE(script.has_value());  // the parser lets broken tablets be played
+    EXPECT_EQ(tabletRecordsProblem(*script), c.problem);
+  }
+  const std::string path = ::testing::TempDir() + "bad-record.tab";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::fputs("1,2,1\n1,2\n", file);
+  std::fclose(file);
+  std::string problem;
+  EXPECT_FALSE(loadTabletScript(path, &problem).has_value());
+  EXPECT_EQ(problem, "tablet file " + path + ", line 2: too few fields (x,y,button) in \"1,2\"");
+  std::remove(path.c_str());
 }
 
 TEST(SimulatedTablet, AnswersEachQueryWithTheNextRecord) {
