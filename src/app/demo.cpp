@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/analyse_command.h"
 #include "app/program.h"
 #include "sim/simulated_tablet.h"
 
@@ -95,6 +96,19 @@ int runDemo(const CommandLine& options) {
     status = runBoundProgram(plotRun, RunInput{&plotAnswers, &*tablet, true, kShapeAnswer});
   }
 
+  // Then the digital-card path: the three example wells from their well
+  // files and cards, analysed as one batch.
+  AnalyseOptions batch;
+  batch.out = folder / "analyse";
+  for (const DemoDigitalWell& digital : bundledDigitalWells()) {
+    const fs::path wellFolder = folder / "digital-cards" / digital.name;
+    fs::create_directories(wellFolder, failed);
+    std::ofstream(wellFolder / "well.toml", std::ios::binary) << digital.wellFile;
+    std::ofstream(wellFolder / "card.csv", std::ios::binary) << digital.card;
+    batch.inputs.push_back(wellFolder / "well.toml");
+  }
+  const int batchStatus = status == 0 ? runAnalyse(batch) : 0;
+
   std::cout << "\nThe demo analysed the example well \"" << well.name << "\". Its outputs are in\n  "
             << folder.string() << "\n"
             << "    report.prn               the printed report (file branch)\n"
@@ -103,7 +117,14 @@ int runDemo(const CommandLine& options) {
             << "    report-plotter-run.prn   the printed report of the plotter run\n"
             << "    plot.hpgl                the HP-GL sent to the plotter\n"
             << "    plot.hpgl-1.svg          the pump card as the plotter drew it\n"
-            << "    plot.hpgl-2.svg          the torque curve as the plotter drew it\n";
+            << "    plot.hpgl-2.svg          the torque curve as the plotter drew it\n"
+            << "and the three example wells analysed from their digital cards (pumpcard analyse):\n"
+            << "    digital-cards/*/         each well's well.toml and card.csv\n"
+            << "    analyse/summary.csv      one row a well: status, figures, pump condition (also summary.json)\n"
+            << "    analyse/*/card.svg       surface and downhole cards with the valve events\n"
+            << "    analyse/*/torque.svg     torque against crank angle\n"
+            << "    analyse/*/               report.prn, export.prn, result.json, diagnosis.txt\n";
+  if (status == 0) status = batchStatus;
   if (status != 0) std::cout << "The demo did not finish: exit status " << status << ".\n";
   return status;
 }

@@ -3,6 +3,7 @@
 // devices, once through the spreadsheet export and once through the plotter.
 
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 
@@ -18,6 +19,17 @@ struct DemoWell {
 };
 
 const DemoWell& bundledDemoWell();
+
+/// An example well of the digital-card path: its folder name, its well file
+/// and its card, as `pumpcard analyse` reads them.
+struct DemoDigitalWell {
+  std::string name;
+  std::string wellFile;
+  std::string card;
+};
+
+/// The three example wells the demo analyses from their digital cards.
+const std::vector<DemoDigitalWell>& bundledDigitalWells();
 
 /// The answers of the file branch turned into those of the plotter branch:
 /// "y" to the plotter question and Enter at its two prompts.
