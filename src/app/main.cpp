@@ -8,11 +8,15 @@
 #include "app/command_line.h"
 #include "app/demo.h"
 #include "app/program.h"
+#include "app/simulate_command.h"
 
 using namespace pumpcard;
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && arguments[0] == "simulate") {
+    return runSimulateCommand({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
+  }
   const std::optional<CommandLine> options = parseCommandLine(arguments);
   if (!options) {
     std::cerr << usageText();
