@@ -11,6 +11,7 @@
 #include "analyse/card_file.h"
 #include "base/arithmetic.h"
 #include "base/fault.h"
+#include "simulate/polished_rod_motion.h"
 #include "well/rod_string.h"
 
 namespace pumpcard {
@@ -222,6 +223,15 @@ InputReading<SimulatedWell> simulatedWellOf(const WellFile& source, const std::f
                                unit->rotation == CrankRotation::Clockwise};
   }
   well.condition = condition;
+  if (well.crank) {
+    // The speed and stroke are above 0 (the reader saw to it), so a motion
+    // the unit cannot make is its linkage's fault.
+    try {
+      makePolishedRodMotion(well.strokeLengthIn, well.strokesPerMinute, well.crank);
+    } catch (const Fault& fault) {
+      return refused(file, "pumping_unit", "a linkage that cannot turn: " + fault.detail);
+    }
+  }
 
   const PumpPressures pressures = pumpPressures(well);
   if (!(pressures.intakePsi < pressures.dischargePsi)) {
@@ -392,9 +402,8 @@ WellSimulation simulateWellFile(const std::filesystem::path& wellFile, const Pum
   try {
     simulation.card = simulateWell(run.well, options);
   } catch (const Fault& fault) {
-    const std::string key = fault.location == Location::SimulatedUnitGeometry ? "pumping_unit" : "";
     simulation.failure = inputErrorText(
-        {wellFile, 0, key,
+        {wellFile, 0, "",
          "the forward model cannot simulate this well: " + (fault.detail.empty() ? faultMessage(fault) : fault.detail)});
     return simulation;
   }

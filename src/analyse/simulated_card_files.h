@@ -48,8 +48,9 @@ std::string shortestNumberText(double value);
 /// CardKey::Optional at `file`) and a condition. Refused, naming the file and
 /// the key: no strokes_per_minute or stroke_length_in (the model makes the
 /// card, so it needs both), no fluid_gravity, a steel rod of no standard size
-/// (the analysis has no weight for it), a tag_down not within the stroke, and
-/// a pump intake pressure not below the discharge pressure.
+/// (the analysis has no weight for it), a tag_down not within the stroke, a
+/// pumping unit whose linkage cannot turn through the whole stroke, and a
+/// pump intake pressure not below the discharge pressure.
 InputReading<SimulatedWell> simulatedWellOf(const WellFile& wellFile, const std::filesystem::path& file,
                                             const PumpCondition& condition);
 

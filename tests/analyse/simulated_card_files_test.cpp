@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -196,6 +197,8 @@ TEST(SimulatedWellOf, AWellTheModelCannotRunIsRefusedAtItsKey) {
        replaced(kSteelWell, "pump_intake_pressure_psi = 300\n", "pump_intake_pressure_psi = 1500\n"), "full",
        "well.toml: pump_intake_pressure_psi: the pump intake pressure, 1500 psi, is not below the discharge "
        "pressure, 1399 psi"},
+      {"a pitman too short", kSteelWell + replaced(kPumpingUnit, "pitman_in = 114\n", "pitman_in = 20\n"), "full",
+       "well.toml: pumping_unit: a linkage that cannot turn: the pitman cannot reach the beam"},
       {"casing pressure above discharge",
        replaced(kSteelWell, "pump_intake_pressure_psi = 300\n", "casing_pressure_psi = 2000\n"), "full",
        "well.toml: casing_pressure_psi: the pump intake pressure, 2000 psi"},
@@ -214,29 +217,48 @@ TEST(SimulatedWellOf, AWellTheModelCannotRunIsRefusedAtItsKey) {
   }
 }
 
-/// Wells simulated once for the tests of the files they give, in a folder
-/// of their own.
+/// Wells simulated once a test process for the tests of the files they
+/// give, in a folder of the process's own (the tests may run as processes
+/// side by side).
 class SimulatedCardFiles : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder = fs::path(::testing::TempDir()) / "pumpcard-simulated-card-files";
+    folder = fs::path(::testing::TempDir()) / ("pumpcard-simulated-card-files-" + std::to_string(::getpid()));
     fs::remove_all(folder);
-    steelFull = simulated("steel.toml", kSteelWell, "full");
-    steelPound = simulated("steel.toml", kSteelWell, "fluid_pound:0.6");
-    steelCrank = simulated("crank.toml", kSteelWell + kPumpingUnit, "full");
-    tapered = simulated("tapered.toml", kTaperedWell, "full");
   }
   static void TearDownTestSuite() {
     std::error_code error;
     fs::remove_all(folder, error);
   }
 
+  static const WellSimulation& steelFull() {
+    static const WellSimulation simulation = simulated("steel.toml", kSteelWell, "full");
+    return simulation;
+  }
+  static const WellSimulation& steelPound() {
+    static const WellSimulation simulation = simulated("steel.toml", kSteelWell, "fluid_pound:0.6");
+    return simulation;
+  }
+  static const WellSimulation& steelCrank() {
+    static const WellSimulation simulation = simulated("crank.toml", kSteelWell + kPumpingUnit, "full");
+    return simulation;
+  }
+  static const WellSimulation& tapered() {
+    static const WellSimulation simulation = simulated("tapered.toml", kTaperedWell, "full");
+    return simulation;
+  }
+
+  /// The well file `name` in the folder, with `text`.
+  static fs::path wellFileOf(const std::string& name, const std::string& text) {
+    writeWholeFile(folder / name, text);
+    return folder / name;
+  }
+
   static WellSimulation simulated(const std::string& name, const std::string& text, const std::string& condition,
                                   std::optional<CardNoise> noise = std::nullopt) {
-    writeWholeFile(folder / name, text);
     SimulationOptions options;
     options.noise = noise;
-    WellSimulation simulation = simulateWellFile(folder / name, conditionOf(condition), options, "card.csv");
+    WellSimulation simulation = simulateWellFile(wellFileOf(name, text), conditionOf(condition), options, "card.csv");
     EXPECT_TRUE(simulation.files) << simulation.failure;
     EXPECT_TRUE(simulation.card && simulation.card->repeated);
     return simulation;
@@ -251,14 +273,13 @@ class SimulatedCardFiles : public ::testing::Test {
   }
 
   static inline fs::path folder;
-  static inline WellSimulation steelFull, steelPound, steelCrank, tapered;
 };
 
 TEST_F(SimulatedCardFiles, TheWrittenWellFileReadsBackAsTheSameWell) {
-  const InputReading<WellFile> source = readWellFile(folder / "tapered.toml", CardKey::Optional);
+  const InputReading<WellFile> reading = writtenWellFile(tapered(), folder / "tapered-out");
+  const InputReading<WellFile> source = readWellFile(wellFileOf("tapered.toml", kTaperedWell), CardKey::Optional);
   ASSERT_TRUE(source.ok());
-  const InputReading<WellFile> reading = writtenWellFile(tapered, folder / "tapered-out");
-  ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error) << "\n" << tapered.files->wellFile;
+  ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error) << "\n" << tapered().files->wellFile;
   EXPECT_TRUE(reading.warnings.empty());
   const WellFile& original = *source.record;
   const WellFile& written = *reading.record;
@@ -304,12 +325,12 @@ TEST_F(SimulatedCardFiles, TheWrittenWellFileReadsBackAsTheSameWell) {
 TEST_F(SimulatedCardFiles, TheValveTestsAreThoseOfASoundPump) {
   const double buoyantRods = 2.904 * 3000 - 62.4 * (kPi / 4 / 144) * 3000;
   const double fluidLoad = (100 + 3000 / 2.31 - 300) * kPi / 4 * 1.5 * 1.5;
-  const SoundValveTests tests = soundValveTests(*steelFull.card);
+  const SoundValveTests tests = soundValveTests(*steelFull().card);
   EXPECT_NEAR(tests.standingValveLb, buoyantRods, 1);
   EXPECT_NEAR(tests.travellingValveLb, buoyantRods + fluidLoad, 1);
   EXPECT_NEAR(tests.counterbalanceLb, buoyantRods + fluidLoad / 2, 1);
 
-  const InputReading<WellFile> reading = writtenWellFile(steelFull, folder / "steel-out");
+  const InputReading<WellFile> reading = writtenWellFile(steelFull(), folder / "steel-out");
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
   EXPECT_EQ(reading.record->standingValveLb, std::lround(tests.standingValveLb));
   EXPECT_EQ(reading.record->travellingValveLb, std::lround(tests.travellingValveLb));
@@ -325,7 +346,7 @@ TEST_F(SimulatedCardFiles, TheValveTestsAreThoseOfASoundPump) {
 // a test load beyond the analysis's 16-bit pounds is left out as not
 // measured, and a condition that frees the tubing writes it unanchored.
 TEST_F(SimulatedCardFiles, ALoadBeyondWholePoundsIsLeftOutAndUnanchoredIsWritten) {
-  const InputReading<WellFile> source = readWellFile(folder / "steel.toml", CardKey::Optional);
+  const InputReading<WellFile> source = readWellFile(wellFileOf("steel.toml", kSteelWell), CardKey::Optional);
   ASSERT_TRUE(source.ok());
   SimulationRun run{folder / "steel.toml", *source.record, {}, {}, "card.csv"};
   run.well = *simulatedWellOf(run.source, run.sourceWellFile, {PumpConditionKind::Unanchored, 0}).record;
@@ -351,12 +372,12 @@ TEST_F(SimulatedCardFiles, TheCardReadsBackAsOneStrokeOfTheSimulatedLengthAndSpe
   struct Case {
     const char* what;
     const WellSimulation* simulation;
-    const char* wellFile;
+    std::string wellFile;
     double strokeTolerance;  ///< in: a crank's top falls between two samples
   };
   const Case cases[] = {
-      {"harmonic", &steelFull, "steel.toml", 1e-9},
-      {"conventional unit", &steelCrank, "crank.toml", 0.05},
+      {"harmonic", &steelFull(), kSteelWell, 1e-9},
+      {"conventional unit", &steelCrank(), kSteelWell + kPumpingUnit, 0.05},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -367,7 +388,7 @@ TEST_F(SimulatedCardFiles, TheCardReadsBackAsOneStrokeOfTheSimulatedLengthAndSpe
     EXPECT_EQ(samples.record->time, card.time);
     EXPECT_EQ(samples.record->position, card.surfacePosition);
     EXPECT_EQ(samples.record->load, card.surfaceLoad);
-    const InputReading<WellFile> well = readWellFile(folder / c.wellFile, CardKey::Optional);
+    const InputReading<WellFile> well = readWellFile(wellFileOf("well.toml", c.wellFile), CardKey::Optional);
     ASSERT_TRUE(well.ok());
     const InputReading<Stroke> stroke = strokeOfCard(*samples.record, *well.record);
     ASSERT_TRUE(stroke.ok()) << inputErrorText(stroke.error);
@@ -378,7 +399,7 @@ TEST_F(SimulatedCardFiles, TheCardReadsBackAsOneStrokeOfTheSimulatedLengthAndSpe
     EXPECT_NEAR(*stroke.record->strokesPerMinute, 12, 1e-9);
   }
   // The conventional unit's linkage is not harmonic motion.
-  const SimulatedCard& crank = *steelCrank.card;
+  const SimulatedCard& crank = *steelCrank().card;
   double largestDeparture = 0;
   for (std::size_t i = 0; i < crank.time.size(); ++i) {
     const double harmonic = 32 * (1 - std::cos(2 * kPi * crank.time[i] / 5));
@@ -388,8 +409,8 @@ TEST_F(SimulatedCardFiles, TheCardReadsBackAsOneStrokeOfTheSimulatedLengthAndSpe
 }
 
 TEST_F(SimulatedCardFiles, TheTruthIsTheModelsPumpCard) {
-  const nlohmann::json truth = nlohmann::json::parse(steelPound.files->truth);
-  const SimulatedCard& card = *steelPound.card;
+  const nlohmann::json truth = nlohmann::json::parse(steelPound().files->truth);
+  const SimulatedCard& card = *steelPound().card;
   EXPECT_EQ(truth["well"], "Steel 1");
   EXPECT_EQ(truth["condition"]["name"], "fluid_pound");
   EXPECT_EQ(truth["condition"]["value"], 0.6);
@@ -447,10 +468,10 @@ TEST_F(SimulatedCardFiles, ASeedGivesTheSameFilesAndNoiseComesOnlyWhenAsked) {
   EXPECT_EQ(first.files->wellFile, second.files->wellFile);
   EXPECT_EQ(first.files->truth, second.files->truth);
   EXPECT_NE(first.files->card, otherSeed.files->card);
-  EXPECT_EQ(first.files->wellFile, steelPound.files->wellFile);
+  EXPECT_EQ(first.files->wellFile, steelPound().files->wellFile);
 
-  const SimulatedCard& quiet = *steelPound.card;
-  EXPECT_EQ(steelPound.files->card, simulatedCardCsv(quiet));
+  const SimulatedCard& quiet = *steelPound().card;
+  EXPECT_EQ(steelPound().files->card, simulatedCardCsv(quiet));
   const SimulatedCard& noisy = *first.card;
   double largestLoad = 0;
   double largestPosition = 0;
@@ -465,7 +486,7 @@ TEST_F(SimulatedCardFiles, ASeedGivesTheSameFilesAndNoiseComesOnlyWhenAsked) {
   EXPECT_GT(largestPosition, 0.04);
 
   const nlohmann::json truth = nlohmann::json::parse(first.files->truth);
-  const nlohmann::json quietTruth = nlohmann::json::parse(steelPound.files->truth);
+  const nlohmann::json quietTruth = nlohmann::json::parse(steelPound().files->truth);
   EXPECT_EQ(truth["pump_card"], quietTruth["pump_card"]);
   EXPECT_EQ(truth["noise"]["load_lb"], 25);
   EXPECT_EQ(truth["noise"]["position_in"], 0.05);
