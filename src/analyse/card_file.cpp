@@ -25,8 +25,8 @@ std::string_view trimmedBlanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-/// A decimal number filling the whole field: digits, sign, point and exponent
-/// only, so that "nan", "inf" and hexadecimal forms are refused.
+}  // namespace
+
 std::optional<double> decimalField(std::string_view field) {
   field = trimmedBlanks(field);
   if (field.size() > 1 && field[0] == '+' && field[1] != '-') field.remove_prefix(1);
@@ -36,6 +36,8 @@ std::optional<double> decimalField(std::string_view field) {
   if (status != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
+
+namespace {
 
 std::vector<std::string_view> fieldsOf(std::string_view line) {
   std::vector<std::string_view> fields;

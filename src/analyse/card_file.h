@@ -24,6 +24,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "analyse/input_error.h"
@@ -49,6 +51,11 @@ struct CardSamples {
 /// than 20 samples; JSON arrays of different lengths or a key other than the
 /// three; a time not after the one before.
 InputReading<CardSamples> readCardFile(const std::filesystem::path& file);
+
+/// A decimal number filling the whole field, blanks around it allowed:
+/// digits, sign, point and exponent only, finite, so that "nan", "inf",
+/// hexadecimal forms and "12,5" are refused ("-3.5e2" -> -350).
+std::optional<double> decimalField(std::string_view field);
 
 /// The error for one sample of a card: at its line for a CSV file, at the
 /// given column's index for JSON ("position[17]").

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/demo.h"
 #include "app/program.h"
+#include "app/simulate_command.h"
 
 using namespace pumpcard;
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   // The digital-card path has commands of its own.
   if (!arguments.empty() && arguments[0] == "analyse") {
     return runAnalyseCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  }
+  if (!arguments.empty() && arguments[0] == "simulate") {
+    return runSimulateCommand({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
   }
   const std::optional<CommandLine> options = parseCommandLine(arguments);
   if (!options) {

@@ -25,7 +25,7 @@ enum class PumpConditionKind {
   TagDown,              ///< value: inches before the bottom of its stroke the plunger meets the barrel's foot
 };
 
-struct PumpCondition {
+struct SimulatedCondition {
   PumpConditionKind kind = PumpConditionKind::Full;
   double value = 0;
 };
@@ -47,7 +47,7 @@ struct SimulatedWell {
   double tubingOdIn = 2.875;
   double tubingIdIn = 2.441;
   std::optional<CrankGeometry> crank;  ///< none: harmonic motion
-  PumpCondition condition;
+  SimulatedCondition condition;
 };
 
 /// Additive noise on the surface card, uniform within ± the amplitudes.
