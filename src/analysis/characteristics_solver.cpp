@@ -133,38 +133,75 @@ WholeStepKernel wholeStepKernel(const WholeStepTerms& t) {
   return kernel;
 }
 
-/// Point k of a whole step by the predictor alone, with the formulas and the
-/// order of operations of the checked point and its roundings to single as
-/// plain casts. Stores the point and returns true when its displacement test
-/// passes at once and every value is finite; otherwise stores nothing, and
-/// the checked point takes it from the start, so its faults and corrector
-/// passes are exactly those of the checked march.
-inline bool predictedWholePoint(const float* __restrict aboveU, const float* __restrict aboveE,
-                                const float* __restrict aboveV, float* __restrict belowU,
-                                float* __restrict belowE, float* __restrict belowV, int k,
-                                const WholeStepKernel& kernel) {
-  const float uA = aboveU[k], eA = aboveE[k], vA = aboveV[k];
-  const float uB = aboveU[k + 1], eB = aboveE[k + 1], vB = aboveV[k + 1];
-  const Wide cp = kernel.cp;
-  const Wide cm = kernel.cm;
-  const Wide sum = kernel.coefficientSum;
-  const Wide halfSpacing = kernel.halfSpacing;
-  const Wide quarterStep = kernel.quarterStep;
-  const float alpha = static_cast<float>(Wide{eA} - cm * vA);
-  const float beta = static_cast<float>(Wide{eB} + cp * vB);
-  const float vP = static_cast<float>((Wide{beta} - alpha) / sum);
-  const float eP = static_cast<float>((beta * cp + alpha * cm) / sum);
-  const float late = static_cast<float>(uB + (Wide{eB} + eP) * halfSpacing - quarterStep * (Wide{vB} + vP));
-  const float early = static_cast<float>(uA + (Wide{eA} + eP) * halfSpacing + quarterStep * (Wide{vA} + vP));
-  const float gap = static_cast<float>(std::fabs(Wide{late} - early));
-  const float u = static_cast<float>((Wide{early} + late) / 2);
-  const bool nonFinite = isNonFiniteSingle(alpha) | isNonFiniteSingle(beta) | isNonFiniteSingle(vP) |
-                         isNonFiniteSingle(eP) | isNonFiniteSingle(late) | isNonFiniteSingle(early) |
-                         isNonFiniteSingle(gap) | isNonFiniteSingle(u);
-  if (nonFinite || !(gap < kernel.res)) return false;
-  belowV[k] = vP;
-  belowE[k] = eP;
-  belowU[k] = u;
+/// A barrier for the compiler alone (no instruction): every value in memory
+/// is read again after it.
+inline void readOperandsAgain() { asm volatile("" ::: "memory"); }
+
+/// Points first..last of a whole step by the predictor alone, with the
+/// formulas and the order of operations of the checked point and its
+/// roundings to single as plain casts. Returns the first point it could not
+/// store (last + 1 when it stored them all): one whose displacement test
+/// fails at once or that gives a value that is not finite. Such a point is
+/// left as it was, for the checked point to take it from the start, so that
+/// its faults and corrector passes are exactly those of the checked march.
+int predictedWholePoints(const float* aboveU, const float* aboveE, const float* aboveV, float* belowU,
+                         float* belowE, float* belowV, int first, int last, const WholeStepKernel& kernel) {
+  // The invariants are read from the kernel where they are used, as single
+  // and double operands of the extended arithmetic.
+  const float& cp = kernel.cp;
+  const float& cm = kernel.cm;
+  const double& sum = kernel.coefficientSum;
+  const float& halfSpacing = kernel.halfSpacing;
+  const float& quarterStep = kernel.quarterStep;
+  const float& res = kernel.res;
+  for (int k = first; k <= last; ++k) {
+    // The values of A and B are read where each formula uses them, so that
+    // they come into the extended registers straight from the row.
+    const float* const uA = aboveU + k;
+    const float* const eA = aboveE + k;
+    const float* const vA = aboveV + k;
+    const float* const uB = aboveU + k + 1;
+    const float* const eB = aboveE + k + 1;
+    const float* const vB = aboveV + k + 1;
+    const float alpha = static_cast<float>(Wide{*eA} - Wide{cm} * *vA);
+    const float beta = static_cast<float>(Wide{*eB} + Wide{cp} * *vB);
+    const float vP = static_cast<float>((Wide{beta} - alpha) / Wide{sum});
+    const float eP = static_cast<float>((Wide{beta} * cp + Wide{alpha} * cm) / Wide{sum});
+    // A and B are read again from their rows for the estimates: kept from
+    // the predictor, they would be spilled as extended values, and an 80-bit
+    // spill and reload costs more than reading the single values again.
+    readOperandsAgain();
+    const float late =
+        static_cast<float>(*uB + (Wide{*eB} + eP) * Wide{halfSpacing} - Wide{quarterStep} * (Wide{*vB} + vP));
+    const float early =
+        static_cast<float>(*uA + (Wide{*eA} + eP) * Wide{halfSpacing} + Wide{quarterStep} * (Wide{*vA} + vP));
+    const float gap = static_cast<float>(std::fabs(Wide{late} - early));
+    const float u = static_cast<float>((Wide{early} + late) / 2);
+    // The displacement test is also the test for a value that is not finite:
+    // an infinity or a NaN in alpha or beta carries into V(P), one in V(P) or
+    // E(P) into both estimates, and one in an estimate into their gap (the
+    // invariants are finite and the divisor is not 0), and a gap that is not
+    // finite fails the test. The mean of two finite estimates is finite.
+    if (!(gap < res)) return k;
+    belowV[k] = vP;
+    belowE[k] = eP;
+    belowU[k] = u;
+  }
+  return last + 1;
+}
+
+/// Points first..last of a whole step: by the predictor where it can, by
+/// the checked point where it cannot. Returns false when a point fails its
+/// displacement test once more than the corrector may try.
+bool wholeStepPoints(const Row& above, const Row& below, int first, int last, const WholeStepTerms& terms,
+                     const WholeStepKernel& kernel) {
+  for (int k = first; k <= last; ++k) {
+    if (kernel.exact) {
+      k = predictedWholePoints(above.U, above.E, above.V, below.U, below.E, below.V, k, last, kernel);
+      if (k > last) break;
+    }
+    if (!checkedWholePoint(above, below, k, terms)) return false;
+  }
   return true;
 }
 
@@ -173,18 +210,13 @@ inline bool predictedWholePoint(const float* __restrict aboveU, const float* __r
 /// than the corrector may try.
 bool wholeStep(const Row& above, const Row& below, int count, const WholeStepTerms& terms,
                const WholeStepKernel& kernel) {
-  for (int k = 1; k <= count; ++k) {
-    if (k == count) {
-      above.U[count + 1] = above.U[1];
-      above.E[count + 1] = above.E[1];
-      above.V[count + 1] = above.V[1];
-    }
-    if (kernel.exact && predictedWholePoint(above.U, above.E, above.V, below.U, below.E, below.V, k, kernel)) {
-      continue;
-    }
-    if (!checkedWholePoint(above, below, k, terms)) return false;
-  }
-  return true;
+  if (count < 1) return true;
+  if (!wholeStepPoints(above, below, 1, count - 1, terms, kernel)) return false;
+  // The last step meets the characteristic of step 1 again, around the cycle.
+  above.U[count + 1] = above.U[1];
+  above.E[count + 1] = above.E[1];
+  above.V[count + 1] = above.V[1];
+  return wholeStepPoints(above, below, count, count, terms, kernel);
 }
 
 /// The partial step over the remainder of a section: the row is resampled
