@@ -122,6 +122,7 @@ double doubleNumberValue(std::string_view text, Location location) {
 Answer promptedInput(Screen& screen, Keyboard& keyboard, std::string_view prompt, PromptForm form) {
   writeScreen(screen, prompt);
   if (form == PromptForm::Plain) writeScreen(screen, "? ");
+  awaitInput(screen);
   Answer answer;
   for (;;) {
     const Key key = keyboard.readKey();

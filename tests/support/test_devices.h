@@ -25,7 +25,11 @@ struct TestDevices {
   TestDevices(const TestDevices&) = delete;
   TestDevices& operator=(const TestDevices&) = delete;
 
-  std::string transcript() const { return transcriptText.str(); }
+  /// Everything shown so far.
+  std::string transcript() {
+    transcriptFrontEnd.flush();
+    return transcriptText.str();
+  }
   const std::string& report() const { return printer.printed; }
 
   std::istringstream typed;
