@@ -6,8 +6,20 @@
 namespace pumpcard {
 namespace {
 
-constexpr int cellIndex(int row, int column) {
-  return (row - 1) * VirtualDisplay::kColumns + (column - 1);
+/// Where text row 1..25 is held.
+int heldRow(const VirtualDisplay& display, int row) {
+  const int held = display.topRow + row - 1;
+  return held < VirtualDisplay::kRows ? held : held - VirtualDisplay::kRows;
+}
+
+std::size_t cellIndex(const VirtualDisplay& display, int row, int column) {
+  return static_cast<std::size_t>(heldRow(display, row) * VirtualDisplay::kColumns + (column - 1));
+}
+
+/// Where pixel (column, row) of the display is held.
+std::size_t pixelIndex(const VirtualDisplay& display, long long column, long long row) {
+  const int band = heldRow(display, static_cast<int>(row / 8) + 1);
+  return static_cast<std::size_t>((band * 8 + row % 8) * VirtualDisplay::kPixelColumns + column);
 }
 
 bool onDisplay(long long column, long long row) {
@@ -16,13 +28,14 @@ bool onDisplay(long long column, long long row) {
 }
 
 void scrollUp(VirtualDisplay& display) {
-  auto& cells = display.cells;
-  std::copy(cells.begin() + VirtualDisplay::kColumns, cells.end(), cells.begin());
-  std::fill(cells.end() - VirtualDisplay::kColumns, cells.end(), ' ');
-  auto& pixels = display.pixels;
-  const int band = 8 * VirtualDisplay::kPixelColumns;
-  std::copy(pixels.begin() + band, pixels.end(), pixels.begin());
-  std::fill(pixels.end() - band, pixels.end(), 0);
+  // The top row leaves; its storage comes back blank as the new bottom row.
+  const int leaving = display.topRow;
+  display.topRow = leaving + 1 < VirtualDisplay::kRows ? leaving + 1 : 0;
+  const auto cells = display.cells.begin() + leaving * VirtualDisplay::kColumns;
+  std::fill(cells, cells + VirtualDisplay::kColumns, ' ');
+  constexpr int kBand = 8 * VirtualDisplay::kPixelColumns;
+  const auto band = display.pixels.begin() + leaving * kBand;
+  std::fill(band, band + kBand, 0);
   ++display.scrolls;
 }
 
@@ -42,26 +55,27 @@ long long roundedQuotient(long long numerator, long long denominator) {
 }
 
 void setPixel(VirtualDisplay& display, long long column, long long row) {
-  if (onDisplay(column, row)) {
-    display.pixels[static_cast<std::size_t>(row * VirtualDisplay::kPixelColumns + column)] = 1;
-  }
+  if (onDisplay(column, row)) display.pixels[pixelIndex(display, column, row)] = 1;
 }
 
 }  // namespace
 
 char displayCell(const VirtualDisplay& display, int row, int column) {
-  return display.cells[static_cast<std::size_t>(cellIndex(row, column))];
+  return display.cells[cellIndex(display, row, column)];
 }
 
 bool displayPixel(const VirtualDisplay& display, int pixelColumn, int pixelRow) {
-  return onDisplay(pixelColumn, pixelRow) &&
-         display.pixels[static_cast<std::size_t>(pixelRow * VirtualDisplay::kPixelColumns +
-                                                 pixelColumn)] != 0;
+  return onDisplay(pixelColumn, pixelRow) && display.pixels[pixelIndex(display, pixelColumn, pixelRow)] != 0;
+}
+
+const uint8_t* displayPixelRow(const VirtualDisplay& display, int pixelRow) {
+  return display.pixels.data() + pixelIndex(display, 0, pixelRow);
 }
 
 void clearDisplay(VirtualDisplay& display) {
   display.cells = VirtualDisplay::filledCells();
   std::fill(display.pixels.begin(), display.pixels.end(), 0);
+  display.topRow = 0;
   display.row = 1;
   display.column = 1;
 }
@@ -74,7 +88,7 @@ void moveDisplayCursor(VirtualDisplay& display, int row, int column) {
 void writeDisplayText(VirtualDisplay& display, std::string_view text) {
   for (const char c : text) {
     if (display.column > VirtualDisplay::kColumns) nextLine(display);
-    display.cells[static_cast<std::size_t>(cellIndex(display.row, display.column))] = c;
+    display.cells[cellIndex(display, display.row, display.column)] = c;
     ++display.column;
   }
 }
@@ -90,7 +104,7 @@ void eraseDisplayCharacter(VirtualDisplay& display) {
   } else {
     return;
   }
-  display.cells[static_cast<std::size_t>(cellIndex(display.row, display.column))] = ' ';
+  display.cells[cellIndex(display, display.row, display.column)] = ' ';
 }
 
 void drawDisplayLine(VirtualDisplay& display, long long column0, long long row0, long long column1,
@@ -125,8 +139,7 @@ void drawDisplayLine(VirtualDisplay& display, long long column0, long long row0,
 
 void invertDisplayPixel(VirtualDisplay& display, long long column, long long row) {
   if (!onDisplay(column, row)) return;
-  auto& pixel = display.pixels[static_cast<std::size_t>(row * VirtualDisplay::kPixelColumns + column)];
-  pixel ^= 1;
+  display.pixels[pixelIndex(display, column, row)] ^= 1;
 }
 
 }  // namespace pumpcard

@@ -1,6 +1,12 @@
 #pragma once
 // The display of the machine: 640 by 200 pixels of two-colour graphics on which
 // text stands in 25 rows of 80 columns, each character cell 8 by 8 pixels.
+//
+// The text rows and their bands of 8 pixel rows are held as a ring: scrolling
+// up one line moves where the top row starts and blanks the row that comes in
+// at the bottom, so a point list that scrolls with every line does not move
+// the whole picture each time. Read the display through displayCell,
+// displayPixel and displayPixelRow, which know where each row is held.
 
 #include <array>
 #include <cstdint>
@@ -17,6 +23,8 @@ struct VirtualDisplay {
 
   std::array<char, kRows * kColumns> cells = filledCells();
   std::vector<uint8_t> pixels = std::vector<uint8_t>(kPixelColumns * kPixelRows, 0);
+  /// The held row that shows text row 1 (and its band of pixel rows), 0..24.
+  int topRow = 0;
   int row = 1;     ///< cursor row, 1..25
   int column = 1;  ///< cursor column, 1..80; 81 while a full line waits to wrap
   /// How many times the display has scrolled up one text row since it was
@@ -32,6 +40,8 @@ struct VirtualDisplay {
 
 char displayCell(const VirtualDisplay& display, int row, int column);
 bool displayPixel(const VirtualDisplay& display, int pixelColumn, int pixelRow);
+/// The 640 pixels of pixel row 0..199 from the left, one byte each (0 or 1).
+const uint8_t* displayPixelRow(const VirtualDisplay& display, int pixelRow);
 
 void clearDisplay(VirtualDisplay& display);
 void moveDisplayCursor(VirtualDisplay& display, int row, int column);
