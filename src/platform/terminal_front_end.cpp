@@ -41,11 +41,15 @@ char32_t brailleCharacter(const VirtualDisplay& display, int row, int column) {
   // left four are the low half of the word on this (little-endian) host.
   static_assert(std::endian::native == std::endian::little);
   constexpr uint64_t kLeftHalf = 0x00000000FFFFFFFFull;
+  // The eight pixel rows of a text row are held one after the other.
+  const uint8_t* cellTop = display.pixels.data() +
+                           static_cast<std::size_t>(heldDisplayRow(display, row) * 8) * VirtualDisplay::kPixelColumns +
+                           static_cast<std::size_t>((column - 1) * 8);
   uint64_t pixelRows[8];
   uint64_t any = 0;
   for (int pixelRow = 0; pixelRow < 8; ++pixelRow) {
     std::memcpy(&pixelRows[pixelRow],
-                displayPixelRow(display, (row - 1) * 8 + pixelRow) + static_cast<std::size_t>((column - 1) * 8), 8);
+                cellTop + static_cast<std::size_t>(pixelRow) * VirtualDisplay::kPixelColumns, 8);
     any |= pixelRows[pixelRow];
   }
   if (any == 0) return 0x2800;

@@ -6,20 +6,14 @@
 namespace pumpcard {
 namespace {
 
-/// Where text row 1..25 is held.
-int heldRow(const VirtualDisplay& display, int row) {
-  const int held = display.topRow + row - 1;
-  return held < VirtualDisplay::kRows ? held : held - VirtualDisplay::kRows;
-}
-
 std::size_t cellIndex(const VirtualDisplay& display, int row, int column) {
-  return static_cast<std::size_t>(heldRow(display, row) * VirtualDisplay::kColumns + (column - 1));
+  return static_cast<std::size_t>(heldDisplayRow(display, row) * VirtualDisplay::kColumns + (column - 1));
 }
 
-/// Where pixel (column, row) of the display is held.
+/// Where pixel (column, row) of the display is held; both on the display.
 std::size_t pixelIndex(const VirtualDisplay& display, long long column, long long row) {
-  const int band = heldRow(display, static_cast<int>(row / 8) + 1);
-  return static_cast<std::size_t>((band * 8 + row % 8) * VirtualDisplay::kPixelColumns + column);
+  return static_cast<std::size_t>(displayPixelRow(display, static_cast<int>(row)) - display.pixels.data()) +
+         static_cast<std::size_t>(column);
 }
 
 bool onDisplay(long long column, long long row) {
@@ -60,17 +54,10 @@ void setPixel(VirtualDisplay& display, long long column, long long row) {
 
 }  // namespace
 
-char displayCell(const VirtualDisplay& display, int row, int column) {
-  return display.cells[cellIndex(display, row, column)];
-}
-
 bool displayPixel(const VirtualDisplay& display, int pixelColumn, int pixelRow) {
   return onDisplay(pixelColumn, pixelRow) && display.pixels[pixelIndex(display, pixelColumn, pixelRow)] != 0;
 }
 
-const uint8_t* displayPixelRow(const VirtualDisplay& display, int pixelRow) {
-  return display.pixels.data() + pixelIndex(display, 0, pixelRow);
-}
 
 void clearDisplay(VirtualDisplay& display) {
   display.cells = VirtualDisplay::filledCells();

@@ -38,10 +38,27 @@ struct VirtualDisplay {
   }
 };
 
-char displayCell(const VirtualDisplay& display, int row, int column);
-bool displayPixel(const VirtualDisplay& display, int pixelColumn, int pixelRow);
+/// Where text row 1..25 (with its band of pixel rows) is held, 0..24.
+inline int heldDisplayRow(const VirtualDisplay& display, int row) {
+  const int held = display.topRow + row - 1;
+  return held < VirtualDisplay::kRows ? held : held - VirtualDisplay::kRows;
+}
+
+/// The character of text row 1..25, column 1..80.
+inline char displayCell(const VirtualDisplay& display, int row, int column) {
+  return display.cells[static_cast<std::size_t>(heldDisplayRow(display, row) * VirtualDisplay::kColumns +
+                                                (column - 1))];
+}
+
 /// The 640 pixels of pixel row 0..199 from the left, one byte each (0 or 1).
-const uint8_t* displayPixelRow(const VirtualDisplay& display, int pixelRow);
+/// The eight pixel rows of one text row follow each other, 640 bytes apart.
+inline const uint8_t* displayPixelRow(const VirtualDisplay& display, int pixelRow) {
+  const int held = heldDisplayRow(display, pixelRow / 8 + 1) * 8 + pixelRow % 8;
+  return display.pixels.data() + static_cast<std::size_t>(held) * VirtualDisplay::kPixelColumns;
+}
+
+/// Whether a pixel is lit; a pixel off the display is not.
+bool displayPixel(const VirtualDisplay& display, int pixelColumn, int pixelRow);
 
 void clearDisplay(VirtualDisplay& display);
 void moveDisplayCursor(VirtualDisplay& display, int row, int column);
