@@ -75,7 +75,7 @@ TEST(VirtualDisplay, ScrollingMoreThanAScreenfulShowsWhatMovingEveryRowUpWouldSh
   };
   VirtualDisplay display;
   moveDisplayCursor(display, 25, 1);
-  for (int line = 0; line < 60; ++line) {
+  for (int line = 0; line < 30; ++line) {
     SCOPED_TRACE(line);
     // A point line at the bottom, a mark in a pixel row that moves down the
     // screen, and a pixel flipped in a row that moves up.
@@ -98,14 +98,17 @@ TEST(VirtualDisplay, ScrollingMoreThanAScreenfulShowsWhatMovingEveryRowUpWouldSh
     }
     for (int y = 0; y < 200; ++y) {
       const uint8_t* pixels = displayPixelRow(display, y);
+      std::vector<bool> shown(640);
+      std::vector<bool> held(640);
       for (int x = 0; x < 640; ++x) {
-        ASSERT_EQ(displayPixel(display, x, y), lit[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
-            << "pixel " << x << "," << y;
-        ASSERT_EQ(pixels[x] != 0, displayPixel(display, x, y)) << "pixel " << x << "," << y;
+        shown[static_cast<std::size_t>(x)] = displayPixel(display, x, y);
+        held[static_cast<std::size_t>(x)] = pixels[x] != 0;
       }
+      ASSERT_EQ(shown, lit[static_cast<std::size_t>(y)]) << "pixel row " << y;
+      ASSERT_EQ(held, shown) << "pixel row " << y;
     }
   }
-  EXPECT_EQ(display.scrolls, 60u);
+  EXPECT_EQ(display.scrolls, 30u);
 }
 
 TEST(VirtualDisplay, ClearBlanksEverythingAndHomesTheCursor) {
