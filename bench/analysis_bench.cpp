@@ -1,15 +1,18 @@
 // The whole analysis of the steel example, from the first tablet record to
-// the last report line; and the digitizing loop against a tablet that sends
+// the last report line (run with --benchmark_repetitions=N for the min and
+// median of N runs); and the digitizing loop against a tablet that sends
 // its replies at the pace of a 9600 bit/s line, in queries per second
 // against the line's own limit.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "../tests/support/tablet_bench.h"
 #include "../tests/support/whole_file.h"
@@ -44,7 +47,9 @@ void wholeAnalysis(benchmark::State& run) {
   }
   fs::remove_all(drive);
 }
-BENCHMARK(wholeAnalysis)->Unit(benchmark::kMillisecond);
+double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+BENCHMARK(wholeAnalysis)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 
 using Clock = std::chrono::steady_clock;
 

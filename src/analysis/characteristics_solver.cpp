@@ -1,6 +1,7 @@
 #include "analysis/characteristics_solver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/arithmetic.h"
@@ -41,63 +42,181 @@ struct MarchInputs {
 
 constexpr int kMaxCorrectorPasses = 10;
 
+/// The extended constants of a section's whole steps, as the checked point
+/// evaluates them.
+struct WholeStepTerms {
+  Wide cp;
+  Wide cm;
+  Wide halfSpacing;
+  Wide quarterStep;
+  Wide dampingTime;
+  Wide c;
+  float res;
+};
+
+WholeStepTerms wholeStepTerms(const MarchInputs& in, const WholeStepConstants& constants, Wide c) {
+  return {constants.CoefficientPlus, constants.CoefficientMinus, Wide{constants.NodeSpacing} / 2,
+          in.dt / 4,                 in.dt * in.damping,         c,
+          in.res};
+}
+
+/// Point k of a whole step with every store checked: the predictor, then
+/// the displacement test and as many corrector passes as it takes. Returns
+/// false when the point fails its displacement test once more than the
+/// corrector may try.
+bool checkedWholePoint(const Row& above, const Row& below, int k, const WholeStepTerms& t) {
+  const Wide cp = t.cp;
+  const Wide cm = t.cm;
+  const Wide c = t.c;
+  int16_t correctorCount = 0;
+  // A is the node above at step k, B the node above at step k + 1; P lies
+  // on the node below, half a time step after A and half before B.
+  const Wide uA = above.U[k], eA = above.E[k], vA = above.V[k];
+  const Wide uB = above.U[k + 1], eB = above.E[k + 1], vB = above.V[k + 1];
+  const float alpha = storeSingle(eA - cm * vA, Location::WholeStepPredictor);
+  const float beta = storeSingle(eB + cp * vB, Location::WholeStepPredictor);
+  float vP = storeSingle(divide(Wide{beta} - alpha, cp + cm, Location::WholeStepPredictor),
+                         Location::WholeStepPredictor);
+  float eP = storeSingle(divide(beta * cp + alpha * cm, cp + cm, Location::WholeStepPredictor),
+                         Location::WholeStepPredictor);
+  below.V[k] = vP;
+  below.E[k] = eP;
+  for (;;) {
+    // The displacement of P reached from B and from A, each by the
+    // trapezoid of its strain over depth and its velocity over time.
+    const float lateEstimate =
+        storeSingle(uB + (eB + eP) * t.halfSpacing - t.quarterStep * (vB + vP), Location::WholeStepEstimates);
+    const float earlyEstimate =
+        storeSingle(uA + (eA + eP) * t.halfSpacing + t.quarterStep * (vA + vP), Location::WholeStepEstimates);
+    const float estimateGap =
+        storeSingle(std::fabs(Wide{lateEstimate} - earlyEstimate), Location::WholeStepEstimates);
+    if (estimateGap < t.res) {
+      below.U[k] = storeSingle((Wide{earlyEstimate} + lateEstimate) / 2, Location::WholeStepEstimates);
+      return true;
+    }
+    ++correctorCount;
+    // The two characteristic relations again, with the damping averaged
+    // over the current V(P); c is not 0, the section constants divided by it.
+    const float qA = storeSingle(eA - vA / c + (vA + vP) * t.dampingTime / (4 * c), Location::WholeStepCorrector);
+    const float qB = storeSingle(eB + vB / c + (vB + vP) * t.dampingTime / (4 * c), Location::WholeStepCorrector);
+    eP = storeSingle((Wide{qB} + qA) / 2, Location::WholeStepCorrector);
+    vP = storeSingle((Wide{qB} - qA) * c / 2, Location::WholeStepCorrector);
+    below.E[k] = eP;
+    below.V[k] = vP;
+    if (correctorCount > kMaxCorrectorPasses) return false;
+  }
+}
+
+/// The invariants of the hot loop of a whole step, each held in the
+/// narrowest type that keeps its extended value exactly, so that the loop
+/// reads them as single or double operands and spills nothing of 80 bits.
+struct WholeStepKernel {
+  float cp;
+  float cm;
+  double coefficientSum;  ///< cp + cm, exact in double when `exact`
+  float halfSpacing;
+  float quarterStep;
+  float res;
+  bool exact;  ///< every copy equals the extended value the checked point uses
+};
+
+WholeStepKernel wholeStepKernel(const WholeStepTerms& t) {
+  WholeStepKernel kernel;
+  kernel.cp = static_cast<float>(t.cp);
+  kernel.cm = static_cast<float>(t.cm);
+  kernel.coefficientSum = static_cast<double>(t.cp + t.cm);
+  kernel.halfSpacing = static_cast<float>(t.halfSpacing);
+  kernel.quarterStep = static_cast<float>(t.quarterStep);
+  kernel.res = t.res;
+  kernel.exact = Wide{kernel.coefficientSum} == t.cp + t.cm && Wide{kernel.halfSpacing} == t.halfSpacing &&
+                 Wide{kernel.quarterStep} == t.quarterStep && t.cp + t.cm != 0;
+  return kernel;
+}
+
+/// A barrier for the compiler alone (no instruction): every value in memory
+/// is read again after it.
+inline void readOperandsAgain() { asm volatile("" ::: "memory"); }
+
+/// Points first..last of a whole step by the predictor alone, with the
+/// formulas and the order of operations of the checked point and its
+/// roundings to single as plain casts. Returns the first point it could not
+/// store (last + 1 when it stored them all): one whose displacement test
+/// fails at once or that gives a value that is not finite. Such a point is
+/// left as it was, for the checked point to take it from the start, so that
+/// its faults and corrector passes are exactly those of the checked march.
+int predictedWholePoints(const float* aboveU, const float* aboveE, const float* aboveV, float* belowU,
+                         float* belowE, float* belowV, int first, int last, const WholeStepKernel& kernel) {
+  // The invariants are read from the kernel where they are used, as single
+  // and double operands of the extended arithmetic.
+  const float& cp = kernel.cp;
+  const float& cm = kernel.cm;
+  const double& sum = kernel.coefficientSum;
+  const float& halfSpacing = kernel.halfSpacing;
+  const float& quarterStep = kernel.quarterStep;
+  const float& res = kernel.res;
+  for (int k = first; k <= last; ++k) {
+    // The values of A and B are read where each formula uses them, so that
+    // they come into the extended registers straight from the row.
+    const float* const uA = aboveU + k;
+    const float* const eA = aboveE + k;
+    const float* const vA = aboveV + k;
+    const float* const uB = aboveU + k + 1;
+    const float* const eB = aboveE + k + 1;
+    const float* const vB = aboveV + k + 1;
+    const float alpha = static_cast<float>(Wide{*eA} - Wide{cm} * *vA);
+    const float beta = static_cast<float>(Wide{*eB} + Wide{cp} * *vB);
+    const float vP = static_cast<float>((Wide{beta} - alpha) / Wide{sum});
+    const float eP = static_cast<float>((Wide{beta} * cp + Wide{alpha} * cm) / Wide{sum});
+    // A and B are read again from their rows for the estimates: kept from
+    // the predictor, they would be spilled as extended values, and an 80-bit
+    // spill and reload costs more than reading the single values again.
+    readOperandsAgain();
+    const float late =
+        static_cast<float>(*uB + (Wide{*eB} + eP) * Wide{halfSpacing} - Wide{quarterStep} * (Wide{*vB} + vP));
+    const float early =
+        static_cast<float>(*uA + (Wide{*eA} + eP) * Wide{halfSpacing} + Wide{quarterStep} * (Wide{*vA} + vP));
+    const float gap = static_cast<float>(std::fabs(Wide{late} - early));
+    const float u = static_cast<float>((Wide{early} + late) / 2);
+    // The displacement test is also the test for a value that is not finite:
+    // an infinity or a NaN in alpha or beta carries into V(P), one in V(P) or
+    // E(P) into both estimates, and one in an estimate into their gap (the
+    // invariants are finite and the divisor is not 0), and a gap that is not
+    // finite fails the test. The mean of two finite estimates is finite.
+    if (!(gap < res)) return k;
+    belowV[k] = vP;
+    belowE[k] = eP;
+    belowU[k] = u;
+  }
+  return last + 1;
+}
+
+/// Points first..last of a whole step: by the predictor where it can, by
+/// the checked point where it cannot. Returns false when a point fails its
+/// displacement test once more than the corrector may try.
+bool wholeStepPoints(const Row& above, const Row& below, int first, int last, const WholeStepTerms& terms,
+                     const WholeStepKernel& kernel) {
+  for (int k = first; k <= last; ++k) {
+    if (kernel.exact) {
+      k = predictedWholePoints(above.U, above.E, above.V, below.U, below.E, below.V, k, last, kernel);
+      if (k > last) break;
+    }
+    if (!checkedWholePoint(above, below, k, terms)) return false;
+  }
+  return true;
+}
+
 /// One whole step from node `above` to node `below` for every step of the
 /// cycle. Returns false when a point fails its displacement test once more
 /// than the corrector may try.
-bool wholeStep(const Row& above, const Row& below, const MarchInputs& in, const WholeStepConstants& constants,
-               Wide c) {
-  const int count = in.gridCount;
-  const Wide cp = constants.CoefficientPlus;
-  const Wide cm = constants.CoefficientMinus;
-  const Wide halfSpacing = Wide{constants.NodeSpacing} / 2;
-  const Wide quarterStep = in.dt / 4;
-  const Wide dampingTime = in.dt * in.damping;
-  int16_t correctorCount = 0;
-  for (int k = 1; k <= count; ++k) {
-    if (k == count) {
-      above.U[count + 1] = above.U[1];
-      above.E[count + 1] = above.E[1];
-      above.V[count + 1] = above.V[1];
-    }
-    // A is the node above at step k, B the node above at step k + 1; P lies
-    // on the node below, half a time step after A and half before B.
-    const Wide uA = above.U[k], eA = above.E[k], vA = above.V[k];
-    const Wide uB = above.U[k + 1], eB = above.E[k + 1], vB = above.V[k + 1];
-    const float alpha = storeSingle(eA - cm * vA, Location::WholeStepPredictor);
-    const float beta = storeSingle(eB + cp * vB, Location::WholeStepPredictor);
-    float vP = storeSingle(divide(Wide{beta} - alpha, cp + cm, Location::WholeStepPredictor),
-                           Location::WholeStepPredictor);
-    float eP = storeSingle(divide(beta * cp + alpha * cm, cp + cm, Location::WholeStepPredictor),
-                           Location::WholeStepPredictor);
-    below.V[k] = vP;
-    below.E[k] = eP;
-    for (;;) {
-      // The displacement of P reached from B and from A, each by the
-      // trapezoid of its strain over depth and its velocity over time.
-      const float lateEstimate =
-          storeSingle(uB + (eB + eP) * halfSpacing - quarterStep * (vB + vP), Location::WholeStepEstimates);
-      const float earlyEstimate =
-          storeSingle(uA + (eA + eP) * halfSpacing + quarterStep * (vA + vP), Location::WholeStepEstimates);
-      const float estimateGap =
-          storeSingle(std::fabs(Wide{lateEstimate} - earlyEstimate), Location::WholeStepEstimates);
-      if (estimateGap < in.res) {
-        correctorCount = 0;
-        below.U[k] = storeSingle((Wide{earlyEstimate} + lateEstimate) / 2, Location::WholeStepEstimates);
-        break;
-      }
-      ++correctorCount;
-      // The two characteristic relations again, with the damping averaged
-      // over the current V(P); c is not 0, the section constants divided by it.
-      const float qA = storeSingle(eA - vA / c + (vA + vP) * dampingTime / (4 * c), Location::WholeStepCorrector);
-      const float qB = storeSingle(eB + vB / c + (vB + vP) * dampingTime / (4 * c), Location::WholeStepCorrector);
-      eP = storeSingle((Wide{qB} + qA) / 2, Location::WholeStepCorrector);
-      vP = storeSingle((Wide{qB} - qA) * c / 2, Location::WholeStepCorrector);
-      below.E[k] = eP;
-      below.V[k] = vP;
-      if (correctorCount > kMaxCorrectorPasses) return false;
-    }
-  }
-  return true;
+bool wholeStep(const Row& above, const Row& below, int count, const WholeStepTerms& terms,
+               const WholeStepKernel& kernel) {
+  if (count < 1) return true;
+  if (!wholeStepPoints(above, below, 1, count - 1, terms, kernel)) return false;
+  // The last step meets the characteristic of step 1 again, around the cycle.
+  above.U[count + 1] = above.U[1];
+  above.E[count + 1] = above.E[1];
+  above.V[count + 1] = above.V[1];
+  return wholeStepPoints(above, below, count, count, terms, kernel);
 }
 
 /// The partial step over the remainder of a section: the row is resampled
@@ -110,10 +229,10 @@ void partialStep(const Row& node, const MarchInputs& in, float remainder, const 
   const Wide cm = constants.PartialCoefficientMinus;
   const Wide dt = in.dt;
   const Wide inverseStep = divide(1, dt, Location::PartialStepResampling);
-  std::vector<float> displacement(kPartialTableSize, 0.0f);
-  std::vector<float> strain(kPartialTableSize, 0.0f);
-  std::vector<float> velocity(kPartialTableSize, 0.0f);
-  auto resample = [&](const float* x, std::vector<float>& out) {
+  std::array<float, kPartialTableSize> displacement{};
+  std::array<float, kPartialTableSize> strain{};
+  std::array<float, kPartialTableSize> velocity{};
+  auto resample = [&](const float* x, std::array<float, kPartialTableSize>& out) {
     auto blend = [&](float early, float late, Wide earlyWeight, Wide lateWeight) {
       return storeSingle((earlyWeight * early + lateWeight * late) * inverseStep, Location::PartialStepResampling);
     };
@@ -208,9 +327,11 @@ MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface) {
     if (constants.WholeSteps == 0) {
       copyRow(above, below, 1, count);
     } else {
+      const WholeStepTerms terms = wholeStepTerms(in, constants, state.WaveSpeed[static_cast<std::size_t>(j)]);
+      const WholeStepKernel kernel = wholeStepKernel(terms);
       // Row j - 1 takes each intermediate node in turn.
       for (int m = 1;; ++m) {
-        if (!wholeStep(above, below, in, constants, state.WaveSpeed[static_cast<std::size_t>(j)])) {
+        if (!wholeStep(above, below, count, terms, kernel)) {
           return MarchOutcome::RestartRequest;
         }
         if (constants.WholeSteps <= m) break;

@@ -110,7 +110,7 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
     terminal.emplace(STDIN_FILENO, STDOUT_FILENO, screen.display);
     frontEnd = std::make_unique<TerminalFrontEnd>(STDOUT_FILENO);
   } else {
-    frontEnd = std::make_unique<TranscriptFrontEnd>(std::cout);
+    frontEnd = std::make_unique<TranscriptFrontEnd>(std::cout, STDOUT_FILENO);
   }
   // Scripted answers are typed into the display as an operator would type them.
   if (input.scriptedAnswers) {

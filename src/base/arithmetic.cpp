@@ -6,21 +6,13 @@
 
 namespace pumpcard {
 
-long double divide(long double a, long double b, Location location) {
-  if (b == 0.0L) raiseFault(error::kDivisionByZero, location);
-  return a / b;
-}
-
 long double squareRoot(long double value, Location location) {
   if (std::isnan(value) || value < 0.0L) raiseFault(error::kInvalidOperation, location);
   return std::sqrt(value);
 }
 
-float storeSingle(long double value, Location location) {
-  if (std::isnan(value)) raiseFault(error::kInvalidOperation, location);
-  const float stored = static_cast<float>(value);
-  if (std::isinf(stored)) raiseFault(error::kOverflow, location);
-  return stored;
+void raiseSingleStoreFault(long double value, Location location) {
+  raiseFault(std::isnan(value) ? error::kInvalidOperation : error::kOverflow, location);
 }
 
 double storeDouble(long double value, Location location) {

@@ -1,72 +1,108 @@
 #include "base/number_text.h"
 
+#include <cassert>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace pumpcard {
 namespace {
 
 /// Digits of a magnitude as 16 significant decimal digits and the decimal
-/// exponent of the first one (value = d.ddd...d x 10^exponent). glibc prints
-/// the exact binary value rounded to nearest, ties to even.
+/// exponent of the first one (value = d.ddd...d x 10^exponent): the exact
+/// binary value rounded to nearest, ties to even. Every float, double and
+/// int16 is held exactly in a double, and to_chars with a precision rounds
+/// the exact value.
 struct SignificantDigits {
-  std::string digits;
+  char digits[16];
   int exponent;
 };
 
-SignificantDigits sixteenDigits(long double magnitude) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15Le", magnitude);
+SignificantDigits sixteenDigits(double magnitude) {
+  // d.ddddddddddddddde+XX: one digit, the point, 15 digits, the exponent.
+  char buffer[32];
+  const std::to_chars_result written =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 15);
+  assert(written.ec == std::errc() && buffer[17] == 'e');
   SignificantDigits result;
-  const char* p = buffer;
-  result.digits.push_back(*p++);
-  if (*p == '.') ++p;
-  while (*p >= '0' && *p <= '9') result.digits.push_back(*p++);
-  if (*p == 'e') ++p;
-  result.exponent = std::atoi(p);
+  result.digits[0] = buffer[0];
+  std::memcpy(result.digits + 1, buffer + 2, 15);
+  int exponent = 0;
+  for (const char* p = buffer + 19; p < written.ptr; ++p) exponent = exponent * 10 + (*p - '0');
+  result.exponent = buffer[18] == '-' ? -exponent : exponent;
   return result;
 }
 
-std::string trimTrailingZeros(std::string digits) {
-  while (!digits.empty() && digits.back() == '0') digits.pop_back();
-  return digits;
+/// The count of digits of `digits[0..count)` without its trailing zeros.
+std::size_t withoutTrailingZeros(const char* digits, std::size_t count) {
+  while (count > 0 && digits[count - 1] == '0') --count;
+  return count;
 }
 
-/// The standard number text of an exactly held value; `smallestNormal` is the
-/// smallest normal magnitude of the value's own precision.
-std::string numberText(long double value, long double smallestNormal) {
-  const long double magnitude = std::fabs(value);
-  if (magnitude == 0.0L || magnitude < smallestNormal) return " 0 ";
-  std::string text(1, value < 0 ? '-' : ' ');
-  if (magnitude < 1e16L && magnitude == std::floor(magnitude)) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.0Lf", magnitude);
-    return text + buffer + " ";
+/// Room for the longest standard number text: sign, 16 digits, point,
+/// "E+308", blank.
+constexpr std::size_t kLongestNumberText = 32;
+
+/// Writes the standard number text of an exactly held value to `text` and
+/// returns its length; `smallestNormal` is the smallest normal magnitude of
+/// the value's own precision.
+std::size_t writeNumberText(double value, double smallestNormal, char* text) {
+  const double magnitude = std::fabs(value);
+  if (magnitude == 0.0 || magnitude < smallestNormal) {
+    std::memcpy(text, " 0 ", 3);
+    return 3;
+  }
+  char* out = text;
+  *out++ = value < 0 ? '-' : ' ';
+  if (magnitude < 1e16 && magnitude == std::floor(magnitude)) {
+    out = std::to_chars(out, text + kLongestNumberText, static_cast<uint64_t>(magnitude)).ptr;
+    *out++ = ' ';
+    return static_cast<std::size_t>(out - text);
   }
   const SignificantDigits reduced = sixteenDigits(magnitude);
   if (reduced.exponent >= -1 && reduced.exponent < 16) {
     const std::size_t integerCount = static_cast<std::size_t>(reduced.exponent + 1);
-    text += reduced.digits.substr(0, integerCount);
-    const std::string fraction = trimTrailingZeros(reduced.digits.substr(integerCount));
-    if (!fraction.empty()) text += "." + fraction;
+    std::memcpy(out, reduced.digits, integerCount);
+    out += integerCount;
+    const std::size_t fractionCount = withoutTrailingZeros(reduced.digits + integerCount, 16 - integerCount);
+    if (fractionCount > 0) {
+      *out++ = '.';
+      std::memcpy(out, reduced.digits + integerCount, fractionCount);
+      out += fractionCount;
+    }
   } else {
-    text += reduced.digits.substr(0, 1);
-    const std::string rest = trimTrailingZeros(reduced.digits.substr(1));
-    if (!rest.empty()) text += "." + rest;
-    char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "E%c%03d", reduced.exponent < 0 ? '-' : '+',
-                  std::abs(reduced.exponent));
-    text += exponent;
+    *out++ = reduced.digits[0];
+    const std::size_t restCount = withoutTrailingZeros(reduced.digits + 1, 15);
+    if (restCount > 0) {
+      *out++ = '.';
+      std::memcpy(out, reduced.digits + 1, restCount);
+      out += restCount;
+    }
+    // Three exponent digits: a normal double's decimal exponent lies within -308..308.
+    const int exponent = std::abs(reduced.exponent);
+    *out++ = 'E';
+    *out++ = reduced.exponent < 0 ? '-' : '+';
+    *out++ = static_cast<char>('0' + exponent / 100);
+    *out++ = static_cast<char>('0' + exponent / 10 % 10);
+    *out++ = static_cast<char>('0' + exponent % 10);
   }
-  return text + " ";
+  *out++ = ' ';
+  return static_cast<std::size_t>(out - text);
 }
 
-std::string stripBlanks(std::string text) {
-  if (!text.empty() && text.front() == ' ') text.erase(0, 1);
-  if (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+std::string numberText(double value, double smallestNormal) {
+  char text[kLongestNumberText];
+  return std::string(text, writeNumberText(value, smallestNormal, text));
+}
+
+/// The number text without its leading blank (a "-" stays) and its trailing blank.
+std::string delimitedText(double value, double smallestNormal) {
+  char text[kLongestNumberText];
+  const std::size_t length = writeNumberText(value, smallestNormal, text);
+  const std::size_t first = text[0] == ' ' ? 1 : 0;
+  return std::string(text + first, length - 1 - first);
 }
 
 /// A decimal number as a digit string and the count of digits before its point
@@ -123,11 +159,11 @@ bool incrementDigits(std::string& digits) {
 
 std::string standardNumberText(float value) { return numberText(value, FLT_MIN); }
 std::string standardNumberText(double value) { return numberText(value, DBL_MIN); }
-std::string standardNumberText(int16_t value) { return numberText(value, 1.0L); }
+std::string standardNumberText(int16_t value) { return numberText(value, 1.0); }
 
-std::string delimitedNumberText(float value) { return stripBlanks(standardNumberText(value)); }
-std::string delimitedNumberText(double value) { return stripBlanks(standardNumberText(value)); }
-std::string delimitedNumberText(int16_t value) { return stripBlanks(standardNumberText(value)); }
+std::string delimitedNumberText(float value) { return delimitedText(value, FLT_MIN); }
+std::string delimitedNumberText(double value) { return delimitedText(value, DBL_MIN); }
+std::string delimitedNumberText(int16_t value) { return delimitedText(value, 1.0); }
 
 std::string formattedNumberOfText(std::string_view format, std::string_view numberText) {
   const std::size_t firstHash = format.find('#');

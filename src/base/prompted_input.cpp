@@ -145,6 +145,7 @@ UnfinishedLetter letterState(const std::string& bytes) {
 Answer promptedInput(Screen& screen, Keyboard& keyboard, std::string_view prompt, PromptForm form) {
   writeScreen(screen, prompt);
   if (form == PromptForm::Plain) writeScreen(screen, "? ");
+  awaitInput(screen);
   Answer answer;
   std::string pending;  // the first bytes of a letter outside ASCII, until it is whole
   for (;;) {

@@ -38,6 +38,10 @@ void invertScreenPixel(Screen& screen, long long column, long long row) {
   if (screen.frontEnd) screen.frontEnd->pixelsChanged(screen.display);
 }
 
+void awaitInput(Screen& screen) {
+  if (screen.frontEnd) screen.frontEnd->inputAwaited(screen.display);
+}
+
 int screenColumn(const Screen& screen) { return screen.display.column - 1; }
 
 }  // namespace pumpcard

@@ -19,6 +19,9 @@ class ScreenFrontEnd {
   virtual void lineEnded(const VirtualDisplay& display) = 0;
   virtual void erased(const VirtualDisplay& display) = 0;
   virtual void pixelsChanged(const VirtualDisplay& display) = 0;
+  /// The program is about to wait for the operator: what the front end
+  /// still holds must be shown now.
+  virtual void inputAwaited(const VirtualDisplay&) {}
 };
 
 /// Where a picture of the screen is kept when a phase has something worth
@@ -44,6 +47,8 @@ void eraseLastCharacter(Screen& screen);
 void drawScreenLine(Screen& screen, long long column0, long long row0, long long column1,
                     long long row1);
 void invertScreenPixel(Screen& screen, long long column, long long row);
+/// Shows everything before the program waits for the operator's answer.
+void awaitInput(Screen& screen);
 /// Cursor column counted from 0, as the line-width and zone rules count it.
 int screenColumn(const Screen& screen);
 

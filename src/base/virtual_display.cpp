@@ -8,8 +8,14 @@
 namespace pumpcard {
 namespace {
 
-constexpr int cellIndex(int row, int column) {
-  return (row - 1) * VirtualDisplay::kColumns + (column - 1);
+std::size_t cellIndex(const VirtualDisplay& display, int row, int column) {
+  return static_cast<std::size_t>(heldDisplayRow(display, row) * VirtualDisplay::kColumns + (column - 1));
+}
+
+/// Where pixel (column, row) of the display is held; both on the display.
+std::size_t pixelIndex(const VirtualDisplay& display, long long column, long long row) {
+  return static_cast<std::size_t>(displayPixelRow(display, static_cast<int>(row)) - display.pixels.data()) +
+         static_cast<std::size_t>(column);
 }
 
 bool onDisplay(long long column, long long row) {
@@ -18,13 +24,14 @@ bool onDisplay(long long column, long long row) {
 }
 
 void scrollUp(VirtualDisplay& display) {
-  auto& cells = display.cells;
-  std::copy(cells.begin() + VirtualDisplay::kColumns, cells.end(), cells.begin());
-  std::fill(cells.end() - VirtualDisplay::kColumns, cells.end(), ' ');
-  auto& pixels = display.pixels;
-  const int band = 8 * VirtualDisplay::kPixelColumns;
-  std::copy(pixels.begin() + band, pixels.end(), pixels.begin());
-  std::fill(pixels.end() - band, pixels.end(), 0);
+  // The top row leaves; its storage comes back blank as the new bottom row.
+  const int leaving = display.topRow;
+  display.topRow = leaving + 1 < VirtualDisplay::kRows ? leaving + 1 : 0;
+  const auto cells = display.cells.begin() + leaving * VirtualDisplay::kColumns;
+  std::fill(cells, cells + VirtualDisplay::kColumns, ' ');
+  constexpr int kBand = 8 * VirtualDisplay::kPixelColumns;
+  const auto band = display.pixels.begin() + leaving * kBand;
+  std::fill(band, band + kBand, 0);
   ++display.scrolls;
 }
 
@@ -44,26 +51,19 @@ long long roundedQuotient(long long numerator, long long denominator) {
 }
 
 void setPixel(VirtualDisplay& display, long long column, long long row) {
-  if (onDisplay(column, row)) {
-    display.pixels[static_cast<std::size_t>(row * VirtualDisplay::kPixelColumns + column)] = 1;
-  }
+  if (onDisplay(column, row)) display.pixels[pixelIndex(display, column, row)] = 1;
 }
 
 }  // namespace
 
-char32_t displayCell(const VirtualDisplay& display, int row, int column) {
-  return display.cells[static_cast<std::size_t>(cellIndex(row, column))];
-}
-
 bool displayPixel(const VirtualDisplay& display, int pixelColumn, int pixelRow) {
-  return onDisplay(pixelColumn, pixelRow) &&
-         display.pixels[static_cast<std::size_t>(pixelRow * VirtualDisplay::kPixelColumns +
-                                                 pixelColumn)] != 0;
+  return onDisplay(pixelColumn, pixelRow) && display.pixels[pixelIndex(display, pixelColumn, pixelRow)] != 0;
 }
 
 void clearDisplay(VirtualDisplay& display) {
   display.cells = VirtualDisplay::filledCells();
   std::fill(display.pixels.begin(), display.pixels.end(), 0);
+  display.topRow = 0;
   display.row = 1;
   display.column = 1;
 }
@@ -77,7 +77,7 @@ void writeDisplayText(VirtualDisplay& display, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const char32_t c = nextCharacter(text, at);
     if (display.column > VirtualDisplay::kColumns) nextLine(display);
-    display.cells[static_cast<std::size_t>(cellIndex(display.row, display.column))] = c;
+    display.cells[cellIndex(display, display.row, display.column)] = c;
     ++display.column;
   }
 }
@@ -93,7 +93,7 @@ void eraseDisplayCharacter(VirtualDisplay& display) {
   } else {
     return;
   }
-  display.cells[static_cast<std::size_t>(cellIndex(display.row, display.column))] = ' ';
+  display.cells[cellIndex(display, display.row, display.column)] = ' ';
 }
 
 void drawDisplayLine(VirtualDisplay& display, long long column0, long long row0, long long column1,
@@ -128,8 +128,7 @@ void drawDisplayLine(VirtualDisplay& display, long long column0, long long row0,
 
 void invertDisplayPixel(VirtualDisplay& display, long long column, long long row) {
   if (!onDisplay(column, row)) return;
-  auto& pixel = display.pixels[static_cast<std::size_t>(row * VirtualDisplay::kPixelColumns + column)];
-  pixel ^= 1;
+  display.pixels[pixelIndex(display, column, row)] ^= 1;
 }
 
 }  // namespace pumpcard

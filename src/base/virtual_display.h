@@ -1,6 +1,12 @@
 #pragma once
 // The display of the machine: 640 by 200 pixels of two-colour graphics on which
 // text stands in 25 rows of 80 columns, each character cell 8 by 8 pixels.
+//
+// The text rows and their bands of 8 pixel rows are held as a ring: scrolling
+// up one line moves where the top row starts and blanks the row that comes in
+// at the bottom, so a point list that scrolls with every line does not move
+// the whole picture each time. Read the display through displayCell,
+// displayPixel and displayPixelRow, which know where each row is held.
 
 #include <array>
 #include <cstdint>
@@ -17,6 +23,8 @@ struct VirtualDisplay {
 
   std::array<char32_t, kRows * kColumns> cells = filledCells();  ///< one character a cell
   std::vector<uint8_t> pixels = std::vector<uint8_t>(kPixelColumns * kPixelRows, 0);
+  /// The held row that shows text row 1 (and its band of pixel rows), 0..24.
+  int topRow = 0;
   int row = 1;     ///< cursor row, 1..25
   int column = 1;  ///< cursor column, 1..80; 81 while a full line waits to wrap
   /// How many times the display has scrolled up one text row since it was
@@ -30,7 +38,26 @@ struct VirtualDisplay {
   }
 };
 
-char32_t displayCell(const VirtualDisplay& display, int row, int column);
+/// Where text row 1..25 (with its band of pixel rows) is held, 0..24.
+inline int heldDisplayRow(const VirtualDisplay& display, int row) {
+  const int held = display.topRow + row - 1;
+  return held < VirtualDisplay::kRows ? held : held - VirtualDisplay::kRows;
+}
+
+/// The character of text row 1..25, column 1..80.
+inline char32_t displayCell(const VirtualDisplay& display, int row, int column) {
+  return display.cells[static_cast<std::size_t>(heldDisplayRow(display, row) * VirtualDisplay::kColumns +
+                                                (column - 1))];
+}
+
+/// The 640 pixels of pixel row 0..199 from the left, one byte each (0 or 1).
+/// The eight pixel rows of one text row follow each other, 640 bytes apart.
+inline const uint8_t* displayPixelRow(const VirtualDisplay& display, int pixelRow) {
+  const int held = heldDisplayRow(display, pixelRow / 8 + 1) * 8 + pixelRow % 8;
+  return display.pixels.data() + static_cast<std::size_t>(held) * VirtualDisplay::kPixelColumns;
+}
+
+/// Whether a pixel is lit; a pixel off the display is not.
 bool displayPixel(const VirtualDisplay& display, int pixelColumn, int pixelRow);
 
 void clearDisplay(VirtualDisplay& display);

@@ -33,8 +33,11 @@ std::vector<uint8_t> pictureLevels(const VirtualDisplay& display) {
       }
     }
   }
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    if (display.pixels[i] != 0) levels[i] = kLit;
+  for (int y = 0; y < VirtualDisplay::kPixelRows; ++y) {
+    const uint8_t* pixels = displayPixelRow(display, y);
+    for (int x = 0; x < kWidth; ++x) {
+      if (pixels[x] != 0) levels[static_cast<std::size_t>(y * kWidth + x)] = kLit;
+    }
   }
   return levels;
 }

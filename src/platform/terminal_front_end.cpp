@@ -30,8 +30,9 @@ char32_t brailleCharacter(const VirtualDisplay& display, int row, int column) {
   // left four are the low half of the word on this (little-endian) host.
   static_assert(std::endian::native == std::endian::little);
   constexpr uint64_t kLeftHalf = 0x00000000FFFFFFFFull;
+  // The eight pixel rows of a text row are held one after the other.
   const uint8_t* cellTop = display.pixels.data() +
-                           static_cast<std::size_t>((row - 1) * 8) * VirtualDisplay::kPixelColumns +
+                           static_cast<std::size_t>(heldDisplayRow(display, row) * 8) * VirtualDisplay::kPixelColumns +
                            static_cast<std::size_t>((column - 1) * 8);
   uint64_t pixelRows[8];
   uint64_t any = 0;

@@ -59,7 +59,7 @@ class ExampleWell : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ExampleWell, TheDigitalCardGivesTheInteractiveRunsCardAndFigures) {
   const std::string example = GetParam();
-  const InteractiveRun traced(example);
+  InteractiveRun traced(example);
   ASSERT_EQ(traced.status, 0) << traced.bench.transcript();
   const WellOutcome outcome = analyseWellFile(kExamples / example / "well.toml", std::nullopt);
   ASSERT_TRUE(outcome.analysis) << outcome.failure;

@@ -130,10 +130,13 @@ struct ProgramRun {
     devices.plotterReachable = plotterReachable;
     status = runProgram(devices, state, &cause);
   }
-  std::string transcript() const { return shown.str(); }
+  std::string transcript() {
+    frontEnd.flush();
+    return shown.str();
+  }
   /// The last line the screen shows.
-  std::string lastLine() const {
-    std::string text = shown.str();
+  std::string lastLine() {
+    std::string text = transcript();
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text.substr(text.find_last_of("\n\f") + 1);
   }

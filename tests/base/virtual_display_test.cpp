@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pumpcard {
 namespace {
@@ -60,6 +61,54 @@ TEST(VirtualDisplay, BottomLineScrollsTextAndGraphicsUpOneRow) {
   EXPECT_EQ(rowText(display, 23), "bottom");
   EXPECT_EQ(rowText(display, 24), std::string(80, 'x'));
   EXPECT_EQ(rowText(display, 25), "x");
+}
+
+TEST(VirtualDisplay, ScrollingMoreThanAScreenfulShowsWhatMovingEveryRowUpWouldShow) {
+  // The display as a plain picture that a scroll moves up by copying.
+  std::vector<std::string> text(25, std::string(80, ' '));
+  std::vector<std::vector<bool>> lit(200, std::vector<bool>(640, false));
+  auto scrollPicture = [&] {
+    text.erase(text.begin());
+    text.push_back(std::string(80, ' '));
+    lit.erase(lit.begin(), lit.begin() + 8);
+    lit.insert(lit.end(), 8, std::vector<bool>(640, false));
+  };
+  VirtualDisplay display;
+  moveDisplayCursor(display, 25, 1);
+  for (int line = 0; line < 30; ++line) {
+    SCOPED_TRACE(line);
+    // A point line at the bottom, a mark in a pixel row that moves down the
+    // screen, and a pixel flipped in a row that moves up.
+    const std::string point = "i= " + std::to_string(line);
+    writeDisplayText(display, point);
+    text[24].replace(0, point.size(), point);
+    const int down = (line * 7) % 200;
+    drawDisplayLine(display, 0, down, 639, down);
+    lit[static_cast<std::size_t>(down)].assign(640, true);
+    const int up = 199 - (line * 13) % 200;
+    invertDisplayPixel(display, line, up);
+    lit[static_cast<std::size_t>(up)][static_cast<std::size_t>(line)] =
+        !lit[static_cast<std::size_t>(up)][static_cast<std::size_t>(line)];
+    displayLineEnd(display);
+    scrollPicture();
+    for (int row = 1; row <= 25; ++row) {
+      ASSERT_EQ(rowText(display, row), text[static_cast<std::size_t>(row - 1)].substr(
+                                           0, text[static_cast<std::size_t>(row - 1)].find_last_not_of(' ') + 1))
+          << "row " << row;
+    }
+    for (int y = 0; y < 200; ++y) {
+      const uint8_t* pixels = displayPixelRow(display, y);
+      std::vector<bool> shown(640);
+      std::vector<bool> held(640);
+      for (int x = 0; x < 640; ++x) {
+        shown[static_cast<std::size_t>(x)] = displayPixel(display, x, y);
+        held[static_cast<std::size_t>(x)] = pixels[x] != 0;
+      }
+      ASSERT_EQ(shown, lit[static_cast<std::size_t>(y)]) << "pixel row " << y;
+      ASSERT_EQ(held, shown) << "pixel row " << y;
+    }
+  }
+  EXPECT_EQ(display.scrolls, 30u);
 }
 
 TEST(VirtualDisplay, ClearBlanksEverythingAndHomesTheCursor) {

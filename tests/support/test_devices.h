@@ -27,7 +27,11 @@ struct TestDevices {
   TestDevices(const TestDevices&) = delete;
   TestDevices& operator=(const TestDevices&) = delete;
 
-  std::string transcript() const { return transcriptText.str(); }
+  /// Everything shown so far.
+  std::string transcript() {
+    transcriptFrontEnd.flush();
+    return transcriptText.str();
+  }
   const std::string& report() const { return printer.printed; }
   /// Stands drive C on a folder of the host.
   void standDriveOn(const std::string& folder) {
