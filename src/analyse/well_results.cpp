@@ -21,11 +21,53 @@ std::string numberText(double value) {
   return std::string(text, result.ptr);
 }
 
-Json floats(const std::vector<float>& table, int first, int last) {
-  Json values = Json::array();
-  for (int i = first; i <= last; ++i) values.push_back(shortestOfFloat(table[static_cast<std::size_t>(i)]));
-  return values;
+/// A table of floats as a JSON array, each in its shortest exact text: the
+/// tables are most of a result file, so they are written directly.
+std::string floatArray(const std::vector<float>& table, int first, int last) {
+  std::string text = "[";
+  char number[32];
+  for (int i = first; i <= last; ++i) {
+    const float value = table[static_cast<std::size_t>(i)];
+    if (i != first) text += ", ";
+    if (!std::isfinite(value)) {
+      text += "null";
+      continue;
+    }
+    const auto written = std::to_chars(number, number + sizeof number, value);
+    text.append(number, written.ptr);
+  }
+  return text + "]";
 }
+
+/// The tables of a result file, spliced into the document in place of their
+/// markers once the rest is written.
+struct Tables {
+  std::vector<std::string> arrays;
+  Json marker(std::string array) {
+    arrays.push_back(std::move(array));
+    return "\x01table " + std::to_string(arrays.size() - 1) + "\x01";
+  }
+  /// The markers stand in order after the "surface_card" key, which no text
+  /// of the well's own can hold (a string's quotes are escaped, its line
+  /// ends too), so they are looked for from there on.
+  std::string splicedInto(const std::string& document) const {
+    std::string spliced;
+    spliced.reserve(document.size() + 16 * arrays.size() * 500);
+    std::size_t from = document.find("\n  \"surface_card\": ");
+    if (from == std::string::npos) return document;
+    spliced.append(document, 0, from);
+    for (std::size_t k = 0; k < arrays.size(); ++k) {
+      const std::string marker = "\"\\u0001table " + std::to_string(k) + "\\u0001\"";
+      const std::size_t at = document.find(marker, from);
+      if (at == std::string::npos) break;
+      spliced.append(document, from, at - from);
+      spliced += arrays[k];
+      from = at + marker.size();
+    }
+    spliced.append(document, from, std::string::npos);
+    return spliced;
+  }
+};
 
 /// A figure that may be missing (or not a number) as JSON null.
 Json optionalFigure(bool present, double value) { return present && std::isfinite(value) ? Json(value) : Json(); }
@@ -84,8 +126,10 @@ std::string oneLine(std::string text) {
 double shortestOfFloat(float value) {
   if (!std::isfinite(value)) return std::numeric_limits<double>::quiet_NaN();
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::strtod(std::string(text, result.ptr).c_str(), nullptr);
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  double shortest = value;
+  std::from_chars(text, written.ptr, shortest);
+  return shortest;
 }
 
 const std::vector<std::string>& summaryColumns() {
@@ -259,16 +303,17 @@ std::string resultJson(const WellOutcome& outcome) {
   f["min_torque_in_lb"] = shortestOfFloat(s.MinTorque);
   json["figures"] = f;
 
-  json["surface_card"] = {{"time_s", floats(s.SurfaceTime, 1, kCardPoints)},
-                          {"position_in", floats(s.SurfacePosition, 1, kCardPoints)},
-                          {"load_lb", floats(s.SurfaceLoad, 1, kCardPoints)}};
-  json["downhole_card"] = {{"time_s", floats(s.GridTime, 1, s.GridCount)},
-                           {"position_in", floats(s.PumpPosition, 1, s.GridCount)},
-                           {"load_lb", floats(s.PumpLoad, 1, s.GridCount)}};
-  json["torque"] = {{"crank_angle_deg", floats(s.CrankAngle, 1, kCardPoints)},
-                    {"torque_in_lb", floats(s.Torque, 1, kCardPoints)}};
+  Tables tables;
+  json["surface_card"] = {{"time_s", tables.marker(floatArray(s.SurfaceTime, 1, kCardPoints))},
+                          {"position_in", tables.marker(floatArray(s.SurfacePosition, 1, kCardPoints))},
+                          {"load_lb", tables.marker(floatArray(s.SurfaceLoad, 1, kCardPoints))}};
+  json["downhole_card"] = {{"time_s", tables.marker(floatArray(s.GridTime, 1, s.GridCount))},
+                           {"position_in", tables.marker(floatArray(s.PumpPosition, 1, s.GridCount))},
+                           {"load_lb", tables.marker(floatArray(s.PumpLoad, 1, s.GridCount))}};
+  json["torque"] = {{"crank_angle_deg", tables.marker(floatArray(s.CrankAngle, 1, kCardPoints))},
+                    {"torque_in_lb", tables.marker(floatArray(s.Torque, 1, kCardPoints))}};
   json["diagnosis"] = diagnosisJson(a.diagnosis);
-  return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return tables.splicedInto(json.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
 }
 
 std::string diagnosisText(const CardAnalysis& analysis) {
