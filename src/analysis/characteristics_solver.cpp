@@ -311,7 +311,43 @@ PartialStepConstants partialStepConstants(const AnalysisState& state, int sectio
   return constants;
 }
 
-MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface) {
+long long marchPoints(const AnalysisState& state) {
+  long long points = 0;
+  for (int j = 1; j <= state.SectionCount; ++j) {
+    const std::size_t n = static_cast<std::size_t>(j);
+    const double spacing = static_cast<double>(state.WaveSpeed[n]) * state.TimeStep / 2;
+    if (!(spacing > 0)) continue;
+    const double steps = std::floor(state.RodLength[n] / spacing);
+    if (steps > 0) points += static_cast<long long>(std::min(steps, 1e12)) * state.GridCount;
+  }
+  return points;
+}
+
+namespace {
+
+/// Shows a long march's progress as its rows are done, and its end however
+/// the march ends.
+struct MarchProgress {
+  MarchProgress(Screen* screen, long long total) : screen(total > kProgressPoints ? screen : nullptr), total(total) {}
+  ~MarchProgress() {
+    if (screen) showProgress(*screen, 100);
+  }
+  void rowDone(long long points) {
+    if (!screen) return;
+    done += points;
+    const int percent = static_cast<int>(std::min<long long>(99, 100 * done / total));
+    if (percent != shown) showProgress(*screen, shown = percent);
+  }
+  Screen* screen;
+  long long total;
+  long long done = 0;
+  int shown = -1;
+};
+
+}  // namespace
+
+MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface, Screen* progressScreen) {
+  MarchProgress progress(progressScreen, progressScreen ? marchPoints(state) : 0);
   const MarchInputs in{state.GridCount, state.TimeStep, state.DampingFactor, state.Res};
   const int count = in.gridCount;
   const Row top = row(state, 0);
@@ -334,6 +370,7 @@ MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface) {
         if (!wholeStep(above, below, count, terms, kernel)) {
           return MarchOutcome::RestartRequest;
         }
+        progress.rowDone(count);
         if (constants.WholeSteps <= m) break;
         copyRow(below, above, 1, count);
       }

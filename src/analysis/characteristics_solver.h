@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/analysis_state.h"
+#include "base/screen.h"
 
 namespace pumpcard {
 
@@ -62,6 +63,16 @@ PartialStepConstants partialStepConstants(const AnalysisState& state, int sectio
 /// a remainder of at least MinimumRemainder, the force carried across each
 /// joint), and the pump row turned into PumpPosition and PumpLoad. Stops at
 /// the first point whose eleventh displacement test fails.
-MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface);
+/// With `progress`, a march of more than kProgressPoints solver points
+/// (about a second) shows how far it has come there, row by row.
+MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface, Screen* progress = nullptr);
+
+/// The solver points of a whole march: every whole step of every section,
+/// at every grid step. An estimate made before the march, from the section
+/// lengths and wave speeds.
+long long marchPoints(const AnalysisState& state);
+
+/// A march of more solver points than this takes about a second or more.
+inline constexpr long long kProgressPoints = 40'000'000;
 
 }  // namespace pumpcard

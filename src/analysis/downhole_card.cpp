@@ -27,7 +27,7 @@ void askForNewRes(Devices& devices, AnalysisState& state) {
 void computeDownholeCard(Devices& devices, AnalysisState& state) {
   prepareTimeGrid(devices, state);
   const SurfaceRow surface = saveSurfaceRow(state);
-  while (runMarch(state, surface) == MarchOutcome::RestartRequest) askForNewRes(devices, state);
+  while (runMarch(state, surface, &devices.screen) == MarchOutcome::RestartRequest) askForNewRes(devices, state);
   reportDownholeFigures(devices.printer, state);
 }
 

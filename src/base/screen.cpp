@@ -42,6 +42,10 @@ void awaitInput(Screen& screen) {
   if (screen.frontEnd) screen.frontEnd->inputAwaited(screen.display);
 }
 
+void showProgress(Screen& screen, int percent) {
+  if (screen.frontEnd) screen.frontEnd->progressed(screen.display, percent);
+}
+
 int screenColumn(const Screen& screen) { return screen.display.column - 1; }
 
 }  // namespace pumpcard

@@ -22,6 +22,10 @@ class ScreenFrontEnd {
   /// The program is about to wait for the operator: what the front end
   /// still holds must be shown now.
   virtual void inputAwaited(const VirtualDisplay&) {}
+  /// A long computation has come `percent` of its way (100: done). A front
+  /// end that an operator watches may show it beside the display; the
+  /// display itself does not change.
+  virtual void progressed(const VirtualDisplay&, int /*percent*/) {}
 };
 
 /// Where a picture of the screen is kept when a phase has something worth
@@ -49,6 +53,8 @@ void drawScreenLine(Screen& screen, long long column0, long long row0, long long
 void invertScreenPixel(Screen& screen, long long column, long long row);
 /// Shows everything before the program waits for the operator's answer.
 void awaitInput(Screen& screen);
+/// Tells the front end how far a long computation has come, 0..100.
+void showProgress(Screen& screen, int percent);
 /// Cursor column counted from 0, as the line-width and zone rules count it.
 int screenColumn(const Screen& screen);
 

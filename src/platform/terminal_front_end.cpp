@@ -159,6 +159,14 @@ void TerminalFrontEnd::repaint(const VirtualDisplay& display) {
   refreshRows(display, 1, kRows);
 }
 
+void TerminalFrontEnd::progressed(const VirtualDisplay& display, int percent) {
+  moveTerminalCursor(display.row, std::min(display.column, kColumns));
+  if (percent < 100) pending_ += " " + std::to_string(percent) + " %";
+  pending_ += "\x1b[K";
+  terminalColumn_ = 0;  // the cursor moved on by what was written
+  finish(display);
+}
+
 void TerminalFrontEnd::moveTerminalCursor(int row, int column) {
   if (row == terminalRow_ && column == terminalColumn_) return;
   pending_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";

@@ -39,6 +39,9 @@ class TerminalFrontEnd : public ScreenFrontEnd {
   void lineEnded(const VirtualDisplay& display) override;
   void erased(const VirtualDisplay& display) override;
   void pixelsChanged(const VirtualDisplay& display) override;
+  /// The percent after the cursor, which the display leaves blank there;
+  /// at 100 the line is blank again.
+  void progressed(const VirtualDisplay& display, int percent) override;
   /// Draws the whole display again on a terminal whose picture is lost (it
   /// was resized: terminals rewrap or clear what they showed). Every change
   /// also does this first when the terminal was resized since the last one.

@@ -225,5 +225,36 @@ TEST(March, ARestartedRunStartsAgainFromTheSavedSurface) {
   EXPECT_EQ(state.PumpPosition, firstCard);
 }
 
+TEST(March, CountsItsSolverPointsBeforeItStartsAndShowsProgressOnlyWhenLong) {
+  // 4000 ft of steel at 10 strokes a minute: dt = 0.012 s, a node spacing of
+  // 195600 in/s x 0.006 s = 1173.6 in, 40 whole steps of 500 grid steps.
+  SeededMarch march = seededMarch(SeededWell{}, DownwardWave{});
+  EXPECT_EQ(marchPoints(march.state), 40 * march.state.GridCount);
+  struct Counter : ScreenFrontEnd {
+    void cleared(const VirtualDisplay&) override {}
+    void cursorMoved(const VirtualDisplay&) override {}
+    void wrote(const VirtualDisplay&, std::string_view) override {}
+    void lineEnded(const VirtualDisplay&) override {}
+    void erased(const VirtualDisplay&) override {}
+    void pixelsChanged(const VirtualDisplay&) override {}
+    void progressed(const VirtualDisplay&, int percent) override { shown.push_back(percent); }
+    std::vector<int> shown;
+  } counter;
+  Screen screen;
+  screen.frontEnd = &counter;
+  ASSERT_EQ(runMarch(march.state, march.surface, &screen), MarchOutcome::Finished);
+  EXPECT_TRUE(counter.shown.empty());  // a short march says nothing
+
+  // A string long enough for a march of minutes; RES 0 stops it at its first
+  // point, and the progress it began is taken away all the same.
+  SeededWell deep;
+  deep.sections = {{2e6f, 0.875f}, {2e6f, 0.875f}, {2e6f, 0.875f}, {2e6f, 0.875f}, {2e6f, 0.875f}};
+  SeededMarch long_ = seededMarch(deep, DownwardWave{});
+  EXPECT_GT(marchPoints(long_.state), kProgressPoints);
+  long_.state.Res = 0;
+  ASSERT_EQ(runMarch(long_.state, long_.surface, &screen), MarchOutcome::RestartRequest);
+  EXPECT_EQ(counter.shown, std::vector<int>{100});
+}
+
 }  // namespace
 }  // namespace pumpcard

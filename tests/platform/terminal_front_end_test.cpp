@@ -72,6 +72,8 @@ struct TerminalModel {
           column = parameters.empty() ? 1 : std::stoi(parameters.substr(parameters.find(';') + 1));
         } else if (final == 'J') {
           std::fill(cells.begin(), cells.end(), U' ');
+        } else if (final == 'K') {
+          std::fill(cells.begin() + (row - 1) * 80 + (column - 1), cells.begin() + row * 80, U' ');
         } else {
           ASSERT_EQ(final, 'r');
         }
@@ -192,6 +194,23 @@ TEST(TerminalFrontEnd, ChangesCostOnlyTheirOwnCells) {
   moveCursor(bench.screen, 25, 1);
   screenLineEnd(bench.screen);  // a scroll of the terminal, not a repaint
   EXPECT_LE(bench.sent().size(), 24u);
+  bench.expectTerminalShowsDisplay();
+}
+
+TEST(TerminalFrontEnd, ALongMarchShowsItsProgressBesideTheDisplayAndTakesItAwayAtTheEnd) {
+  TerminalBench bench;
+  writeScreen(bench.screen, "Executing method of characteristics");
+  screenLineEnd(bench.screen);
+  bench.expectTerminalShowsDisplay();
+  showProgress(bench.screen, 45);
+  bench.sent();
+  const auto rowText = [&](int row) {
+    std::u32string text(bench.model.cells.begin() + (row - 1) * 80, bench.model.cells.begin() + row * 80);
+    return std::string(text.begin(), text.begin() + 8);
+  };
+  EXPECT_EQ(rowText(2), " 45 %   ");
+  EXPECT_EQ(terminalCellGlyph(bench.screen.display, 2, 2), U' ');  // the display is not changed
+  showProgress(bench.screen, 100);
   bench.expectTerminalShowsDisplay();
 }
 
