@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "support/disk_room.h"
 #include "support/temporary_drive.h"
 
 namespace pumpcard {
@@ -171,13 +172,17 @@ TEST_F(DosDriveTest, NamesThatCannotBeCreatedHaveTheirErrorNumbers) {
   EXPECT_EQ(disk.read("123/files/LOCKED.PRN"), "kept");
 }
 
-TEST_F(DosDriveTest, AFullDiskWhileWritingIsError57) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
-  std::filesystem::create_symlink("/dev/full", disk.root / "123/files/FULL.PRN");
-  DriveFile file;
-  createFile(file, drive, "full.prn", Location::Unknown);
-  EXPECT_EQ(errorOf([&] { writeFile(file, std::string(100000, 'x'), Location::Unknown); }),
-            error::kDeviceIoError);
+TEST_F(DosDriveTest, AFullDiskWhileWritingIsError57AndTheOldFileStands) {
+  disk.addFile("123/files/FULL.PRN", "the old export\r\n");
+  {
+    const testsupport::DiskRoom room(1000);
+    DriveFile file;
+    createFile(file, drive, "full.prn", Location::Unknown);
+    EXPECT_EQ(errorOf([&] { writeFile(file, std::string(100000, 'x'), Location::Unknown); }),
+              error::kDeviceIoError);
+  }
+  EXPECT_EQ(disk.read("123/files/FULL.PRN"), "the old export\r\n");
+  EXPECT_EQ(listedNames("*.*"), (std::vector<std::string>{"./", "../", "FULL.PRN"}));
 }
 
 TEST(DriveCFolder, TheDefaultFolderIsSetUpOnItsFirstUse) {

@@ -14,6 +14,7 @@
 
 #include "analysis/torque_analysis.h"
 #include "base/fault.h"
+#include "support/disk_room.h"
 #include "support/memory_drive.h"
 #include "support/temporary_drive.h"
 #include "support/test_devices.h"
@@ -217,8 +218,12 @@ TEST_F(ExportPhaseTest, FileSystemRefusalsEndTheRunBeforeTheFileIsNamed) {
 }
 
 TEST_F(ExportPhaseTest, AFullHostDiskIsError57) {
-  std::filesystem::create_symlink("/dev/full", disk.root / "123/files/W.PRN");
-  run("n\nW.PRN\n\n");
+  disk.addFile("123/files/W.PRN", "the old export\r\n");
+  {
+    const testsupport::DiskRoom room(1000);
+    run("n\nW.PRN\n\n");
+  }
+  EXPECT_EQ(disk.read("123/files/W.PRN"), "the old export\r\n");
   ASSERT_TRUE(fault);
   EXPECT_EQ(fault->errorNumber, error::kDeviceIoError);
   EXPECT_EQ(fault->location, Location::ExportWrite);
