@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -32,6 +33,9 @@ namespace pumpcard {
 
 int runBoundProgram(const CommandLine& options_, const RunInput& input) {
   const CommandLine* options = &options_;
+  // A printer or plotter that is a pipe whose reader has gone is a device
+  // fault the run reports, not a signal that ends it with the terminal raw.
+  std::signal(SIGPIPE, SIG_IGN);
   // An operator at a terminal gets the display drawn on it and raw keys; a
   // script gets a plain transcript and one answer a line.
   Screen screen;

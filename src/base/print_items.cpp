@@ -13,11 +13,11 @@ void sendToPrinter(ReportPrinter& printer, std::string_view bytes) {
     case PrinterStatus::Ready:
       return;
     case PrinterStatus::OutOfPaper:
-      raiseFault(error::kOutOfPaper, Location::PrinterWrite);
+      raiseFault(error::kOutOfPaper, Location::PrinterWrite, printer.device->problem());
     case PrinterStatus::NotAnswering:
-      raiseFault(error::kDeviceTimeout, Location::PrinterWrite);
+      raiseFault(error::kDeviceTimeout, Location::PrinterWrite, printer.device->problem());
     case PrinterStatus::IoError:
-      raiseFault(error::kDeviceIoError, Location::PrinterWrite);
+      raiseFault(error::kDeviceIoError, Location::PrinterWrite, printer.device->problem());
   }
 }
 
