@@ -116,7 +116,14 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
   Devices devices{screen, *keyboard, ReportPrinter{&printer, 0}, SerialChannel{firstSerialPort, &clock, false},
                   clock, drive, picture.get()};
   AnalysisState state;
-  return runProgram(devices, state);
+  int status = runProgram(devices, state);
+  // The last sheet is drawn as the port closes, after the dialogue.
+  if (plotter && !plotter->failure().empty() && status == 0) {
+    terminal.reset();
+    std::cerr << "pumpcard: the simulated plotter " << plotter->failure() << "\n";
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace pumpcard

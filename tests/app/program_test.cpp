@@ -58,12 +58,19 @@ class ProgramTest : public ::testing::Test {
   ~ProgramTest() override { fs::remove_all(folder); }
 
   /// Starts the program with answers fed through a pipe that the test holds.
-  SpawnedProgram start(const std::vector<std::string>& arguments, int& answerPipe) {
+  SpawnedProgram start(const std::vector<std::string>& arguments, int& answerPipe, std::size_t diskRoom = 0) {
     int in[2];
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    const int out = ::open((folder / "transcript.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // With little room on the disk the transcript comes through a pipe.
+    int transcript[2] = {-1, -1};
+    if (diskRoom > 0) {
+      EXPECT_EQ(::pipe2(transcript, O_CLOEXEC), 0);
+    }
+    const int out = diskRoom > 0 ? transcript[1]
+                                 : ::open((folder / "transcript.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    transcriptPipe = transcript[0];
     const int err = ::open((folder / "errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    SpawnedProgram program = SpawnedProgram::start(PUMPCARD_BINARY, arguments, folder.string(), in[0], out, err);
+    SpawnedProgram program = SpawnedProgram::start(PUMPCARD_BINARY, arguments, folder.string(), in[0], out, err, -1, diskRoom);
     ::close(in[0]);
     ::close(out);
     ::close(err);
@@ -71,8 +78,18 @@ class ProgramTest : public ::testing::Test {
     return program;
   }
 
+  /// The transcript that came through the pipe, once the run has ended.
+  std::string pipedTranscript() {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(transcriptPipe, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(got));
+    ::close(transcriptPipe);
+    return text;
+  }
+
   fs::path folder;
   std::string answers;
+  int transcriptPipe = -1;
 };
 
 TEST_F(ProgramTest, APrinterPipeWhoseReaderGoesIsError57AndTheRunEndsNormally) {
@@ -97,6 +114,32 @@ TEST_F(ProgramTest, APrinterPipeWhoseReaderGoesIsError57AndTheRunEndsNormally) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string transcript = readWholeFile(folder / "transcript.txt");
   EXPECT_NE(transcript.find("Error 57  at pgm-ctr:"), std::string::npos) << transcript;
+}
+
+TEST_F(ProgramTest, ASimulatedPlotterOnAFullDiskEndsTheRunSayingSo) {
+  // The plot stream of the steel example is about 45 kB; the disk takes 20 kB.
+  std::string plotAnswers = answers.substr(0, answers.rfind("n\nsteel.prn\n")) + "y\n\n\n";
+  int typed = -1;
+  SpawnedProgram program = start({"--tablet", "trace.tab", "--printer", "report.prn", "--drive-c", "drive",
+                                  "--plotter", "plot.hpgl"},
+                                 typed, 20000);
+  writeAll(typed, plotAnswers);
+  ::close(typed);
+  const int status = program.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string transcript = pipedTranscript();
+  EXPECT_NE(transcript.find("The simulated plotter cannot write plot.hpgl: File too large\n"), std::string::npos)
+      << transcript;
+  EXPECT_EQ(fs::file_size(folder / "plot.hpgl"), 20000u);
+  // No sheet is left half drawn or empty under its name.
+  for (const char* sheet : {"plot.hpgl-1.svg", "plot.hpgl-2.svg"}) {
+    if (fs::exists(folder / sheet)) {
+      const std::string svg = readWholeFile(folder / sheet);
+      EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n") << sheet;
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(folder)) EXPECT_NE(entry.path().extension(), ".part");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +23,12 @@ struct SpawnedProgram {
   /// Starts the program with `arguments` in `folder`, its standard input,
   /// output and error on the given descriptors. With `terminal` >= 0 the
   /// process leads a session of its own whose controlling terminal is that
-  /// descriptor (the slave of a pseudo-terminal).
+  /// descriptor (the slave of a pseudo-terminal). With `diskRoom` > 0 no
+  /// file of the process grows beyond that many bytes, as on a disk that
+  /// fills up (the write is refused, its signal ignored).
   static SpawnedProgram start(const std::string& binary, const std::vector<std::string>& arguments,
-                              const std::string& folder, int input, int output, int errors, int terminal = -1) {
+                              const std::string& folder, int input, int output, int errors, int terminal = -1,
+                              std::size_t diskRoom = 0) {
     std::vector<std::string> all{binary};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -37,6 +41,13 @@ struct SpawnedProgram {
       if (terminal >= 0) {
         ::setsid();
         ::ioctl(terminal, TIOCSCTTY, 0);
+      }
+      if (diskRoom > 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(diskRoom);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
       }
       ::dup2(input, 0);
       ::dup2(output, 1);
