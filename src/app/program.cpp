@@ -80,7 +80,8 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
     port = std::make_unique<SimulatedTablet>(std::move(*script));
     clockInUse = &simulatedClock;
   } else {
-    port = std::make_unique<PosixSerialPort>(options->port);
+    port = std::make_unique<PosixSerialPort>(
+        options->port, options->ignoreModemLines ? ModemLineUse::Ignored : ModemLineUse::Watched);
   }
   Clock& clock = *clockInUse;
   HostDrive hostDrive(driveCFolder(options->driveC));

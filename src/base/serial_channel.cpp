@@ -261,7 +261,9 @@ void openChannel(SerialChannel& channel, std::string_view openText) {
   channel.settings = *settings;
   SerialDevice& device = *channel.device;
   if (!device.open()) {
-    raiseFault(error::kDeviceUnavailable, Location::SerialPortUnusable, "the serial port cannot be used");
+    const std::string problem = device.problem();
+    raiseFault(error::kDeviceUnavailable, Location::SerialPortUnusable,
+               problem.empty() ? "the serial port cannot be used" : problem);
   }
   device.setLineSettings(channel.settings.line);
   device.setOutputLines(channel.settings.dataTerminalReady, channel.settings.requestToSend);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/clock.h"
 
@@ -36,8 +37,11 @@ struct ReceivedByte {
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
-  /// Takes the port; false when the machine has no such port (error 68).
+  /// Takes the port; false when the machine has no such port or it cannot
+  /// be had (error 68).
   virtual bool open() = 0;
+  /// Why the last opening failed, for the fault's detail; may be empty.
+  virtual std::string problem() const { return {}; }
   /// Stops reception and lets the port go.
   virtual void close() = 0;
   virtual void setLineSettings(const LineSettings& settings) = 0;

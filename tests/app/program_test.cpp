@@ -10,11 +10,27 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/demo.h"
+#include "app/sequence.h"
+#include "platform/posix_serial_port.h"
+#include "sim/moved_cable.h"
+#include "sim/simulated_plotter.h"
+#include "sim/simulated_tablet.h"
 #include "support/spawned_program.h"
+#include "support/temporary_drive.h"
+#include "support/test_devices.h"
 #include "support/whole_file.h"
 
 namespace pumpcard {
@@ -140,6 +156,129 @@ TEST_F(ProgramTest, ASimulatedPlotterOnAFullDiskEndsTheRunSayingSo) {
     }
   }
   for (const auto& entry : fs::directory_iterator(folder)) EXPECT_NE(entry.path().extension(), ".part");
+}
+
+/// A tablet on the device side of a pseudo-terminal, in a thread of its own:
+/// it answers every query ("?" and its carriage return) with the next record
+/// of a tablet file and its carriage return, and keeps every byte it
+/// receives, so that whatever the port sends after the tracing (a plot) is
+/// there to read.
+class TabletEmulator {
+ public:
+  explicit TabletEmulator(const std::string& tabletFile) {
+    std::istringstream lines(tabletFile);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line[0] != '#') records_.push_back(line);
+    }
+    device_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (device_ >= 0 && ::grantpt(device_) == 0 && ::unlockpt(device_) == 0) path = ::ptsname(device_);
+    // Held open, so that the line never hangs up while the program closes
+    // and opens its port.
+    if (!path.empty()) holder_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~TabletEmulator() {
+    stop_ = true;
+    thread_.join();
+    ::close(holder_);
+    ::close(device_);
+  }
+
+  std::string path;  ///< the terminal side, the program's port
+  /// Every byte the port sent, once the emulator is stopped or the run is over.
+  std::string received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  std::size_t answered() const { return answered_; }
+
+ private:
+  void serve() {
+    std::size_t queriesSeen = 0;
+    while (!stop_) {
+      pollfd in{device_, POLLIN, 0};
+      if (::poll(&in, 1, 5) <= 0) continue;
+      char chunk[256];
+      const ssize_t got = ::read(device_, chunk, sizeof chunk);
+      if (got <= 0) continue;
+      std::lock_guard lock(mutex_);
+      received_.append(chunk, static_cast<std::size_t>(got));
+      for (std::size_t at = received_.find("?\r", queriesSeen); at != std::string::npos;
+           at = received_.find("?\r", queriesSeen)) {
+        queriesSeen = at + 2;
+        if (answered_ >= records_.size()) continue;  // a tablet with nothing more to say is silent
+        const std::string answer = records_[answered_++] + "\r";
+        if (::write(device_, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) return;
+      }
+    }
+  }
+
+  std::vector<std::string> records_;
+  int device_ = -1;
+  int holder_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string received_;
+  std::atomic<std::size_t> answered_{0};
+};
+
+/// The free space of the drive differs from machine to machine.
+std::string withoutFreeSpace(const std::string& transcript) {
+  return std::regex_replace(transcript, std::regex(" [0-9]+ Bytes free"), " (free) Bytes free");
+}
+
+/// The transcript of the plotter branch on the simulated tablet and plotter.
+std::string simulatedPlotterRunTranscript(const std::string& answers) {
+  std::string problem;
+  std::optional<TabletScript> script = parseTabletScript(readWholeFile(kSteel / "trace.tab"), &problem);
+  EXPECT_TRUE(script) << problem;
+  testsupport::TemporaryDrive disk;
+  SimulatedTablet tablet(std::move(*script));
+  SimulatedPlotter plotter((disk.root / "plot.hpgl").string());
+  MovedCable cable(tablet, plotter);
+  testsupport::TestDevices bench(answers);
+  bench.standDriveOn(disk.root.string());
+  bench.devices.channel.device = &cable;
+  AnalysisState state;
+  EXPECT_EQ(runProgram(bench.devices, state), 0);
+  return bench.transcript();
+}
+
+TEST(RealPortOnAPseudoTerminal, BothBranchesGiveTheReviewedOutputsThroughTheTermiosPort) {
+  // The whole analysis of the steel example through the termios port, its
+  // modem lines ignored, and a tablet emulator on the other side of the
+  // line; the plotter branch sends its plot down the same line. The clock
+  // is simulated, so the pauses between steps take no time.
+  const fs::path expected = kSteel / "expected";
+  for (const bool plotter : {false, true}) {
+    SCOPED_TRACE(plotter ? "plotter branch" : "file branch");
+    TabletEmulator tablet(readWholeFile(kSteel / "trace.tab"));
+    ASSERT_FALSE(tablet.path.empty());
+    const std::string answers = readWholeFile(kSteel / "answers.txt");
+    testsupport::TemporaryDrive disk;
+    testsupport::TestDevices bench(plotter ? plotterBranchAnswers(answers) : answers);
+    bench.standDriveOn(disk.root.string());
+    PosixSerialPort port(tablet.path, ModemLineUse::Ignored);
+    bench.devices.channel.device = &port;
+    AnalysisState state;
+    ASSERT_EQ(runProgram(bench.devices, state), 0) << bench.transcript();
+
+    // The screen is the one of a run on the simulated tablet (and plotter).
+    EXPECT_EQ(withoutFreeSpace(bench.transcript()),
+              plotter ? withoutFreeSpace(simulatedPlotterRunTranscript(bench.typed.str()))
+                      : readWholeFile(expected / "transcript.txt"));
+    const std::string report = readWholeFile(expected / "report.prn");
+    EXPECT_EQ(bench.report(), plotter ? report.substr(0, report.find("      Data saved under:")) : report);
+    if (plotter) {
+      const std::string sent = tablet.received();
+      const std::size_t plot = sent.find("in;sp1;");
+      ASSERT_NE(plot, std::string::npos);
+      EXPECT_EQ(sent.substr(plot), readWholeFile(expected / "plot.hpgl"));
+    } else {
+      EXPECT_EQ(disk.read("123/files/STEEL.PRN"), readWholeFile(expected / "export.prn"));
+    }
+  }
 }
 
 }  // namespace
