@@ -11,21 +11,14 @@
 
 #include "base/fault.h"
 #include "support/disk_room.h"
+#include "support/error_of.h"
 #include "support/temporary_drive.h"
 
 namespace pumpcard {
 namespace {
 
+using testsupport::errorOf;
 using testsupport::TemporaryDrive;
-
-int16_t errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Fault& fault) {
-    return fault.errorNumber;
-  }
-  return 0;
-}
 
 class DosDriveTest : public ::testing::Test {
  protected:

@@ -15,22 +15,15 @@
 #include "base/dos_drive.h"
 #include "base/fault.h"
 #include "support/disk_room.h"
+#include "support/error_of.h"
 #include "support/temporary_drive.h"
 
 namespace pumpcard {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::errorOf;
 using testsupport::TemporaryDrive;
-
-int16_t errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Fault& fault) {
-    return fault.errorNumber;
-  }
-  return 0;
-}
 
 /// One run's drive C on the shared folder, in the spreadsheet folder.
 struct DriveRun {
