@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <filesystem>
@@ -191,6 +192,15 @@ class TabletEmulator {
     return received_;
   }
   std::size_t answered() const { return answered_; }
+  /// Whether `text` has come from the port within `limit`.
+  bool hasReceived(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (received().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      ::poll(nullptr, 0, 1);
+    }
+    return true;
+  }
 
  private:
   void serve() {
@@ -226,6 +236,43 @@ class TabletEmulator {
 /// The free space of the drive differs from machine to machine.
 std::string withoutFreeSpace(const std::string& transcript) {
   return std::regex_replace(transcript, std::regex(" [0-9]+ Bytes free"), " (free) Bytes free");
+}
+
+TEST_F(ProgramTest, ASecondRunOnABusyPortIsRefusedAndTheFirstGoesOn) {
+  TabletEmulator tablet("");  // a tablet that never answers: the first run waits on it
+  ASSERT_FALSE(tablet.path.empty());
+  const std::vector<std::string> arguments{"--port", tablet.path, "--modem-lines", "ignore", "--printer",
+                                           "report.prn", "--drive-c", "drive"};
+  int firstTyped = -1;
+  SpawnedProgram first = start(arguments, firstTyped);
+  writeAll(firstTyped, "First well\n");
+  ASSERT_TRUE(tablet.hasReceived("?\r"));  // the first run holds the port and waits for a record
+
+  int in[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  SpawnedProgram second = SpawnedProgram::start(PUMPCARD_BINARY, arguments, folder.string(), in[0], out[1], out[1]);
+  ::close(in[0]);
+  ::close(out[1]);
+  writeAll(in[1], "Second well\n");
+  ::close(in[1]);
+  const int status = second.wait();
+  std::string transcript;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(out[0], chunk, sizeof chunk)) > 0;) transcript.append(chunk, static_cast<std::size_t>(got));
+  ::close(out[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(transcript.find("Error 68  at pgm-ctr:"), std::string::npos) << transcript;
+
+  // The first run still has the port to itself: its waits go on undisturbed.
+  EXPECT_EQ(::waitpid(first.pid, nullptr, WNOHANG), 0);
+  const std::string sent = tablet.received();
+  EXPECT_EQ(sent.find("2A\r"), sent.rfind("2A\r")) << "the second run reset the tablet";
+  ::kill(first.pid, SIGTERM);
+  first.wait();
+  ::close(firstTyped);
 }
 
 /// The transcript of the plotter branch on the simulated tablet and plotter.
