@@ -13,7 +13,12 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
     else if (argument == "--printer") valueOf = &options.printer;
     else if (argument == "--drive-c") valueOf = &options.driveC;
     else if (argument == "--screen-png") valueOf = &options.screenPng;
-    else if (argument == "--demo") options.demo = true;
+    else if (argument == "--modem-lines") {
+      if (i + 1 >= arguments.size()) return std::nullopt;
+      const std::string& use = arguments[++i];
+      if (use != "watch" && use != "ignore") return std::nullopt;
+      options.ignoreModemLines = use == "ignore";
+    } else if (argument == "--demo") options.demo = true;
     else if (argument == "--help" || argument == "-h") options.help = true;
     else if (argument == "--version") options.version = true;
     else return std::nullopt;
@@ -30,6 +35,8 @@ std::string usageText() {
          "Analyses one well from a surface dynamometer card traced on a digitizer tablet.\n"
          "\n"
          "  --port PATH        serial device of the first serial port (default /dev/ttyS0)\n"
+         "  --modem-lines USE  watch (default) or ignore the port's CTS, DSR and CD; ignored\n"
+         "                     lines read as on (a pseudo-terminal, a three-wire cable)\n"
          "  --tablet FILE      use a simulated tablet that answers with the records of FILE\n"
          "  --plotter FILE     use a simulated HP-GL plotter that writes to FILE and FILE-n.svg\n"
          "  --printer FILE     file that receives the printed report (default report.prn)\n"

@@ -15,6 +15,7 @@ struct CommandLine {
   std::string printer = "report.prn";
   std::string driveC;               ///< host folder standing for drive C:; empty: the default
   std::string screenPng;            ///< picture of the traced shape
+  bool ignoreModemLines = false;    ///< --modem-lines ignore: CTS, DSR and CD of the port read as on
   bool demo = false;
   bool help = false;
   bool version = false;

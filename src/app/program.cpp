@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -37,6 +38,9 @@ namespace pumpcard {
 
 int runBoundProgram(const CommandLine& options_, const RunInput& input) {
   const CommandLine* options = &options_;
+  // A printer or plotter that is a pipe whose reader has gone is a device
+  // fault the run reports, not a signal that ends it with the terminal raw.
+  std::signal(SIGPIPE, SIG_IGN);
   const bool simulatedTablet = input.tabletScript || !options->tablet.empty();
   // Every path and the port are looked at before anything is made, so that
   // a set-up mistake is named now and not after the whole dialogue.
@@ -70,7 +74,8 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
     port = std::make_unique<SimulatedTablet>(std::move(*script));
     clockInUse = &simulatedClock;
   } else {
-    port = std::make_unique<PosixSerialPort>(options->port);
+    port = std::make_unique<PosixSerialPort>(
+        options->port, options->ignoreModemLines ? ModemLineUse::Ignored : ModemLineUse::Watched);
   }
   Clock& clock = *clockInUse;
 
@@ -160,6 +165,11 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
   if (!faultCause.empty()) std::cerr << "pumpcard: " << faultCause << "\n";
   if (picture && !picture->failure().empty()) {
     std::cerr << "pumpcard: warning: the screen picture was not written: " << picture->failure() << "\n";
+  }
+  // The last sheet is drawn as the port closes, after the dialogue.
+  if (plotter && !plotter->failure().empty() && status == 0) {
+    std::cerr << "pumpcard: the simulated plotter " << plotter->failure() << "\n";
+    status = 1;
   }
   return status;
 }

@@ -38,15 +38,18 @@ class Drive {
   virtual bool isFolder(const DriveFolders& folders) = 0;
   /// The free space of the disk that holds the folder; 0 when unknown.
   virtual std::uint64_t freeBytes(const DriveFolders& folders) = 0;
-  /// Opens a file of a folder for output, replacing what it held. A file
-  /// nobody may write, or a folder nobody may write for a new name, is
-  /// read-only as the DOS attribute is (75), even for a host user who could.
+  /// Opens a file of a folder for output, to replace what it held once it is
+  /// closed whole. A file nobody may write, or a folder nobody may write for
+  /// a new name, is read-only as the DOS attribute is (75), even for a host
+  /// user who could; so is a name that is no plain file (a device, a pipe).
   virtual DriveRefusal openFile(const DriveFolders& folders, const std::string& name, int& handle) = 0;
   /// Writes all of `bytes`; a full disk or a failing device is refused with 57.
   virtual DriveRefusal writeFile(int handle, std::string_view bytes) = 0;
-  /// Puts the file on the disk and closes it; the handle is gone in every case.
+  /// Puts the file on the disk and closes it, and only then lets it take the
+  /// place of the old file; the handle is gone in every case.
   virtual DriveRefusal closeFile(int handle) = 0;
-  /// Closes a file on the way out of a fault, without checks.
+  /// Closes a file on the way out of a fault, without checks; the old file
+  /// stands as it was.
   virtual void abandonFile(int handle) = 0;
 };
 

@@ -81,23 +81,24 @@ class MemoryDrive : public Drive {
     if (existing != folder->children.end() ? existing->second.readOnly : folder->readOnly) {
       return {error::kPathFileAccess, "read-only"};
     }
-    Node& file = folder->children[name];
-    file = Node{false, false, "", {}};
+    // Written aside, as the host drive does: the name gets the file on closing.
     handle = nextHandle++;
-    open[handle] = &file;
+    open[handle] = Aside{folder, name, ""};
     return {};
   }
 
   DriveRefusal writeFile(int handle, std::string_view bytes) override {
-    Node* file = open.at(handle);
+    Aside& file = open.at(handle);
     const std::size_t fits = static_cast<std::size_t>(std::min<std::uint64_t>(roomLeft, bytes.size()));
-    file->contents.append(bytes.substr(0, fits));
+    file.contents.append(bytes.substr(0, fits));
     if (roomLeft != kUnlimited) roomLeft -= fits;
     if (fits < bytes.size()) return {error::kDeviceIoError, "No space left on device"};
     return {};
   }
 
   DriveRefusal closeFile(int handle) override {
+    Aside& file = open.at(handle);
+    file.folder->children[file.name] = Node{false, false, file.contents, {}};
     open.erase(handle);
     return {};
   }
@@ -106,9 +107,16 @@ class MemoryDrive : public Drive {
 
   static constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
+  /// A file being written: its folder, its name and what it holds so far.
+  struct Aside {
+    Node* folder = nullptr;
+    std::string name;
+    std::string contents;
+  };
+
   Node root;
   std::uint64_t roomLeft = kUnlimited;  ///< bytes the disk still takes; a write beyond them is refused
-  std::map<int, Node*> open;
+  std::map<int, Aside> open;
   int nextHandle = 3;
 
  private:

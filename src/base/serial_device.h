@@ -37,7 +37,8 @@ struct ReceivedByte {
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
-  /// Takes the port; false when the machine has no such port (error 68).
+  /// Takes the port; false when the machine has no such port or it cannot
+  /// be had (error 68).
   virtual bool open() = 0;
   /// Stops reception and lets the port go.
   virtual void close() = 0;

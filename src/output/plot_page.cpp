@@ -1,5 +1,7 @@
 #include "output/plot_page.h"
 
+#include <algorithm>
+
 #include "base/number_text.h"
 #include "base/text_columns.h"
 
@@ -37,6 +39,17 @@ bool meets(const LabelOffsetRow& row, float tickValue) {
   return false;
 }
 
+/// The passes of a tick loop from `start` to `end` by `step`, counted up to
+/// one past `most`.
+long ticksOnAxis(float start, float end, float step, long most) {
+  long count = 0;
+  for (float tickValue = start; tickInRange(tickValue, end) && count <= most;) {
+    ++count;
+    if (!advanceTick(tickValue, step)) break;
+  }
+  return count;
+}
+
 }  // namespace
 
 std::string plotterNumberText(float value) {
@@ -70,10 +83,29 @@ std::string_view yLabelOffset(std::span<const LabelOffsetRow> rows, float tickVa
   return {};
 }
 
+long mostTicksOnAnAxis(const PlotPageParameters& parameters, long most) {
+  const PlotWindow& w = parameters.window;
+  return std::max({ticksOnAxis(w.PlotXMin, w.PlotXMax, parameters.xTickStep, most),
+                   ticksOnAxis(w.PlotYMin, w.PlotYMax, parameters.yTickStep, most),
+                   ticksOnAxis(w.PlotYMin, w.PlotYMax, parameters.yLabelStep, most)});
+}
+
 std::string plotPage(const PlotPageParameters& parameters) {
+  std::string page;
+  sendPlotPage(parameters, [&page](std::string_view piece) { page += piece; });
+  return page;
+}
+
+void sendPlotPage(const PlotPageParameters& parameters, const std::function<void(std::string_view)>& send) {
   const PlotWindow& w = parameters.window;
   const auto number = plotterNumberText;
+  // Each line or tick goes out as soon as it is made, so the sheet is never
+  // held whole.
   std::string out;
+  const auto sendOut = [&] {
+    send(out);
+    out.clear();
+  };
 
   // Initialise, pen 1, scaling points P1 and P2.
   out += "in;sp1;ip2000,2000,8750,6250;";
@@ -94,6 +126,7 @@ std::string plotPage(const PlotPageParameters& parameters) {
   out += "si.2,.3;tl1.5,0;";
   out += kLineEnd;
 
+  sendOut();
   // Every x tick on the bottom edge with its value below it.
   for (float tickValue = w.PlotXMin; tickInRange(tickValue, w.PlotXMax);) {
     out += "pa" + number(tickValue) + kZone + number(w.PlotYMin) + ";xt;";
@@ -102,9 +135,11 @@ std::string plotPage(const PlotPageParameters& parameters) {
     out += kLineEnd;
     out += "lb" + number(tickValue) + kEndOfLabel;
     out += kLineEnd;
+    sendOut();
     if (!advanceTick(tickValue, parameters.xTickStep)) break;
   }
 
+  sendOut();
   // The x-axis title under the middle of the bottom edge.
   out += "pa" + number(w.PlotXMid) + kZone + number(w.PlotYMin);
   out += parameters.xTitleOffset;
@@ -113,13 +148,16 @@ std::string plotPage(const PlotPageParameters& parameters) {
   out += kEndOfLabel;
   out += kLineEnd;
 
+  sendOut();
   // The y ticks on the left edge, without labels.
   for (float tickValue = w.PlotYMin; tickInRange(tickValue, w.PlotYMax);) {
     out += "pa" + number(w.PlotXMin) + kZone + number(tickValue) + ";yt;";
     out += kLineEnd;
+    sendOut();
     if (!advanceTick(tickValue, parameters.yTickStep)) break;
   }
 
+  sendOut();
   // The y labels left of the left edge, each with the offset its width needs.
   for (float tickValue = w.PlotYMin; tickInRange(tickValue, w.PlotYMax);) {
     out += "pa" + number(w.PlotXMin) + kZone + number(tickValue);
@@ -127,9 +165,11 @@ std::string plotPage(const PlotPageParameters& parameters) {
     out += kLineEnd;
     out += "lb" + number(tickValue) + kEndOfLabel;
     out += kLineEnd;
+    sendOut();
     if (!advanceTick(tickValue, parameters.yLabelStep)) break;
   }
 
+  sendOut();
   // The y-axis title above the top left corner.
   out += "pa" + number(w.PlotXMin) + kZone + number(w.PlotYMax);
   out += parameters.yTitleOffset;
@@ -138,6 +178,7 @@ std::string plotPage(const PlotPageParameters& parameters) {
   out += kEndOfLabel;
   out += kLineEnd;
 
+  sendOut();
   // The well name centred two lines above the top edge in large
   // characters: half its length back, and the number item's own blank
   // separates the two parameters of the move.
@@ -147,10 +188,12 @@ std::string plotPage(const PlotPageParameters& parameters) {
   out += "si.3,.5;cp" + number(halfNameBack) + "2;lb" + parameters.wellName + kEndOfLabel;
   out += kLineEnd;
 
+  sendOut();
   // Back to the small characters.
   out += "sp1;si.2,.3;";
   out += kLineEnd;
 
+  sendOut();
   // The curve in pen 2 as one line: to the first point with the pen up,
   // then lowered there (the first draw, to point 1, draws nothing) and
   // through every point in order; then the pen goes back to its stall.
@@ -162,7 +205,7 @@ std::string plotPage(const PlotPageParameters& parameters) {
   }
   out += "sp0;";
   out += kLineEnd;
-  return out;
+  sendOut();
 }
 
 }  // namespace pumpcard

@@ -4,6 +4,7 @@
 // curve are two uses of it with their own window, ticks, titles and label
 // offsets.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,10 +65,23 @@ std::string_view xLabelOffset(float tickValue);
 /// none does.
 std::string_view yLabelOffset(std::span<const LabelOffsetRow> rows, float tickValue);
 
-/// The complete command stream of one sheet, every line ended by a carriage
-/// return alone: initialisation and scaling, the frame, the labelled x ticks,
-/// the x title, the y ticks, the y labels, the y title, the well name centred
-/// above the frame, and the curve in pen 2 as one line.
+/// The most ticks (or labels) a sheet has on one axis. A window far wider
+/// than the card (a typing slip in a diameter can make a pump stroke of
+/// millions of inches) would otherwise keep the plotter busy for days.
+inline constexpr long kMostTicksOnAnAxis = 1000;
+
+/// The ticks of the axis that has the most of them (x ticks, y ticks or y
+/// labels), counted as the sheet draws them; counting stops past `most`.
+long mostTicksOnAnAxis(const PlotPageParameters& parameters, long most = kMostTicksOnAnAxis);
+
+/// Sends the command stream of one sheet to `send` piece by piece as it is
+/// made, every line ended by a carriage return alone: initialisation and
+/// scaling, the frame, the labelled x ticks, the x title, the y ticks, the y
+/// labels, the y title, the well name centred above the frame, and the
+/// curve in pen 2 as one line.
+void sendPlotPage(const PlotPageParameters& parameters, const std::function<void(std::string_view)>& send);
+
+/// The whole stream of `sendPlotPage` as one text.
 std::string plotPage(const PlotPageParameters& parameters);
 
 }  // namespace pumpcard

@@ -1,11 +1,13 @@
 #include "platform/host_drive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "base/fault.h"
@@ -19,6 +21,46 @@ fs::path hostPath(const std::string& root, const DriveFolders& folders) {
   fs::path path(root);
   for (const std::string& folder : folders) path /= folder;
   return path;
+}
+
+/// Whether `path`, with every link on it followed, lies inside `root`. A
+/// path that does not exist yet is judged by the part of it that does.
+bool insideDrive(const std::string& root, const fs::path& path, fs::path* resolved = nullptr) {
+  std::error_code error;
+  const fs::path base = fs::canonical(root, error);
+  if (error) return false;
+  const fs::path real = fs::weakly_canonical(path, error);
+  if (error) return false;
+  auto inner = real.begin();
+  for (auto part = base.begin(); part != base.end(); ++part, ++inner) {
+    if (inner == real.end() || *inner != *part) return false;
+  }
+  if (resolved) *resolved = real;
+  return true;
+}
+
+DriveRefusal outsideRefusal(int16_t number, const fs::path& path) {
+  return DriveRefusal{number, path.string() + " leads outside drive C"};
+}
+
+/// Puts a folder's entries (a rename, a new name) on the disk.
+void syncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+/// Creates a file under a hidden name of `folder` for the file `name`, which
+/// a leading point keeps out of every DOS listing: ".NAME.PRN.pumpcard-PID-N".
+int createAside(const fs::path& folder, const std::string& name, std::string& writtenAs) {
+  static unsigned serial = 0;
+  for (;;) {
+    writtenAs = (folder / ("." + name + ".pumpcard-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(++serial))).string();
+    const int fd = ::open(writtenAs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
 }
 
 /// The DOS error number of a host error met while creating a file.
@@ -54,8 +96,10 @@ DriveRefusal hostRefusal(int16_t number, int hostError) {
 
 DriveRefusal HostDrive::readFolder(const DriveFolders& folders, std::vector<HostEntry>& entries) {
   entries.clear();
+  const fs::path folder = hostPath(root_, folders);
+  if (!insideDrive(root_, folder)) return outsideRefusal(error::kPathNotFound, folder);
   std::error_code error;
-  fs::directory_iterator it(hostPath(root_, folders), error);
+  fs::directory_iterator it(folder, error);
   for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     std::error_code statusError;
     const bool isDirectory = it->is_directory(statusError);
@@ -68,8 +112,9 @@ DriveRefusal HostDrive::readFolder(const DriveFolders& folders, std::vector<Host
 }
 
 bool HostDrive::isFolder(const DriveFolders& folders) {
+  const fs::path folder = hostPath(root_, folders);
   std::error_code error;
-  return fs::is_directory(hostPath(root_, folders), error);
+  return insideDrive(root_, folder) && fs::is_directory(folder, error);
 }
 
 std::uint64_t HostDrive::freeBytes(const DriveFolders& folders) {
@@ -80,21 +125,36 @@ std::uint64_t HostDrive::freeBytes(const DriveFolders& folders) {
 
 DriveRefusal HostDrive::openFile(const DriveFolders& folders, const std::string& name, int& handle) {
   const fs::path folder = hostPath(root_, folders);
-  const fs::path filePath = folder / name;
+  // A link inside the drive is followed, so the file it names is the one
+  // replaced; one that leads out of the drive is refused.
+  fs::path target;
+  if (!insideDrive(root_, folder)) return outsideRefusal(error::kPathNotFound, folder);
+  if (!insideDrive(root_, folder / name, &target)) return outsideRefusal(error::kPathFileAccess, folder / name);
   std::error_code error;
-  const bool exists = fs::exists(filePath, error);
-  const fs::path& mustBeWritable = exists ? filePath : folder;
+  const bool exists = fs::exists(target, error);
+  const fs::path mustBeWritable = exists ? target : target.parent_path();
   const fs::perms permissions = fs::status(mustBeWritable, error).permissions();
   const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   if (!error && (permissions & writable) == fs::perms::none) {
     return DriveRefusal{error::kPathFileAccess, "read-only " + mustBeWritable.string()};
   }
-  handle = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (exists && !fs::is_regular_file(target, error)) {
+    // A device, a pipe or a folder: nothing to put a whole file in place of.
+    return DriveRefusal{error::kPathFileAccess, target.string() + ": not a plain file"};
+  }
+  FileAside aside{"", target.string()};
+  handle = createAside(target.parent_path(), target.filename().string(), aside.writtenAs);
   if (handle < 0) {
     const int hostError = errno;
     return DriveRefusal{createErrorNumber(hostError),
-                        filePath.string() + ": " + std::generic_category().message(hostError)};
+                        target.string() + ": " + std::generic_category().message(hostError)};
   }
+  if (exists) {
+    // The new file keeps the old one's permissions.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(handle, old.st_mode & 07777);
+  }
+  open_[handle] = aside;
   return {};
 }
 
@@ -109,14 +169,30 @@ DriveRefusal HostDrive::writeFile(int handle, std::string_view bytes) {
 }
 
 DriveRefusal HostDrive::closeFile(int handle) {
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return hostRefusal(error::kDeviceIoError, EBADF);
+  const FileAside aside = found->second;
+  open_.erase(found);
   int hostError = 0;
   if (::fsync(handle) != 0 && errno != EINVAL) hostError = errno;
   if (::close(handle) != 0 && hostError == 0 && errno != EINTR) hostError = errno;
-  if (hostError != 0) return hostRefusal(error::kDeviceIoError, hostError);
+  // Only a whole file on the disk takes the name; the old one stands till then.
+  if (hostError == 0 && ::rename(aside.writtenAs.c_str(), aside.target.c_str()) != 0) hostError = errno;
+  if (hostError != 0) {
+    ::unlink(aside.writtenAs.c_str());
+    return hostRefusal(error::kDeviceIoError, hostError);
+  }
+  syncFolder(fs::path(aside.target).parent_path());
   return {};
 }
 
-void HostDrive::abandonFile(int handle) { ::close(handle); }
+void HostDrive::abandonFile(int handle) {
+  ::close(handle);
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return;
+  ::unlink(found->second.writtenAs.c_str());
+  open_.erase(found);
+}
 
 std::string defaultDriveRoot() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");

@@ -1,7 +1,15 @@
 #pragma once
 // Drive C standing on a folder of the host: the folder tree, its files and
 // the free space of its disk, behind the drive interface.
+//
+// Nothing the operator names reaches outside the drive's folder: a folder or
+// file whose links lead out of it is refused as a path the drive does not
+// have. A file is written aside, under a hidden name in its own folder that
+// no DOS listing shows, and renamed over its name only once it is whole and
+// on the disk; until then, and after any failure, the old file stands as it
+// was, and two runs saving one name leave one of the two whole files.
 
+#include <map>
 #include <string>
 
 #include "base/drive.h"
@@ -20,7 +28,15 @@ class HostDrive : public Drive {
   void abandonFile(int handle) override;
 
  private:
+  /// A file being written: the hidden name it is written under, and the
+  /// name it takes once it is whole.
+  struct FileAside {
+    std::string writtenAs;
+    std::string target;
+  };
+
   std::string root_;  ///< the host folder that stands for "c:\"
+  std::map<int, FileAside> open_;
 };
 
 /// Where drive C stands when the command line names no folder:

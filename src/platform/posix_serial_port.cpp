@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #ifdef __linux__
 #include <linux/serial.h>
@@ -102,36 +107,67 @@ void decodeMarkedInput(MarkedInputDecoder& decoder, std::span<const uint8_t> byt
   }
 }
 
-PosixSerialPort::PosixSerialPort(std::string path) : path_(std::move(path)) {}
+std::string deviceHolder(const std::string& path, int selfFd) {
+  struct stat device {};
+  if (::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return {};
+  const std::string self = std::to_string(::getpid());
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code fdError;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", fdError)) {
+      if (pid == self && fd.path().filename().string() == std::to_string(selfFd)) continue;
+      struct stat open {};
+      if (::stat(fd.path().c_str(), &open) != 0 || !S_ISCHR(open.st_mode) || open.st_rdev != device.st_rdev) continue;
+      std::ifstream commFile(process.path() / "comm");
+      std::string comm;
+      std::getline(commFile, comm);
+      return "process " + pid + (comm.empty() ? "" : " (" + comm + ")");
+    }
+  }
+  return {};
+}
+
+PosixSerialPort::PosixSerialPort(std::string path, ModemLineUse modemLines)
+    : path_(std::move(path)), modemLines_(modemLines) {}
 
 PosixSerialPort::~PosixSerialPort() { close(); }
 
 bool PosixSerialPort::open() {
   if (fd_ >= 0) return true;
+  failure_.clear();
+  const auto refuse = [this](int fd, const std::string& why) {
+    if (fd >= 0) ::close(fd);
+    failure_ = why;
+    return false;
+  };
+  const auto busy = [this, &refuse](int fd) {
+    const std::string holder = deviceHolder(path_, fd);
+    return refuse(fd, holder.empty() ? "in use by another program" : "in use by " + holder);
+  };
   // Not blocking on the opening: without carrier-detect a modem port would
   // otherwise wait for ever; the line is then set so that carrier-detect
   // does not gate it.
   const int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    failure_ = serialOpenReason(errno);
-    return false;
-  }
+  if (fd < 0) return errno == EBUSY ? busy(-1) : refuse(-1, serialOpenReason(errno));
   termios settings{};
-  if (!isatty(fd) || tcgetattr(fd, &settings) != 0) {
-    failure_ = "not a serial device";
-    ::close(fd);
-    return false;
-  }
+  if (!isatty(fd) || tcgetattr(fd, &settings) != 0) return refuse(fd, "not a serial device");
+  // The lock keeps out a second program whoever runs it; TIOCEXCL keeps
+  // every other opening out as well, except a superuser's.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return busy(fd);
+  retryingIoctl(fd, TIOCEXCL, nullptr);
   int wake[2];
-  if (pipe(wake) != 0) {
-    ::close(fd);
-    return false;
-  }
+  if (pipe(wake) != 0) return refuse(fd, std::generic_category().message(errno));
   fd_ = fd;
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
   applyLineSettings();
-  tcflush(fd_, TCIOFLUSH);
+  // What came in before this opening is not for it. What the program sent
+  // before (a command to the device before the port was set anew) is still
+  // on its way and must not be thrown away: on a pseudo-terminal it may not
+  // have been read yet when the port opens again.
+  tcflush(fd_, TCIFLUSH);
   decoder_ = MarkedInputDecoder{};
   {
     std::lock_guard lock(mutex_);
@@ -151,6 +187,8 @@ void PosixSerialPort::close() {
   if (reader_.joinable()) reader_.join();
   int lines = TIOCM_DTR | TIOCM_RTS;
   retryingIoctl(fd_, TIOCMBIC, &lines);
+  // Let the next opening in, this program's own included.
+  retryingIoctl(fd_, TIOCNXCL, nullptr);
   ::close(fd_);
   ::close(wakeRead_);
   ::close(wakeWrite_);
@@ -194,6 +232,7 @@ void PosixSerialPort::setOutputLines(bool dataTerminalReady, bool requestToSend)
 }
 
 ModemLines PosixSerialPort::inputLines() {
+  if (modemLines_ == ModemLineUse::Ignored) return ModemLines{true, true, true};
   int lines = 0;
   if (fd_ < 0 || retryingIoctl(fd_, TIOCMGET, &lines) != 0) return ModemLines{};
   return ModemLines{(lines & TIOCM_CTS) != 0, (lines & TIOCM_DSR) != 0, (lines & TIOCM_CAR) != 0};

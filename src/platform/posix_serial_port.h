@@ -15,6 +15,12 @@
 // When the line hangs up or its read fails (a USB adapter pulled out, the
 // other side of a pseudo-terminal closed), the reader stops and the port
 // reports the line gone.
+//
+// One port, one program: the port is taken exclusively (TIOCEXCL, and a
+// lock that holds for every user), and a port another process holds is
+// refused with the process named. A device without modem lines (a
+// pseudo-terminal, a three-wire cable, an adapter that does not wire CTS and
+// DSR) can be used with its lines ignored: they then read as on.
 
 #include <condition_variable>
 #include <cstdint>
@@ -55,20 +61,31 @@ struct MarkedInputDecoder {
 void decodeMarkedInput(MarkedInputDecoder& decoder, std::span<const uint8_t> bytes,
                        const LineErrorCounts& counted, std::vector<ReceivedByte>& out);
 
+/// What the port makes of the modem input lines (CTS, DSR, CD).
+enum class ModemLineUse {
+  Watched,  ///< as the device reports them
+  Ignored,  ///< read as on, for a device or cable that cannot report them
+};
+
+/// The process other than `self` that holds the character device at `path`
+/// open, as "process 1234 (pumpcard)"; empty when none is found.
+std::string deviceHolder(const std::string& path, int selfFd);
+
 class PosixSerialPort : public SerialDevice {
  public:
-  explicit PosixSerialPort(std::string path);
+  explicit PosixSerialPort(std::string path, ModemLineUse modemLines = ModemLineUse::Watched);
   ~PosixSerialPort() override;
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
-  /// False (error 68) when the device does not exist, cannot be opened, or
-  /// is not a terminal device.
+  /// False (error 68) when the device does not exist, cannot be opened, is
+  /// not a terminal device, or another process holds it.
   bool open() override;
   void close() override;
   void setLineSettings(const LineSettings& settings) override;
   void setOutputLines(bool dataTerminalReady, bool requestToSend) override;
-  /// All lines read as off on a device without modem lines.
+  /// All lines read as off on a device without modem lines, unless the
+  /// lines are ignored: then all read as on.
   ModemLines inputLines() override;
   bool canSend() override { return true; }
   /// Returns once the byte has left the transmitter, so that the program's
@@ -88,6 +105,7 @@ class PosixSerialPort : public SerialDevice {
   LineErrorCounts newLineErrors();
 
   std::string path_;
+  ModemLineUse modemLines_;
   LineSettings line_;
   int fd_ = -1;
   int wakeRead_ = -1;

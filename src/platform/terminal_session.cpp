@@ -28,6 +28,7 @@ struct HeldTerminal {
   volatile sig_atomic_t held = 0;
   int inputFd = -1;
   int outputFd = -1;
+  const VirtualDisplay* lastScreen = nullptr;
   termios saved{};
   struct sigaction previous[kHandledCount] = {};
   std::terminate_handler previousTerminate = nullptr;
@@ -51,6 +52,39 @@ void releaseTerminal() noexcept {
   ::tcsetattr(gTerminal.inputFd, TCSANOW, &gTerminal.saved);
 }
 
+/// The text of the last screen as `displayText` gives it, written row by row
+/// from the display itself: no allocation, so a signal handler may call it.
+void writeLastScreen(int fd, const VirtualDisplay& display) noexcept {
+  int blankRows = 0;
+  for (int row = 1; row <= VirtualDisplay::kRows; ++row) {
+    char line[VirtualDisplay::kColumns + 1];
+    int length = 0;
+    for (int column = 1; column <= VirtualDisplay::kColumns; ++column) {
+      const char c = displayCell(display, row, column);
+      line[column - 1] = c >= 32 && c <= 126 ? c : '?';
+      if (line[column - 1] != ' ') length = column;
+    }
+    if (length == 0) {
+      ++blankRows;
+      continue;
+    }
+    for (; blankRows > 0; --blankRows) writeToTerminal(fd, "\n");
+    line[length] = '\n';
+    writeToTerminal(fd, std::string_view(line, static_cast<std::size_t>(length) + 1));
+  }
+}
+
+/// Ctrl-C or Ctrl-\ from the keyboard, at a prompt or during any wait (a
+/// silent tablet, a plotter, a printer): the terminal is given back with the
+/// last screen, and the run ends as an interruption.
+extern "C" void onInterrupt(int) {
+  const bool wasHeld = gTerminal.held;
+  releaseTerminal();
+  if (wasHeld && gTerminal.lastScreen) writeLastScreen(gTerminal.outputFd, *gTerminal.lastScreen);
+  writeToTerminal(gTerminal.outputFd, "Interrupted.\n");
+  ::_exit(130);
+}
+
 extern "C" void onEndingSignal(int signalNumber) {
   const int savedErrno = errno;
   releaseTerminal();
@@ -70,11 +104,20 @@ extern "C" void onEndingSignal(int signalNumber) {
 }
 
 termios rawModes(termios modes) {
-  // Every key as it is pressed, nothing echoed, Ctrl-C, Ctrl-D, Ctrl-S and
-  // Ctrl-Z as plain bytes; output keeps its usual processing.
+  // Every key as it is pressed, nothing echoed, Ctrl-D, Ctrl-S and Ctrl-Z as
+  // plain bytes; output keeps its usual processing. Ctrl-C and Ctrl-\ keep
+  // their signals, so that they end the run at any moment, also while the
+  // program waits on a device and reads no key.
   modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON);
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  modes.c_lflag |= ISIG;
+  modes.c_cc[VINTR] = 3;   // Ctrl-C
+  modes.c_cc[VQUIT] = 28;  // Ctrl-backslash
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+#ifdef VDSUSP
+  modes.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
   modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   modes.c_cflag |= CS8;
   modes.c_cc[VMIN] = 1;
@@ -123,6 +166,7 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, const VirtualDisplay
   ::sigprocmask(SIG_BLOCK, &handled, &before);
   gTerminal.inputFd = inputFd;
   gTerminal.outputFd = outputFd;
+  gTerminal.lastScreen = &lastScreen;
   gTerminal.saved = saved;
   gTerminal.held = 1;
   for (int i = 0; i < kHandledCount; ++i) {
@@ -130,7 +174,8 @@ TerminalSession::TerminalSession(int inputFd, int outputFd, const VirtualDisplay
     // A signal the caller chose to ignore (nohup) stays ignored.
     if (gTerminal.previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
-    action.sa_handler = onEndingSignal;
+    const bool fromKeyboard = kHandledSignals[i] == SIGINT || kHandledSignals[i] == SIGQUIT;
+    action.sa_handler = fromKeyboard ? onInterrupt : onEndingSignal;
     action.sa_mask = handled;
     ::sigaction(kHandledSignals[i], &action, nullptr);
   }

@@ -14,10 +14,12 @@ namespace pumpcard {
 
 /// Holds the terminal from construction to destruction. Only one at a time.
 ///
-/// While held, SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGABRT (an abort, an
-/// uncaught exception) restore the terminal with async-signal-safe calls only
-/// and then take their default action, so the run ends with the signal's
-/// status. An ordinary end restores it in the destructor, then writes the
+/// While held, SIGTERM, SIGHUP and SIGABRT (an abort, an uncaught exception)
+/// restore the terminal with async-signal-safe calls only and then take their
+/// default action, so the run ends with the signal's status. Ctrl-C and
+/// Ctrl-\ raise SIGINT and SIGQUIT at any moment, at a prompt or in a wait
+/// on a device: the terminal is restored, the last screen and
+/// "Interrupted." written, and the run ends with status 130. An ordinary end restores it in the destructor, then writes the
 /// text of the last screen on the shell's screen, so the operator still reads
 /// the last message (a fault message, "Interrupted.") after the switch back.
 class TerminalSession {

@@ -1,5 +1,10 @@
 #include "sim/simulated_plotter.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "base/fault.h"
 #include "sim/plot_svg.h"
 
 namespace pumpcard {
@@ -21,6 +26,7 @@ void SimulatedPlotter::close() {
   flushPlotter(hpgl_);
   reportComplaints();
   if (bytes_) bytes_.flush();
+  if (!bytes_ && failure_.empty()) noteFailure(path_);
   if (!hpgl_.sheets.empty()) writeSheet(hpgl_.sheets.size());
 }
 
@@ -40,12 +46,14 @@ void SimulatedPlotter::send(uint8_t byte) {
   if (options_.holdClearToSendLow) return;  // nobody is listening
   const char c = static_cast<char>(byte);
   if (bytes_) bytes_.put(c);
+  if (!bytes_ && failure_.empty()) noteFailure(path_);
   feedPlotter(hpgl_, c);
   reportComplaints();
   // A new sheet means the one before it is finished.
   for (; sheetsSeen_ < hpgl_.sheets.size(); ++sheetsSeen_) {
     if (sheetsSeen_ > 0) writeSheet(sheetsSeen_);
   }
+  if (!failure_.empty()) throw RunEnded(1, "The simulated plotter " + failure_);
 }
 
 std::optional<ReceivedByte> SimulatedPlotter::receive() { return std::nullopt; }
@@ -57,8 +65,24 @@ void SimulatedPlotter::reportComplaints() {
 }
 
 void SimulatedPlotter::writeSheet(std::size_t number) {
-  std::ofstream picture(sheetPath(number), std::ios::binary | std::ios::trunc);
-  picture << sheetSvg(hpgl_.sheets[number - 1]);
+  const std::string path = sheetPath(number);
+  const std::string aside = path + ".part";
+  {
+    std::ofstream picture(aside, std::ios::binary | std::ios::trunc);
+    picture << sheetSvg(hpgl_.sheets[number - 1]);
+    picture.flush();
+    if (picture) {
+      picture.close();
+      if (picture && std::rename(aside.c_str(), path.c_str()) == 0) return;
+    }
+  }
+  if (failure_.empty()) noteFailure(path);
+  std::remove(aside.c_str());
+}
+
+void SimulatedPlotter::noteFailure(const std::string& path) {
+  const int code = errno;
+  failure_ = "cannot write " + path + (code != 0 ? ": " + std::generic_category().message(code) : "");
 }
 
 }  // namespace pumpcard

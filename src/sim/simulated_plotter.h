@@ -4,7 +4,9 @@
 // every byte it receives in a file, and draws each sheet (each IN) as an SVG
 // picture next to that file: FILE-1.svg, FILE-2.svg, ... Like a real plotter
 // it says nothing back on the line; what it cannot read it reports on the
-// complaints stream.
+// complaints stream. A file it cannot write (a full disk) ends the run with a
+// message that names it: a plot that is not whole on the disk is never taken
+// for one that is. Each picture is written aside and renamed into place.
 
 #include <fstream>
 #include <optional>
@@ -33,6 +35,9 @@ class SimulatedPlotter : public SerialDevice {
 
   /// False when the byte file could not be created.
   bool ready() const { return static_cast<bool>(bytes_); }
+  /// The first file the plotter could not write, with the host's reason;
+  /// empty while every byte and picture is on the disk.
+  const std::string& failure() const { return failure_; }
   const HpglInterpreter& interpreter() const { return hpgl_; }
   /// The picture of sheet `number` (from 1).
   std::string sheetPath(std::size_t number) const;
@@ -51,6 +56,7 @@ class SimulatedPlotter : public SerialDevice {
  private:
   void reportComplaints();
   void writeSheet(std::size_t number);
+  void noteFailure(const std::string& path);
 
   std::string path_;
   SimulatedPlotterOptions options_;
@@ -58,6 +64,7 @@ class SimulatedPlotter : public SerialDevice {
   HpglInterpreter hpgl_;
   std::size_t complaintsReported_ = 0;
   std::size_t sheetsSeen_ = 0;
+  std::string failure_;
 };
 
 }  // namespace pumpcard

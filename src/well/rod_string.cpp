@@ -69,10 +69,10 @@ int16_t askRodType(Screen& screen, Keyboard& keyboard) {
   }
 }
 
-void printSection(ReportPrinter& printer, const AnalysisState& state, int16_t i) {
+void printSection(ReportPrinter& printer, const AnalysisState& state, int i) {
   const std::size_t n = static_cast<std::size_t>(i);
   printText(printer, "       Rod Section Number ");
-  printNumber(printer, i);
+  printNumber(printer, static_cast<int16_t>(i));
   printLineEnd(printer);
   printText(printer, "         ");
   // The length goes back to feet from the stored inch value.
@@ -90,7 +90,9 @@ void printSection(ReportPrinter& printer, const AnalysisState& state, int16_t i)
 
 void computeRodProperties(AnalysisState& state) {
   const long double pi = state.Pi;
-  for (int16_t i = 1; i <= state.SectionCount; ++i) {
+  // The section loops count in int: a 16-bit index would wrap after the
+  // largest section count an answer can give (32767) and never end.
+  for (int i = 1; i <= state.SectionCount; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
     const long double d = state.RodDiameter[n];
     if (state.RodType[n] == kFiberglass) {
@@ -111,7 +113,7 @@ void computeRodProperties(AnalysisState& state) {
   // Summed in single precision after every addition, as the stored totals are.
   state.TotalRodWeight = 0.0f;
   state.TotalRodVolume = 0.0f;
-  for (int16_t i = 1; i <= state.SectionCount; ++i) {
+  for (int i = 1; i <= state.SectionCount; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
     const long double d = state.RodDiameter[n];
     state.TotalRodVolume = storeSingle(
@@ -138,12 +140,12 @@ void enterRodString(Devices& devices, AnalysisState& state) {
   printLineEnd(screen);
   printLineEnd(screen);
 
-  for (int16_t i = 1; i <= state.SectionCount; ++i) {
+  for (int i = 1; i <= state.SectionCount; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
     printLineEnd(screen);
     printText(screen, "Rod section number");
     printZone(screen);
-    printNumber(screen, i);
+    printNumber(screen, static_cast<int16_t>(i));
     printLineEnd(screen);
     printLineEnd(screen);
 

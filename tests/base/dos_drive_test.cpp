@@ -10,21 +10,15 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "support/disk_room.h"
+#include "support/error_of.h"
 #include "support/temporary_drive.h"
 
 namespace pumpcard {
 namespace {
 
+using testsupport::errorOf;
 using testsupport::TemporaryDrive;
-
-int16_t errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Fault& fault) {
-    return fault.errorNumber;
-  }
-  return 0;
-}
 
 class DosDriveTest : public ::testing::Test {
  protected:
@@ -175,13 +169,17 @@ TEST_F(DosDriveTest, NamesThatCannotBeCreatedHaveTheirErrorNumbers) {
   EXPECT_EQ(disk.read("123/files/LOCKED.PRN"), "kept");
 }
 
-TEST_F(DosDriveTest, AFullDiskWhileWritingIsError57) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
-  std::filesystem::create_symlink("/dev/full", disk.root / "123/files/FULL.PRN");
-  DriveFile file;
-  createFile(file, drive, "full.prn", Location::Unknown);
-  EXPECT_EQ(errorOf([&] { writeFile(file, std::string(100000, 'x'), Location::Unknown); }),
-            error::kDeviceIoError);
+TEST_F(DosDriveTest, AFullDiskWhileWritingIsError57AndTheOldFileStands) {
+  disk.addFile("123/files/FULL.PRN", "the old export\r\n");
+  {
+    const testsupport::DiskRoom room(1000);
+    DriveFile file;
+    createFile(file, drive, "full.prn", Location::Unknown);
+    EXPECT_EQ(errorOf([&] { writeFile(file, std::string(100000, 'x'), Location::Unknown); }),
+              error::kDeviceIoError);
+  }
+  EXPECT_EQ(disk.read("123/files/FULL.PRN"), "the old export\r\n");
+  EXPECT_EQ(listedNames("*.*"), (std::vector<std::string>{"./", "../", "FULL.PRN"}));
 }
 
 TEST(DriveCFolder, TheDefaultFolderIsSetUpOnItsFirstUse) {

@@ -134,7 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::cout << bench.transcript() << "\n---- report\n" << report << "\n---- plotter\n"
               << complaints.str() << "\n---- " << end << std::endl;
   }
-  if (report.find("Data saved under:") != std::string::npos) {
+  // The saved-file line comes after the rod string; the well name above it
+  // may hold any text, that line's words included.
+  const std::size_t rodString = report.find("     Rod String Data\r\n");
+  if (rodString != std::string::npos && report.find("      Data saved under:", rodString) != std::string::npos) {
     FUZZ_REQUIRE(!state.ExportFileName.empty());
     FUZZ_REQUIRE(exportedRows() == std::min<int>(state.GridCount, kCardPoints));
   }

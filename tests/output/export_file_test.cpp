@@ -15,6 +15,7 @@
 #include "analysis/torque_analysis.h"
 #include "base/fault.h"
 #include "base/memory_drive.h"
+#include "support/disk_room.h"
 #include "support/temporary_drive.h"
 #include "support/test_devices.h"
 
@@ -250,14 +251,19 @@ TEST_F(ExportPhaseTest, EndOfInputAtTheFileNameEndsTheRunUnsaved) {
   EXPECT_EQ(drive.find("123/files/W.PRN")->contents, "old");
 }
 
-TEST_F(ExportPhaseTest, AFullHostDiskIsNamedOnTheScreen) {
-  std::filesystem::create_symlink("/dev/full", disk.root / "123/files/W.PRN");
-  run("n\nW.PRN\nOTHER.PRN\n\n");
-  ASSERT_FALSE(fault);
+TEST_F(ExportPhaseTest, AFullHostDiskIsNamedOnTheScreenAndLeavesTheOldExportWhole) {
+  disk.addFile("123/files/W.PRN", "the old export\r\n");
+  {
+    const testsupport::DiskRoom room(1000);
+    run("n\nW.PRN\n");
+  }
+  EXPECT_FALSE(fault);
+  EXPECT_TRUE(ended);  // the answers run out at the second name
   EXPECT_NE(bench->transcript().find("Cannot write W.PRN: the disk is full or failing (error 57)\n"),
-            std::string::npos);
-  EXPECT_EQ(bench->report(), "      Data saved under:     OTHER.PRN\r\n");
-  EXPECT_EQ(fileRows(disk.read("123/files/OTHER.PRN")).size(), 500u);
+            std::string::npos)
+      << bench->transcript();
+  EXPECT_EQ(disk.read("123/files/W.PRN"), "the old export\r\n");
+  EXPECT_EQ(bench->report(), "");
 }
 
 TEST_F(ExportPhaseTest, AReadOnlyHostFileThenAGoodNameSavesTheSecond) {

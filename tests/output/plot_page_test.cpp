@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/number_text.h"
 #include "base/prompted_input.h"
 
@@ -145,6 +147,49 @@ TEST(PlotPage, LoopsIncludeTheirEndAndSkipWhenTheStartIsAbove) {
     EXPECT_EQ(countOf(page, ";xt;"), c.xTicks) << c.window.PlotXMin;
     EXPECT_EQ(countOf(page, ";yt;"), c.yTicks) << c.window.PlotXMin;
   }
+}
+
+TEST(PlotPage, CountsTheTicksOfItsBusiestAxisAsItDrawsThemUpToOnePastTheMost) {
+  struct Case {
+    PlotWindow window;
+    float xStep;
+    long most;  ///< ticks of the busiest axis, as the page draws them
+  };
+  const Case cases[] = {
+      {{0, 360, -25, 125, 180}, 45, 61},           // the y ticks
+      {{0, 9990, 0, 10, 0}, 10, 1000},             // the x ticks, right at the most
+      {{0, 10000, 0, 10, 0}, 10, 1001},            // one past it
+      {{0, 15898180, 0, 10, 0}, 10, 1001},         // counting stops there
+      {{1000, -1000, 0, -500, 0}, 10, 0},          // no pass at all
+      {{0, 10, 4e10f, 5e10f, 5}, 10, 2},           // a step lost in the rounding: one y tick
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window.PlotXMax);
+    PlotPageParameters p = smallPage();
+    p.window = c.window;
+    p.xTickStep = c.xStep;
+    p.yTickStep = 2.5f;
+    EXPECT_EQ(mostTicksOnAnAxis(p), c.most);
+    if (c.most <= kMostTicksOnAnAxis) {
+      const std::string page = plotPage(p);
+      EXPECT_EQ(static_cast<long>(std::max(countOf(page, ";xt;"), countOf(page, ";yt;"))), c.most);
+    }
+  }
+}
+
+TEST(PlotPage, IsSentInPiecesOfAFewLinesEach) {
+  // The sheet is never held whole: every piece but the curve is a tick or a
+  // section of a few lines (the frame, its longest, is about 270 bytes).
+  PlotPageParameters p = smallPage();
+  p.window = {0, 9990, 0, 10000, 0};
+  std::size_t pieces = 0;
+  std::size_t longest = 0;
+  sendPlotPage(p, [&](std::string_view piece) {
+    ++pieces;
+    if (piece.find("sp2;lt;") == std::string_view::npos) longest = std::max(longest, piece.size());
+  });
+  EXPECT_GT(pieces, 1000u);
+  EXPECT_LT(longest, 400u);
 }
 
 TEST(PlotPage, StopsALoopWhoseStepIsLostInTheRounding) {

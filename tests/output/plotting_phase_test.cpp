@@ -100,5 +100,52 @@ TEST_F(PlottingPhase, AMissingProgramDirectoryEndsTheRunAfterBothSheets) {
   EXPECT_EQ(plotter.interpreter().sheets.size(), 2u);
 }
 
+/// What a plot window of too many ticks leaves: the operator told, the data
+/// in the spreadsheet file, and the plotter fed nothing more.
+struct HugePlotCase {
+  const char* what;
+  float minPosition;
+  float maxPosition;
+  float peakTorque;
+  bool refused;
+  std::size_t sheets;  ///< sheets the plotter received
+};
+
+TEST(PlottingPhaseHugeWindow, AWindowOfMoreThan1000TicksOnAnAxisIsRefusedAndTheDataSaved) {
+  const HugePlotCase cases[] = {
+      // A slip of 875 for .875 gives a pump stroke of about 15.9 million inches.
+      {"a pump stroke of 15,898,176 in", 0, 15898176, 0, true, 0},
+      {"1000 position ticks, 0 to 9990 in", 0, 9990, 0, false, 2},
+      {"1001 position ticks, 0 to 10000 in", 0, 10000, 0, true, 0},
+      {"a torque curve of 3 billion in-lb", 0, 100, 3e9f, true, 1},
+  };
+  for (const HugePlotCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TemporaryDrive disk;
+    SimulatedPlotter plotter{(disk.root / "plot.hpgl").string(), {false, nullptr}};
+    // The first go-ahead; for a refused torque curve the second one too; the
+    // go-ahead to the export, its file name and the last Enter.
+    const std::string typed = c.refused ? (c.sheets == 1 ? "\n\n\nHUGE.PRN\n\n" : "\n\nHUGE.PRN\n\n") : "\n\n";
+    testsupport::TestDevices bench(typed);
+    bench.standDriveOn(disk.root.string());
+    bench.devices.channel.device = &plotter;
+    AnalysisState state = testsupport::knownCard();
+    state.MinPumpPosition = c.minPosition;
+    state.MaxPumpPosition = c.maxPosition;
+    if (c.peakTorque > 0) state.PeakTorque = c.peakTorque;
+    runPlottingPhase(bench.devices, state);
+    plotter.close();
+    EXPECT_EQ(plotter.interpreter().sheets.size(), c.sheets);
+    const std::string transcript = bench.transcript();
+    const bool told = transcript.find("more than 1000 ticks on an axis") != std::string::npos;
+    EXPECT_EQ(told, c.refused) << transcript;
+    EXPECT_EQ(disk.exists("123/files/HUGE.PRN"), c.refused);
+    if (c.refused) {
+      EXPECT_NE(transcript.find("Press enter to save the data in a LOTUS 1-2-3 file.? \n"), std::string::npos);
+      EXPECT_EQ(bench.report(), "      Data saved under:     HUGE.PRN\r\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pumpcard

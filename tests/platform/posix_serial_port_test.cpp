@@ -176,5 +176,74 @@ TEST_F(PortOnPseudoTerminal, AReadOnALineThatHasGoneEndsTheRunWith57) {
   closeChannel(channel);
 }
 
+TEST_F(PortOnPseudoTerminal, APortThatIsHeldIsRefusedWithItsHolderNamed) {
+  ASSERT_TRUE(port.open());
+  PosixSerialPort second{line.terminalPath};
+  EXPECT_FALSE(second.open());
+  EXPECT_NE(second.failureReason().find("in use by process " + std::to_string(::getpid())), std::string::npos)
+      << second.failureReason();
+  // Through the channel, the second run ends with 68 and the reason.
+  SerialChannel secondChannel{&second, &clock, false};
+  try {
+    openChannel(secondChannel, "com1:9600,n,8,1,cs0,ds0");
+    ADD_FAILURE() << "the held port was opened";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(fault.errorNumber, error::kDeviceUnavailable);
+    EXPECT_NE(fault.detail.find("in use by process"), std::string::npos) << fault.detail;
+  }
+  port.close();
+  EXPECT_TRUE(second.open());  // let go, it is free again
+  second.close();
+  EXPECT_TRUE(port.open());    // and the first can open it again, as the tablet's set-up does
+}
+
+TEST(PosixSerialPortModemLines, IgnoredLinesReadAsOnWhereTheDeviceHasNone) {
+  PseudoTerminal line;
+  ASSERT_FALSE(line.terminalPath.empty());
+  const struct {
+    ModemLineUse use;
+    bool on;
+    int16_t error;  ///< of an opening that watches CTS and DSR (0: opened)
+  } cases[] = {
+      {ModemLineUse::Watched, false, error::kDeviceTimeout},
+      {ModemLineUse::Ignored, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.on ? "ignored" : "watched");
+    PosixSerialPort port{line.terminalPath, c.use};
+    FakeClock clock;
+    SerialChannel channel{&port, &clock, false};
+    int16_t error = 0;
+    try {
+      openChannel(channel, "com1:9600,e,7,1");
+    } catch (const Fault& fault) {
+      error = fault.errorNumber;
+    }
+    EXPECT_EQ(error, c.error);
+    ASSERT_TRUE(port.open());
+    const ModemLines lines = port.inputLines();
+    EXPECT_EQ(lines.clearToSend, c.on);
+    EXPECT_EQ(lines.dataSetReady, c.on);
+    EXPECT_EQ(lines.carrierDetect, c.on);
+    closeChannel(channel);
+    port.close();
+  }
+}
+
+TEST_F(PortOnPseudoTerminal, WhatWasSentBeforeTheReopeningStillReachesTheDevice) {
+  // The tablet's set-up sends its reset, closes the port and opens it anew
+  // with other settings; the device may not have read the reset by then.
+  openChannel(channel, "com1:9600,n,8,1,cs0,ds0");
+  writeLine(channel, "2A");
+  closeChannel(channel);
+  line.write("stale");
+  openChannel(channel, "com1:9600,e,7,1,cs0,ds0");
+  writeLine(channel, "SQj2l");
+  EXPECT_EQ(line.readSome(9), "2A\rSQj2l\r");
+  line.write("1,2,1\r");
+  EXPECT_EQ(readNumberItem(channel), 1);  // what came before the opening is gone
+  closeChannel(channel);
+}
+
 }  // namespace
 }  // namespace pumpcard

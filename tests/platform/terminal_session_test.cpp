@@ -160,21 +160,73 @@ std::vector<std::string> withSimulatedTablet() {
   return {"--tablet", tabletFile, "--printer", ::testing::TempDir() + "/report.prn"};
 }
 
-TEST(TerminalSession, CtrlCAtTheWellNameEndsTheRunAndRestoresTheTerminal) {
-  TerminalRun run(withSimulatedTablet());
-  ASSERT_TRUE(run.waitFor("Name:")) << run.output();
-  EXPECT_NE(run.output().find(kEnterAlternateScreen), std::string::npos);
-  const termios raw = run.modesNow();
-  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);  // keys raw while it runs
+/// The device side of a pseudo-terminal that stands for a tablet which
+/// never answers; the test reads what the program sends it.
+struct SilentTablet {
+  SilentTablet() {
+    if (::openpty(&device, &holder, nullptr, nullptr, nullptr) == 0) path = ::ttyname(holder);
+  }
+  ~SilentTablet() {
+    ::close(device);
+    ::close(holder);  // held, so the line stays up while the program reopens it
+  }
+  /// Reads until `text` has come from the program; false after 30 s.
+  bool waitFor(const std::string& text) {
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd in{device, POLLIN, 0};
+      if (::poll(&in, 1, 100) <= 0) continue;
+      char buffer[256];
+      const ssize_t got = ::read(device, buffer, sizeof buffer);
+      if (got > 0) received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+  }
+  int device = -1;
+  int holder = -1;
+  std::string path;
+};
 
-  run.type("Well\x03");
-  const int status = run.waitForEnd();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  expectSameModes(run.modesNow(), run.modesBefore());
-  const std::string last = shownAfterLeaving(run.output());
-  EXPECT_NE(last.find("Enter Well Name: Well"), std::string::npos) << run.output();
-  EXPECT_NE(last.find("Interrupted."), std::string::npos) << run.output();
+TEST(TerminalSession, CtrlCOrCtrlBackslashEndTheRunWith130AtAPromptAndDuringAWait) {
+  const struct {
+    const char* what;
+    const char* key;
+    bool duringWait;  ///< while the program waits on a silent tablet, reading no key
+  } cases[] = {
+      {"Ctrl-C at the well name", "\x03", false},
+      {"Ctrl-C while the tablet is silent", "\x03", true},
+      {"Ctrl-\\ while the tablet is silent", "\x1c", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SilentTablet tablet;
+    ASSERT_FALSE(tablet.path.empty());
+    TerminalRun run(c.duringWait ? std::vector<std::string>{"--port", tablet.path, "--modem-lines", "ignore",
+                                                            "--printer", ::testing::TempDir() + "/report.prn"}
+                                 : withSimulatedTablet());
+    ASSERT_TRUE(run.waitFor("Name:")) << run.output();
+    EXPECT_NE(run.output().find(kEnterAlternateScreen), std::string::npos);
+    const termios raw = run.modesNow();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);  // keys raw while it runs,
+    EXPECT_NE(raw.c_lflag & ISIG, 0u);             // but the interrupt keys kept
+    if (c.duringWait) {
+      run.type("Well\r");
+      ASSERT_TRUE(tablet.waitFor("?\r"));  // the first query, which nothing answers
+    }
+    // The key's signal comes as it is typed; keys typed before it and not
+    // yet read go with it.
+    run.type(c.key);
+    const int status = run.waitForEnd();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    expectSameModes(run.modesNow(), run.modesBefore());
+    const std::string last = shownAfterLeaving(run.output());
+    EXPECT_NE(last.find(c.duringWait ? "Digitize topmost point" : "Enter Well Name:"), std::string::npos)
+        << run.output();
+    EXPECT_NE(last.find("Interrupted."), std::string::npos) << run.output();
+  }
 }
 
 TEST(TerminalSession, FaultShowsItsMessageAndRestoresTheTerminal) {
@@ -194,7 +246,7 @@ TEST(TerminalSession, FaultShowsItsMessageAndRestoresTheTerminal) {
 }
 
 TEST(TerminalSession, SignalRestoresTheTerminalAndEndsTheRunWithIt) {
-  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+  for (const int signalNumber : {SIGTERM, SIGHUP}) {
     TerminalRun run(withSimulatedTablet());
     ASSERT_TRUE(run.waitFor("Name:")) << run.output();
     ::kill(run.pid(), signalNumber);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/fault.h"
 #include "support/test_devices.h"
 
 namespace pumpcard {
@@ -102,6 +103,51 @@ TEST(RodStringEntry, LengthsPrintBackFromTheStoredInchesAndTotalInSinglePrecisio
   AnalysisState wideState;
   enterRodString(wide.devices, wideState);
   EXPECT_EQ(wideState.TotalRodLength, 100000000.0f);
+}
+
+TEST(RodStringEntry, SectionCountsBeyondSixteenBitsAreRefusedNotWrapped) {
+  // One more section than 16 bits hold is an overflow, not a wrapped count.
+  testsupport::TestDevices beyond("32768\n");
+  AnalysisState beyondState;
+  try {
+    enterRodString(beyond.devices, beyondState);
+    ADD_FAILURE() << "32768 sections were taken";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(fault.errorNumber, error::kOverflow);
+    EXPECT_EQ(fault.location, Location::RodSectionCountEntry);
+  }
+
+  // The lowest 16-bit count is no string at all.
+  testsupport::TestDevices lowest("-32768\n1\n1\n10\n1\n");
+  AnalysisState lowestState;
+  enterRodString(lowest.devices, lowestState);
+  EXPECT_NE(lowest.transcript().find("sections:-32768\nbad input\n"), std::string::npos);
+  EXPECT_EQ(lowestState.SectionCount, 1);
+}
+
+TEST(RodProperties, TheLargestSectionCountIsComputedToItsLastSection) {
+  // 32767 one-foot sections of 3/4 steel, the most a 16-bit count allows:
+  // every section gets its weight, the last included, and the totals add
+  // them all (a 16-bit index would wrap to -32768 after the last one).
+  constexpr int kMost = 32767;
+  AnalysisState state;
+  state.Pi = 3.1415926f;
+  state.SectionCount = kMost;
+  sizeRodTables(state, kMost);
+  for (int i = 1; i <= kMost; ++i) {
+    state.RodDiameter[static_cast<std::size_t>(i)] = 0.75f;
+    state.RodLength[static_cast<std::size_t>(i)] = 12.0f;
+    state.RodType[static_cast<std::size_t>(i)] = 1;
+  }
+  computeRodProperties(state);
+  ASSERT_EQ(state.SectionWeight.size(), static_cast<std::size_t>(kMost) + 2);
+  EXPECT_NEAR(state.SectionWeight[kMost], 1.634f, 1e-5);
+  EXPECT_EQ(state.SectionWeight[kMost + 1], 0.0f);
+  // 1.634 lb a foot; a running single-precision sum of n terms near 2^15 to
+  // 2^16 loses at most half an ulp (2^-8) an addition.
+  EXPECT_NEAR(state.TotalRodWeight, kMost * 1.634, kMost * 0.5 / 256);
+  const double volume = kMost * 12.0 * 0.75 * 0.75 * 3.1415926 / 4;
+  EXPECT_NEAR(state.TotalRodVolume, volume, kMost * 0.5 / 32);  // ulp 2^-4 near 2^19
 }
 
 struct PropertiesCase {
