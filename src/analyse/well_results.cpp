@@ -1,5 +1,6 @@
 #include "analyse/well_results.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -72,15 +73,23 @@ struct Tables {
 /// A figure that may be missing (or not a number) as JSON null.
 Json optionalFigure(bool present, double value) { return present && std::isfinite(value) ? Json(value) : Json(); }
 
+/// The four valve events in the order of the cycle, with their key in the
+/// result file and their label on the plot.
+struct NamedValveEvent {
+  const char* key;
+  const char* label;
+  const ValveEvent* event;
+};
+std::array<NamedValveEvent, 4> namedValveEvents(const PumpDiagnosis& d) {
+  return {{{"travelling_valve_closes", "TV closes", &d.events.travellingValveCloses},
+           {"standing_valve_opens", "SV opens", &d.events.standingValveOpens},
+           {"standing_valve_closes", "SV closes", &d.events.standingValveCloses},
+           {"travelling_valve_opens", "TV opens", &d.events.travellingValveOpens}}};
+}
+
 Json diagnosisJson(const PumpDiagnosis& d) {
   Json events = Json::object();
-  const std::pair<const char*, const ValveEvent*> named[] = {
-      {"travelling_valve_closes", &d.events.travellingValveCloses},
-      {"standing_valve_opens", &d.events.standingValveOpens},
-      {"standing_valve_closes", &d.events.standingValveCloses},
-      {"travelling_valve_opens", &d.events.travellingValveOpens},
-  };
-  for (const auto& [name, event] : named) {
+  for (const auto& [name, label, event] : namedValveEvents(d)) {
     events[name] = {{"step", event->index + 1}, {"position_in", event->positionIn}, {"load_lb", event->loadLb}};
   }
   Json json;
@@ -366,13 +375,7 @@ std::string cardPlotSvg(const CardAnalysis& analysis) {
   if (d.cardRead) {
     chart.lines.push_back({true, d.upperLoadLineLb, "upstroke fluid load line", "#7f8c8d"});
     chart.lines.push_back({true, d.lowerLoadLineLb, "downstroke load line", "#7f8c8d"});
-    const std::pair<const char*, const ValveEvent*> events[] = {
-        {"TV closes", &d.events.travellingValveCloses},
-        {"SV opens", &d.events.standingValveOpens},
-        {"SV closes", &d.events.standingValveCloses},
-        {"TV opens", &d.events.travellingValveOpens},
-    };
-    for (const auto& [label, event] : events) {
+    for (const auto& [key, label, event] : namedValveEvents(d)) {
       std::string text = label;
       if (event == &d.events.travellingValveOpens) text += " (fillage " + figureText(d.fillagePct, 3) + " %)";
       chart.markers.push_back({event->positionIn - bottom, event->loadLb, text, "#27ae60"});

@@ -12,6 +12,15 @@
 #include "base/text_columns.h"
 
 namespace pumpcard {
+
+void raiseWithDefaultAction(int signalNumber) {
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  ::sigaction(signalNumber, &defaultAction, nullptr);
+  // Delivered, with its default action, as soon as this handler returns.
+  ::raise(signalNumber);
+}
 namespace {
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
@@ -88,12 +97,7 @@ extern "C" void onInterrupt(int) {
 extern "C" void onEndingSignal(int signalNumber) {
   const int savedErrno = errno;
   releaseTerminal();
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  ::sigaction(signalNumber, &defaultAction, nullptr);
-  // Delivered, with its default action, as soon as this handler returns.
-  ::raise(signalNumber);
+  raiseWithDefaultAction(signalNumber);
   errno = savedErrno;
 }
 

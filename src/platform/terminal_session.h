@@ -12,6 +12,11 @@
 
 namespace pumpcard {
 
+/// From a signal handler (async-signal-safe): the signal's default action
+/// put back and the signal raised again, delivered as the handler returns,
+/// so that the process ends as the signal would have ended it.
+void raiseWithDefaultAction(int signalNumber);
+
 /// Holds the terminal from construction to destruction. Only one at a time.
 ///
 /// While held, SIGTERM, SIGHUP and SIGABRT (an abort, an uncaught exception)

@@ -32,12 +32,7 @@ extern "C" void onEndingSignalWithTranscript(int signalNumber) {
   if (const TranscriptFrontEnd* transcript = gSignalTranscript) {
     writeToTerminal(transcript->signalFd(), std::string_view(transcript->heldBytes(), transcript->heldCount()));
   }
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  ::sigaction(signalNumber, &defaultAction, nullptr);
-  // Delivered, with its default action, as soon as this handler returns.
-  ::raise(signalNumber);
+  raiseWithDefaultAction(signalNumber);
   errno = savedErrno;
 }
 
