@@ -21,6 +21,7 @@ void raiseWithDefaultAction(int signalNumber) {
   // Delivered, with its default action, as soon as this handler returns.
   ::raise(signalNumber);
 }
+
 namespace {
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
