@@ -233,7 +233,7 @@ ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector
     trace.fault = "the plunger does not move: no stroke to read";
     return trace;
   }
-  const double turnTolerance = 0.002 * span;
+  const double turnTolerance = kArrivalFraction * span;
   shape.start = turnIndex(smoothPosition, static_cast<std::size_t>(lowest - smoothPosition.begin()), turnTolerance);
   shape.position = turned(smoothPosition, shape.start);
   shape.rawLoad = turned(load, shape.start);
@@ -242,6 +242,20 @@ ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector
   shape.topPosition = *highest;
   const auto top = std::max_element(shape.position.begin(), shape.position.end());
   shape.top = turnIndex(shape.position, static_cast<std::size_t>(top - shape.position.begin()), turnTolerance);
+  shape.topArrival = shape.top;
+  for (std::size_t k = 0; k <= shape.top; ++k) {
+    if (shape.position[k] >= shape.topPosition - turnTolerance) {
+      shape.topArrival = k;
+      break;
+    }
+  }
+  shape.bottomArrival = n;
+  for (std::size_t k = shape.top; k < n; ++k) {
+    if (shape.position[k] <= shape.bottomPosition + turnTolerance) {
+      shape.bottomArrival = k;
+      break;
+    }
+  }
 
   std::vector<double> residual(n);
   for (std::size_t k = 0; k < n; ++k) residual[k] = std::abs(shape.rawLoad[k] - shape.load[k]);

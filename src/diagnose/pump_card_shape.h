@@ -22,6 +22,15 @@ struct CardShape {
   std::size_t count = 0;       ///< points in the cycle
   std::size_t start = 0;       ///< input index of the turned card's point 0 (the bottom turn)
   std::size_t top = 0;         ///< turned index of the top turn
+  /// Turned indices where the plunger first comes within kArrivalFraction of
+  /// the stroke of its top (on the upstroke) and of its bottom (on the
+  /// downstroke; the count when it arrives only at the turn). A plunger
+  /// dwells at each end while the rods stretch or contract, and the analysis
+  /// leaves it ringing there, so the middle of the turn may lie well into a
+  /// load transfer; a valve that leaks moves the load before the plunger has
+  /// even arrived.
+  std::size_t topArrival = 0;
+  std::size_t bottomArrival = 0;
   std::vector<double> position;  ///< smoothed plunger position, in, turned
   std::vector<double> load;      ///< smoothed pump load, lb, turned
   std::vector<double> rawLoad;   ///< the load as given, lb, turned
@@ -42,6 +51,10 @@ struct CardShape {
 /// to count as on it: the ramps end this far inside the two lines, where noise
 /// that survives the smoothing no longer moves them.
 inline constexpr double kEdgeFraction = 0.12;
+
+/// How near an end of the stroke, as a fraction of the gross stroke, the
+/// plunger counts as having arrived there.
+inline constexpr double kArrivalFraction = 0.002;
 
 /// Why a card cannot be read, or empty when it can.
 struct ShapeTrace {

@@ -73,12 +73,10 @@ std::string marks(PumpCondition condition, const ShapeFeatures& f) {
              percent(f.dropCurvature) + " of the way down the fall), and picks up over " + percent(f.pickupSpan);
     case PumpCondition::TravellingValveLeak:
       return "load falls away from the upper line " + percent(f.earlyUnload) +
-             " of the cycle before the top of the upstroke";
+             " of the cycle before the plunger reaches the top";
     case PumpCondition::StandingValveLeak:
-      if (f.earlyPickup > 0)
-        return "load rises off the lower line " + percent(f.earlyPickup) +
-               " of the cycle before the bottom of the downstroke";
-      return "downstroke load stays " + percent(f.lowerOffset) + " of the fluid load above where it should be";
+      return "load rises off the lower line " + percent(f.earlyPickup) +
+             " of the cycle before the plunger reaches the bottom";
     case PumpCondition::UnanchoredTubing:
       return "load transfers slant over " + percent(f.pickupSpan) + " of the stroke at the bottom and " +
              percent(f.dropSpan) + " at the top, straight and alike, fillage " + percent(f.fillage);
@@ -112,7 +110,7 @@ double elasticStrokeLoss(const CardShape& shape) {
   return std::max(0.0, std::min(pickup, drop));
 }
 
-ShapeFeatures measureShapeFeatures(const CardShape& shape, double expectedLowerLoad) {
+ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   ShapeFeatures f;
   const std::size_t n = shape.count;
   const auto at = [&](std::size_t k) { return strokeFraction(shape, shape.position[k]); };
@@ -134,47 +132,71 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape, double expectedLowerL
   f.fillage = swept > 0 ? clamp01(f.netFraction * gross / swept) : 0;
   f.dropCurvature = halfwayFraction(shape, shape.dropStart, shape.dropEnd, true);
   f.pickupCurvature = halfwayFraction(shape, shape.pickupStart, shape.pickupEnd, false);
-  if (shape.dropStart < shape.top) f.earlyUnload = static_cast<double>(shape.top - shape.dropStart) / static_cast<double>(n);
-  if (!onUpstroke(shape, shape.pickupStart)) f.earlyPickup = static_cast<double>(n - shape.pickupStart) / static_cast<double>(n);
-  // A tag is brief, so it is looked for in the load as given, averaged over
-  // three points only, near the bottom of the stroke.
+  // A leaking valve moves the load while the plunger is still on its way to
+  // the end of the stroke; a sound pump moves it only once the plunger has
+  // arrived and dwells there.
+  if (shape.dropStart < shape.topArrival) {
+    f.earlyUnload = static_cast<double>(shape.topArrival - shape.dropStart) / static_cast<double>(n);
+  }
+  if (!onUpstroke(shape, shape.pickupStart) && shape.pickupStart < shape.bottomArrival) {
+    f.earlyPickup = static_cast<double>(shape.bottomArrival - shape.pickupStart) / static_cast<double>(n);
+  }
+  // A tag is brief and comes as the plunger reaches the bottom, so it is
+  // looked for in the load as given, averaged over three points only, while
+  // the plunger is within a twentieth of the stroke of the bottom, from an
+  // eighth of the cycle before it arrives there (the analysis, which knows
+  // nothing of the barrel's foot, lets the rods' end run on past the stop
+  // after the blow) to a tenth of the cycle after.
   double lowest = shape.lowerLine;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (at(k) >= 0.15) continue;
+  const std::size_t before = n / 8;
+  const std::size_t after = n / 10;
+  for (std::size_t step = 0; step <= before + after; ++step) {
+    const std::size_t k = (shape.bottomArrival + n - before + step) % n;
+    if (at(k) >= 0.05) continue;
     const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
     lowest = std::min(lowest, mean);
   }
   f.tagDepth = std::max(0.0, -loadFraction(shape, lowest));
-  f.lowerOffset = loadFraction(shape, expectedLowerLoad) * -1;
   return f;
 }
 
 ConditionScores scoreConditions(const ShapeFeatures& f) {
   ConditionScores s;
   const double spanRatio = std::log((f.dropSpan + 0.01) / (f.pickupSpan + 0.01));
+  const double shorterSpan = std::min(f.pickupSpan, f.dropSpan);
   double& tag = s.score[slot(PumpCondition::PumpTagDown)];
   double& tv = s.score[slot(PumpCondition::TravellingValveLeak)];
   double& sv = s.score[slot(PumpCondition::StandingValveLeak)];
-  tag = rising(f.tagDepth, 0.2, 0.4);
-  tv = rising(f.earlyUnload, 0.01, 0.02);
-  sv = std::max(rising(f.earlyPickup, 0.01, 0.02), 0.8 * rising(f.lowerOffset, 0.15, 0.3));
+  // The blow of a fluid pound or of compressed gas giving way sets the rods
+  // ringing, and the ring reaches below the lower line near the bottom: on
+  // such a card a tag has to dip deeper than the ring.
+  const double held = rising(f.plateau, 0.03, 0.07);
+  tag = rising(f.tagDepth, 0.3 + 0.15 * held, 0.36 + 0.24 * held);
+  tv = rising(f.earlyUnload, 0.008, 0.014);
+  // A standing valve leak lets the load go from the top of the stroke on:
+  // a barrel that holds the load into the downstroke is short of liquid or
+  // holds gas, and its own blow or compression leaves the load off the line
+  // before the bottom.
+  sv = std::min(rising(f.earlyPickup, 0.018, 0.028), falling(f.plateau, 0.02, 0.04));
   // The valve and tag marks override the shape of the corners: a leaking or
   // tagging pump can have any of them.
   const double sound = 1 - std::max({tag, tv, sv});
   // A compression curve holds the load up and then lets it fall: half the
   // load is gone only well past half the fall's travel.
   const double curved = rising(f.dropCurvature, 0.54, 0.62);
+  // Liquid alone compresses in well under 1 % of the stroke; free tubing
+  // stretches at both corners alike.
   s.score[slot(PumpCondition::FullPump)] =
-      sound * std::min({falling(f.pickupSpan, 0.035, 0.055), falling(f.dropSpan, 0.035, 0.055), rising(f.fillage, 0.9, 0.95)});
+      sound * std::min({falling(shorterSpan, 0.007, 0.012), falling(std::max(f.pickupSpan, f.dropSpan), 0.04, 0.07),
+                        rising(f.fillage, 0.9, 0.95), falling(f.plateau, 0.03, 0.07)});
   s.score[slot(PumpCondition::FluidPound)] =
       sound * std::min({falling(f.fillage, 0.88, 0.94), rising(f.plateau, 0.03, 0.07), falling(f.dropSpan, 0.07, 0.13),
                         1 - curved});
   s.score[slot(PumpCondition::GasInterference)] =
       sound * std::min(rising(f.dropSpan, 0.04, 0.07), std::max(curved, rising(spanRatio, 0.5, 0.9)));
   s.score[slot(PumpCondition::UnanchoredTubing)] =
-      sound * std::min({rising(f.pickupSpan, 0.035, 0.055), rising(f.dropSpan, 0.035, 0.055),
-                        falling(std::abs(spanRatio), 0.3, 0.6), falling(std::abs(f.dropCurvature - 0.5), 0.1, 0.2),
-                        falling(f.plateau, 0.03, 0.07)});
+      sound * std::min({rising(shorterSpan, 0.007, 0.012), falling(std::abs(spanRatio), 0.5, 0.8),
+                        falling(std::abs(f.dropCurvature - 0.5), 0.1, 0.2), falling(f.plateau, 0.03, 0.07)});
   return s;
 }
 

@@ -45,15 +45,13 @@ struct ShapeFeatures {
   /// How far into the pickup's travel half the load is on: less than 0.5 for
   /// an expansion curve, which gains the load fast first.
   double pickupCurvature = 0.5;
-  double earlyUnload = 0;     ///< cycle fraction before the top turn that the load leaves the upper line
-  double earlyPickup = 0;     ///< cycle fraction before the bottom turn that the load leaves the lower line
-  double tagDepth = 0;        ///< fluid-load fractions the load dips below the lower line near the bottom
-  double lowerOffset = 0;     ///< fluid-load fractions the lower line sits above the load expected there
+  double earlyUnload = 0;     ///< cycle fraction before the plunger reaches the top that the load leaves the upper line
+  double earlyPickup = 0;     ///< cycle fraction before the plunger reaches the bottom that the load leaves the lower line
+  double tagDepth = 0;        ///< fluid-load fractions the load dips below the lower line as the plunger reaches the bottom
 };
 
-/// The marks of a traced card. `expectedLowerLoad` is the load the plunger
-/// should carry on a sound downstroke (0 on a net pump load).
-ShapeFeatures measureShapeFeatures(const CardShape& shape, double expectedLowerLoad);
+/// The marks of a traced card.
+ShapeFeatures measureShapeFeatures(const CardShape& shape);
 
 /// The stroke lost to elastic effects, not to an unfilled barrel, in: tubing
 /// stretch and liquid compression move the plunger while the load transfers,

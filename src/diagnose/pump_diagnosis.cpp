@@ -58,14 +58,7 @@ PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
 
   PumpDiagnosis d;
   d.cardRead = true;
-  // The loads are net of the rod weight; a card whose lower line sits nearer
-  // the buoyant rod weight than zero still carries it, and is judged from it.
-  double expectedLower = 0;
-  if (input.buoyantRodWeightLb &&
-      std::abs(shape.lowerLine - *input.buoyantRodWeightLb) < std::abs(shape.lowerLine)) {
-    expectedLower = *input.buoyantRodWeightLb;
-  }
-  d.features = measureShapeFeatures(shape, expectedLower);
+  d.features = measureShapeFeatures(shape);
   const ConditionCall call = callCondition(d.features);
   d.condition = call.condition;
   d.confidence = call.confidence;

@@ -32,7 +32,6 @@ struct DiagnosisInput {
   double tubingHeadPressurePsi = 0;
   std::optional<double> casingPressurePsi;
   double surfaceStrokeIn = 0;     ///< polished-rod stroke; 0 when unknown
-  std::optional<double> buoyantRodWeightLb;  ///< only to recognise a card that still carries it
 };
 
 /// A valve event: the card point where it happens.

@@ -28,15 +28,7 @@ constexpr double kPi = std::numbers::pi;
 
 const std::string& kSteelWell = testsupport::kSteelWellFile;
 
-const std::string kPumpingUnit =
-    "[pumping_unit]\n"
-    "beam_front_in = 111\n"
-    "beam_back_in = 96.05\n"
-    "crank_offset_in = 96\n"
-    "crank_to_saddle_in = 151.34\n"
-    "pitman_in = 114\n"
-    "crank_radius_in = 37\n"
-    "rotation = \"counterclockwise\"\n";
+const std::string& kPumpingUnit = testsupport::kPumpingUnitTable;
 
 /// Every key the forward model reads, with values no default has.
 const std::string kTaperedWell =

@@ -19,9 +19,11 @@ TEST(ConditionReason, NamesWhatToLookForOnTheCard) {
       {PumpCondition::FullPump, 0.01, ": full pump"},
       {PumpCondition::FluidPound, 0.6, "at 59 % of the stroke: fluid pound"},
       {PumpCondition::GasInterference, 0.4, "on a compression curve"},
-      // The load leaves the line 0.88 x 0.3 rad before the top: 4 % of the cycle.
-      {PumpCondition::TravellingValveLeak, 0.3, "4 % of the cycle before the top"},
-      {PumpCondition::StandingValveLeak, 0.3, "4 % of the cycle before the bottom"},
+      // The load leaves the line 0.88 x 0.3 rad before the top, 4.2 % of the
+      // cycle; the plunger comes within 0.2 % of the stroke of the top 1.4 %
+      // of the cycle before it: 3 % of the cycle before it arrives.
+      {PumpCondition::TravellingValveLeak, 0.3, "3 % of the cycle before the plunger reaches the top"},
+      {PumpCondition::StandingValveLeak, 0.3, "3 % of the cycle before the plunger reaches the bottom"},
       {PumpCondition::UnanchoredTubing, 0.15, "straight and alike"},
       {PumpCondition::PumpTagDown, 0.05, "dips 60 % of the fluid load below the lower line"},
   };
@@ -35,10 +37,10 @@ TEST(ConditionReason, NamesWhatToLookForOnTheCard) {
 
 TEST(ConditionCall, IsUnclearBetweenTwoPatternsAndNamesTheNearer) {
   // Half-way between a rectangle's sharp corners and the slant of free
-  // tubing: both corners move over 4.5 % of the stroke.
+  // tubing: both corners move over 0.95 % of the stroke.
   ShapeFeatures features;
-  features.pickupSpan = 0.045;
-  features.dropSpan = 0.045;
+  features.pickupSpan = 0.0095;
+  features.dropSpan = 0.0095;
   features.netFraction = 0.99;
   features.fillage = 1;
   const ConditionCall call = callCondition(features);

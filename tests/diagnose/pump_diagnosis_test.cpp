@@ -58,7 +58,10 @@ TEST(Diagnosis, FiguresOfAFullPumpFollowFromItsLoadLinesAndStroke) {
   EXPECT_FALSE(diagnosePump(input).fluidLevelFt.has_value());
 }
 
-// The table: every condition at several strengths, stroke lengths, depths and
+// The table: every condition at several strengths (a full barrel's liquid
+// compresses over well under 1 % of the stroke, (Pd - Pi) / K of it, some
+// 2000 psi over 300000 psi; a standing valve leak shows only from about a third of
+// the plunger's peak speed, half the displacement a stroke), stroke lengths, depths and
 // intake pressures, on clean 200-point cards and on 500-point cards with
 // noise (2 % of the fluid load on the load, 0.1 % of the stroke on the
 // position) and a ringing of 4 % of the fluid load; all start a few points
@@ -70,12 +73,12 @@ struct TableCase {
 
 std::vector<CardRecipe> conditionTable() {
   const TableCase kinds[] = {
-      {PumpCondition::FullPump, 0.005},          {PumpCondition::FullPump, 0.02},
+      {PumpCondition::FullPump, 0.005},          {PumpCondition::FullPump, 0.008},
       {PumpCondition::FluidPound, 0.3},          {PumpCondition::FluidPound, 0.55},
       {PumpCondition::FluidPound, 0.8},          {PumpCondition::GasInterference, 0.35},
       {PumpCondition::GasInterference, 0.55},    {PumpCondition::TravellingValveLeak, 0.2},
-      {PumpCondition::TravellingValveLeak, 0.3}, {PumpCondition::StandingValveLeak, 0.2},
-      {PumpCondition::StandingValveLeak, 0.3},   {PumpCondition::UnanchoredTubing, 0.1},
+      {PumpCondition::TravellingValveLeak, 0.3}, {PumpCondition::StandingValveLeak, 0.35},
+      {PumpCondition::StandingValveLeak, 0.45},   {PumpCondition::UnanchoredTubing, 0.1},
       {PumpCondition::UnanchoredTubing, 0.18},   {PumpCondition::PumpTagDown, 0.03},
       {PumpCondition::PumpTagDown, 0.06},
   };
@@ -164,20 +167,27 @@ TEST(Diagnosis, AnyPointOfTheCycleMayComeFirst) {
   }
 }
 
-TEST(Diagnosis, ACardThatStillCarriesTheRodWeightIsJudgedFromIt) {
-  CardRecipe recipe;
-  DiagnosisInput input = syntheticCard(recipe);
-  const double fo = test::recipeFluidLoad(recipe);
-  for (double& load : input.load) load += 0.3 * fo;
-  // Unexplained, a downstroke load 30 % of Fo above zero is fluid slipping
-  // back past the standing valve.
-  const PumpDiagnosis offset = diagnosePump(input);
-  EXPECT_EQ(offset.condition, PumpCondition::StandingValveLeak) << offset.reason;
-  EXPECT_NEAR(offset.fluidLoadLb, fo, 0.01 * fo);
-  input.buoyantRodWeightLb = 0.3 * fo;
-  const PumpDiagnosis weighed = diagnosePump(input);
-  EXPECT_EQ(weighed.condition, PumpCondition::FullPump) << weighed.reason;
-  EXPECT_NEAR(weighed.pumpIntakePressurePsi, recipe.intakePressurePsi, 1);
+TEST(Diagnosis, ALoadOffsetMovesBothLinesAndNothingElse) {
+  // The analysis may leave the downstroke load off zero (rod weight left on,
+  // friction it did not take out): the fluid load is the distance between
+  // the lines, so the call, the fluid load and the intake pressure stay.
+  for (PumpCondition condition : {PumpCondition::FullPump, PumpCondition::FluidPound}) {
+    SCOPED_TRACE(conditionKey(condition));
+    const CardRecipe recipe = test::recipeFor(condition, condition == PumpCondition::FullPump ? 0.005 : 0.6);
+    const double fo = test::recipeFluidLoad(recipe);
+    const PumpDiagnosis reference = diagnosePump(syntheticCard(recipe));
+    for (double offset : {-0.3 * fo, 0.3 * fo}) {
+      SCOPED_TRACE(offset);
+      DiagnosisInput input = syntheticCard(recipe);
+      for (double& load : input.load) load += offset;
+      const PumpDiagnosis d = diagnosePump(input);
+      EXPECT_EQ(d.condition, reference.condition) << d.reason;
+      EXPECT_NEAR(d.lowerLoadLineLb, offset, 0.01 * fo);
+      EXPECT_NEAR(d.fluidLoadLb, fo, 0.01 * fo);
+      EXPECT_NEAR(d.pumpIntakePressurePsi, recipe.intakePressurePsi, 0.01 * fo / test::plungerArea(recipe));
+      EXPECT_NEAR(d.fillagePct, reference.fillagePct, 1e-6);
+    }
+  }
 }
 
 TEST(Diagnosis, ACardThatCannotBeReadIsUnclearAndSaysWhy) {

@@ -24,4 +24,16 @@ inline const std::string kSteelWellFile =
     "length_ft = 3000\n"
     "material = \"steel\"\n";
 
+/// A conventional crank-balanced unit of about 86 in of stroke (the forward
+/// model scales its motion to the well's stroke), as a well file's table.
+inline const std::string kPumpingUnitTable =
+    "[pumping_unit]\n"
+    "beam_front_in = 111\n"
+    "beam_back_in = 96.05\n"
+    "crank_offset_in = 96\n"
+    "crank_to_saddle_in = 151.34\n"
+    "pitman_in = 114\n"
+    "crank_radius_in = 37\n"
+    "rotation = \"counterclockwise\"\n";
+
 }  // namespace pumpcard::testsupport

@@ -1,0 +1,139 @@
+#pragma once
+// Cards of known pump condition from the forward model, analysed as
+// `pumpcard analyse` analyses a well, and the diagnosis set against the truth.
+//
+// A well of the set is written as a well file, simulated for a condition
+// (optionally with noise on the surface card), its card and companion well
+// file written into a folder and analysed from there by analyseWellFile: the
+// diagnosis sees only what an engineer's analysis of that card would.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyse/card_analysis.h"
+#include "analyse/simulated_card_files.h"
+#include "support/steel_well_file.h"
+#include "support/whole_file.h"
+
+namespace pumpcard::testsupport {
+
+/// One well of the set: rods top to bottom, speed, stroke, plunger, fluid.
+struct SweepWell {
+  const char* name;
+  std::vector<RodSection> rods;
+  double strokesPerMinute;
+  double strokeLengthIn;
+  double plungerDiameterIn;
+  double intakePressurePsi;
+  double fluidGravity = 0.95;
+  double tubingHeadPressurePsi = 100;
+  bool crank = false;  ///< a conventional crank-balanced unit in place of harmonic motion
+  double damping = 0.1;
+};
+
+/// The well file of a sweep well, for the forward model.
+inline std::string sweepWellText(const SweepWell& well) {
+  std::string text;
+  auto number = [&](const char* key, double value) { text += std::string(key) + " = " + shortestNumberText(value) + "\n"; };
+  text += std::string("name = \"") + well.name + "\"\n";
+  number("strokes_per_minute", well.strokesPerMinute);
+  number("stroke_length_in", well.strokeLengthIn);
+  number("damping", well.damping);
+  number("plunger_diameter_in", well.plungerDiameterIn);
+  number("tubing_head_pressure_psi", well.tubingHeadPressurePsi);
+  number("fluid_gravity", well.fluidGravity);
+  number("pump_intake_pressure_psi", well.intakePressurePsi);
+  for (const RodSection& rod : well.rods) {
+    text += "[[rods]]\n";
+    number("diameter_in", rod.diameterIn);
+    number("length_ft", rod.lengthFt);
+    text += std::string("material = \"") + (rod.material == RodMaterial::Fiberglass ? "fiberglass" : "steel") + "\"\n";
+  }
+  // A conventional unit; its motion is scaled to the well's stroke.
+  if (well.crank) text += kPumpingUnitTable;
+  return text;
+}
+
+/// The condition a simulated condition should be called.
+inline PumpCondition expectedCondition(PumpConditionKind kind) {
+  switch (kind) {
+    case PumpConditionKind::Full: return PumpCondition::FullPump;
+    case PumpConditionKind::FluidPound: return PumpCondition::FluidPound;
+    case PumpConditionKind::Gas: return PumpCondition::GasInterference;
+    case PumpConditionKind::TravellingValveLeak: return PumpCondition::TravellingValveLeak;
+    case PumpConditionKind::StandingValveLeak: return PumpCondition::StandingValveLeak;
+    case PumpConditionKind::Unanchored: return PumpCondition::UnanchoredTubing;
+    case PumpConditionKind::TagDown: return PumpCondition::PumpTagDown;
+  }
+  return PumpCondition::Unclear;
+}
+
+/// The truth of a simulated card next to its diagnosis.
+struct SimulatedDiagnosis {
+  std::string failure;  ///< why there is no diagnosis; empty when there is
+  SimulatedCondition condition;
+  double trueFillage = 0;      ///< 0..1
+  double trueIntakePsi = 0;
+  double trueFluidLoadLb = 0;
+  PumpDiagnosis diagnosis;
+  std::vector<double> pumpPosition;  ///< the analysis's downhole card, in
+  std::vector<double> pumpLoad;      ///< lb
+  std::vector<double> truePosition;  ///< the model's pump card
+  std::vector<double> trueLoad;
+};
+
+/// The forward model's options for the set: a card of 200 points, as the
+/// simulate command writes by default, on a march coarse enough for tests
+/// under the sanitizers.
+inline SimulationOptions sweepOptions() {
+  SimulationOptions options;
+  options.points = 200;
+  options.stepsPerWaveTravel = 40;
+  options.leastStepsPerStroke = 800;
+  return options;
+}
+
+/// Simulates the well for the condition in `folder` (which it fills) and
+/// analyses the card as `pumpcard analyse` would.
+inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder, const SweepWell& well,
+                                            const std::string& conditionText, std::optional<CardNoise> noise) {
+  SimulatedDiagnosis result;
+  const ConditionReading reading = readPumpCondition(conditionText);
+  if (!reading.condition) {
+    result.failure = reading.error;
+    return result;
+  }
+  result.condition = *reading.condition;
+  writeWholeFile(folder / "source.toml", sweepWellText(well));
+  SimulationOptions options = sweepOptions();
+  options.noise = noise;
+  const WellSimulation simulation = simulateWellFile(folder / "source.toml", result.condition, options, "card.csv");
+  if (!simulation.files || !simulation.card) {
+    result.failure = simulation.failure;
+    return result;
+  }
+  writeWholeFile(folder / "card.csv", simulation.files->card);
+  writeWholeFile(folder / "card.toml", simulation.files->wellFile);
+  const WellOutcome outcome = analyseWellFile(folder / "card.toml", std::nullopt);
+  if (!outcome.analysis) {
+    result.failure = outcome.failure;
+    return result;
+  }
+  result.trueFillage = simulation.card->fillage;
+  result.trueIntakePsi = simulation.card->pumpIntakePressurePsi;
+  result.trueFluidLoadLb = simulation.card->fluidLoadLb;
+  result.diagnosis = outcome.analysis->diagnosis;
+  const AnalysisState& state = outcome.analysis->state;
+  for (int k = 1; k <= state.GridCount; ++k) {
+    result.pumpPosition.push_back(state.PumpPosition[static_cast<std::size_t>(k)]);
+    result.pumpLoad.push_back(state.PumpLoad[static_cast<std::size_t>(k)]);
+  }
+  result.truePosition = simulation.card->pumpPosition;
+  result.trueLoad = simulation.card->pumpLoad;
+  return result;
+}
+
+}  // namespace pumpcard::testsupport
