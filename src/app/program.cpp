@@ -160,7 +160,10 @@ int runBoundProgram(const CommandLine& options_, const RunInput& input) {
     }
   }
   if (status < 0) status = runProgram(devices, state, &faultCause);
-  // What follows the last screen goes to the shell's screen, after it.
+  // What follows the last screen goes to the shell's screen, after it: a
+  // transcript shows all it holds first.
+  awaitInput(screen);
+  std::cout.flush();
   terminal.reset();
   if (!faultCause.empty()) std::cerr << "pumpcard: " << faultCause << "\n";
   if (picture && !picture->failure().empty()) {

@@ -265,6 +265,10 @@ TEST_F(ProgramTest, ASecondRunOnABusyPortIsRefusedAndTheFirstGoesOn) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(transcript.find("Error 68  at pgm-ctr:"), std::string::npos) << transcript;
+  // The cause line after the fault names the holder of the port.
+  const std::size_t fault = transcript.find("Error 68  at pgm-ctr:");
+  EXPECT_NE(transcript.find("pumpcard: serial port " + tablet.path + ": in use by process ", fault), std::string::npos)
+      << transcript;
 
   // The first run still has the port to itself: its waits go on undisturbed.
   EXPECT_EQ(::waitpid(first.pid, nullptr, WNOHANG), 0);
