@@ -173,6 +173,12 @@ std::vector<RodSection> readRods(WellReading& reading, const toml::table& top) {
                (entries && entries->empty() ? std::string("none") : typeName(*node)));
     return {};
   }
+  // The analysis counts its sections in 16 bits.
+  if (entries->size() > 32767) {
+    refuse(reading, lineOf(*node), "rods",
+           std::to_string(entries->size()) + " sections, more than the analysis holds (32767)");
+    return {};
+  }
   std::vector<RodSection> rods;
   for (std::size_t i = 0; i < entries->size(); ++i) {
     const Section section{*entries->get(i)->as_table(), "rods[" + std::to_string(i) + "]"};

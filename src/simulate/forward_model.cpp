@@ -68,7 +68,7 @@ AnalysisState analysisRods(const SimulatedWell& well) {
   sizeRodTables(state, count);
   state.Pi = 3.1415926f;
   state.TotalRodLength = 0;
-  for (int16_t j = 1; j <= count; ++j) {
+  for (int j = 1; j <= count; ++j) {
     const RodSection& rod = well.rods[static_cast<std::size_t>(j - 1)];
     const std::size_t n = static_cast<std::size_t>(j);
     const float feet = static_cast<float>(rod.lengthFt);
@@ -79,7 +79,7 @@ AnalysisState analysisRods(const SimulatedWell& well) {
     state.RodType[n] = rod.material == RodMaterial::Fiberglass ? 2 : 1;
   }
   computeRodProperties(state);
-  for (int16_t j = 1; j <= count; ++j) {
+  for (int j = 1; j <= count; ++j) {
     if (!(state.UnitWeight[static_cast<std::size_t>(j)] > 0)) refuse("rods of a positive diameter");
   }
   state.FluidGravity = static_cast<float>(well.fluidGravity);
