@@ -6,6 +6,7 @@
 //
 //   build-bench/analyse_bench                      1,000 wells (repeatable)
 //   PUMPCARD_BENCH_WELLS=10000 build-bench/analyse_bench --benchmark_repetitions=1
+//   PUMPCARD_BENCH_OUT=/dev/shm/pumpcard-out ...   outputs in memory, not on the disk
 
 #include <benchmark/benchmark.h>
 
@@ -80,7 +81,10 @@ void analyseWells(benchmark::State& run) {
   const int jobs = static_cast<int>(run.range(0));
   AnalyseOptions options;
   options.inputs = {generatedWells()};
-  options.out = fs::temp_directory_path() / "pumpcard-bench-out";
+  // The outputs are about 100 KB a well; PUMPCARD_BENCH_OUT puts them on a
+  // memory file system, to measure the analysis rather than the disk.
+  const char* out = std::getenv("PUMPCARD_BENCH_OUT");
+  options.out = out ? fs::path(out) : fs::temp_directory_path() / "pumpcard-bench-out";
   options.plots = false;
   options.jobs = jobs;
   for (auto _ : run) {
