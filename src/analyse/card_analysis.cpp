@@ -178,9 +178,10 @@ void layGridOnCardSamples(Devices& devices, AnalysisState& state, const Stroke& 
     const std::size_t n = static_cast<std::size_t>(i);
     const double t = period * (i - 1) / (kCardPoints - 1);
     const HalfPoint sample = cardSampleAt(stroke, i == kCardPoints ? 0.0 : t);
-    state.SurfacePosition[n] = storeSingle(static_cast<long double>(sample.thousandth) / 1000 * state.StrokeLength -
-                                               state.HalfStroke,
-                                           Location::SurfacePositionInches);
+    // Inches from mid-stroke, from the thousandths as the surface phase turns them.
+    state.SurfacePosition[n] = static_cast<float>(static_cast<long double>(sample.thousandth) / 1000 *
+                                                      state.StrokeLength -
+                                                  state.HalfStroke);
     state.SurfaceLoad[n] = static_cast<float>(sample.load);
     convertCardPoint(state, i);  // the strain, as the surface phase has it
     state.SurfaceTime[n] = static_cast<float>(t);
