@@ -136,6 +136,63 @@ void useCardTimes(AnalysisState& state, const Stroke& stroke, const std::vector<
   }
 }
 
+/// The card's own sample at time `t` within the stroke, position and load
+/// each taken as a straight line between the samples around it; the last
+/// sample is followed by the first, one period on.
+HalfPoint cardSampleAt(const Stroke& stroke, double t) {
+  const std::vector<double>& time = stroke.time;
+  const std::size_t samples = time.size();
+  const double period = *stroke.periodS;
+  const std::size_t after = static_cast<std::size_t>(std::upper_bound(time.begin(), time.end(), t) - time.begin());
+  const std::size_t before = after == 0 ? samples - 1 : after - 1;
+  const double from = after == 0 ? time[before] - period : time[before];
+  const double to = after == samples ? period : time[after];
+  const std::size_t next = after % samples;
+  const double share = to > from ? std::clamp((t - from) / (to - from), 0.0, 1.0) : 0.0;
+  const double thousandths = 1000.0 *
+                             (stroke.position[before] + share * (stroke.position[next] - stroke.position[before]) -
+                              stroke.bottomPositionIn) /
+                             stroke.strokeLengthIn;
+  return {thousandths, stroke.load[before] + share * (stroke.load[next] - stroke.load[before])};
+}
+
+/// Lays the march's surface row on the card's own samples, a measured card
+/// being recorded at a steady rate: 500 points at equal times from the bottom
+/// of the stroke to the bottom one period on, each with its strain as the
+/// surface phase converts a load, resampled onto the grid by the time grid's
+/// own phase. The 500-point card the figures, the torque and the outputs use
+/// is the card by position; near the ends of the stroke, where the rod all but
+/// stops, it has a point only every few hundredths of the period, and the
+/// grid's closing of the cycle puts the loads of its first and last points,
+/// a few thousandths of the stroke off the bottom, at the bottom itself. On a
+/// deep or fast well the fluid load reaches the surface while the rod turns
+/// at the bottom, so the time grid takes the card's times and loads from the
+/// samples instead, and the card by position is put back after it.
+void layGridOnCardSamples(Devices& devices, AnalysisState& state, const Stroke& stroke) {
+  const std::vector<float> byPositionTime = state.SurfaceTime;
+  const std::vector<float> byPositionPosition = state.SurfacePosition;
+  const std::vector<float> byPositionLoad = state.SurfaceLoad;
+  const std::vector<float> byPositionStrain = state.SurfaceStrain;
+  const double period = *stroke.periodS;
+  for (int i = 1; i <= kCardPoints; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    const double t = period * (i - 1) / (kCardPoints - 1);
+    const HalfPoint sample = cardSampleAt(stroke, i == kCardPoints ? 0.0 : t);
+    // Inches from mid-stroke, from the thousandths as the surface phase turns them.
+    state.SurfacePosition[n] = static_cast<float>(static_cast<long double>(sample.thousandth) / 1000 *
+                                                      state.StrokeLength -
+                                                  state.HalfStroke);
+    state.SurfaceLoad[n] = static_cast<float>(sample.load);
+    convertCardPoint(state, i);  // the strain, as the surface phase has it
+    state.SurfaceTime[n] = static_cast<float>(t);
+  }
+  prepareTimeGrid(devices, state);
+  state.SurfaceTime = byPositionTime;
+  state.SurfacePosition = byPositionPosition;
+  state.SurfaceLoad = byPositionLoad;
+  state.SurfaceStrain = byPositionStrain;
+}
+
 /// The march with RES raised tenfold whenever it cannot be met, as an
 /// operator would answer the dialogue, at most kMostResRetries times.
 /// Returns the number of raises, or -1 when RES could not be met at all.
@@ -260,8 +317,12 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
     enterFluidAndPumpData(devices, state);
     const std::vector<float> thousandths = state.SurfacePosition;
     computeSurfaceCardFigures(devices, state);
-    if (analysis.motion == MotionSource::Card) useCardTimes(state, stroke, thousandths);
-    prepareTimeGrid(devices, state);
+    if (analysis.motion == MotionSource::Card) {
+      useCardTimes(state, stroke, thousandths);
+      layGridOnCardSamples(devices, state, stroke);
+    } else {
+      prepareTimeGrid(devices, state);
+    }
     analysis.resRetries = marchWithRaisedRes(state);
     if (analysis.resRetries < 0) {
       outcome.failure = "the solver could not meet its convergence criterion, RES raised to " +

@@ -19,7 +19,7 @@ namespace pumpcard {
 
 /// Where the march takes the time of each card point from.
 enum class MotionSource {
-  Card,   ///< the card's own times: the measured polished-rod motion
+  Card,   ///< the card's own times: the measured polished-rod motion, the march's surface row laid on the card's samples
   Crank,  ///< the interactive program's model: harmonic, from the position alone
 };
 

@@ -165,8 +165,14 @@ TEST(CardAnalysis, ACardWithTimesIsAnalysedOnItsOwnMotionAndAFaultIsTheWellsFail
   const WellOutcome crank = analyseWellFile(folder.root / "timed.toml", MotionSource::Crank);
   ASSERT_TRUE(crank.analysis) << crank.failure;
   // A harmonic card: the measured motion is the crank model's, so both
-  // grids carry the same times.
-  for (int k = 1; k <= crank.analysis->state.GridCount; k += 50) {
+  // grids carry the same times. They differ by the loads around the bottom
+  // of the stroke: the card by position has its first and last points 3 and
+  // 4 thousandths of the stroke up (about 0.1 s either side of the bottom
+  // here) and the crank grid puts their loads, 9219 and 8747 lb, at the
+  // bottom, where the card's samples, on which the measured motion lays its
+  // grid, say 9000 lb. The pump rows that the bottom reaches, within a wave's return
+  // travel (0.49 s, 41 steps) after it, are left out.
+  for (int k = 51; k <= 401; k += 50) {
     EXPECT_NEAR(timed.analysis->state.PumpLoad[static_cast<std::size_t>(k)],
                 crank.analysis->state.PumpLoad[static_cast<std::size_t>(k)], 40)
         << "step " << k;
