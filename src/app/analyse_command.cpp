@@ -220,6 +220,7 @@ int runAnalyse(const AnalyseOptions& options) {
   std::condition_variable rowWritten;
   std::size_t next = 0;
   std::size_t written = 0;
+  std::size_t finished = 0;
   std::size_t failed = 0;
   std::map<std::size_t, std::pair<SummaryRow, std::string>> waiting;  // the row, and the message for stderr
 
@@ -244,6 +245,7 @@ int runAnalyse(const AnalyseOptions& options) {
       SummaryRow row = summaryRow(outcome);
 
       std::lock_guard<std::mutex> guard(lock);
+      ++finished;
       waiting.emplace(index, std::make_pair(std::move(row), std::move(message)));
       while (!waiting.empty() && waiting.begin()->first == written) {
         const auto& [doneRow, doneMessage] = waiting.begin()->second;
@@ -257,7 +259,7 @@ int runAnalyse(const AnalyseOptions& options) {
         waiting.erase(waiting.begin());
         ++written;
       }
-      if (terminal) showProgress(written, wellFiles.size(), start);
+      if (terminal) showProgress(finished, wellFiles.size(), start);
       rowWritten.notify_all();
     }
   };
