@@ -18,6 +18,7 @@
 #include "../tests/support/whole_file.h"
 #include "app/sequence.h"
 #include "base/dos_drive.h"
+#include "base/memory_drive.h"
 #include "digitize/digitizer_protocol.h"
 #include "digitize/digitizing_workflow.h"
 #include "platform/host_drive.h"
@@ -47,9 +48,27 @@ void wholeAnalysis(benchmark::State& run) {
   }
   fs::remove_all(drive);
 }
+
+/// The same with drive C in memory: the analysis alone, without the disk's
+/// sync of the export file, which the host drive makes before it says the
+/// file is saved (a few milliseconds on a real disk).
+void wholeAnalysisInMemory(benchmark::State& run) {
+  const std::string tablet = exampleFile("trace.tab");
+  const std::string answers = exampleFile("answers.txt");
+  for (auto _ : run) {
+    run.PauseTiming();
+    MemoryDrive memory;
+    testsupport::TabletBench t(tablet, answers);
+    t.bench.drive.host = &memory;
+    AnalysisState state;
+    run.ResumeTiming();
+    if (runProgram(t.bench.devices, state) != 0) run.SkipWithError("the analysis did not end normally");
+  }
+}
 double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 BENCHMARK(wholeAnalysis)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
+BENCHMARK(wholeAnalysisInMemory)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", minimum);
 
 using Clock = std::chrono::steady_clock;
 

@@ -51,7 +51,9 @@ long long roundedQuotient(long long numerator, long long denominator) {
 }
 
 void setPixel(VirtualDisplay& display, long long column, long long row) {
-  if (onDisplay(column, row)) display.pixels[pixelIndex(display, column, row)] = 1;
+  if (!onDisplay(column, row)) return;
+  display.pixels[pixelIndex(display, column, row)] = 1;
+  display.pixelsTouched = true;
 }
 
 }  // namespace
@@ -62,7 +64,8 @@ bool displayPixel(const VirtualDisplay& display, int pixelColumn, int pixelRow) 
 
 void clearDisplay(VirtualDisplay& display) {
   display.cells = VirtualDisplay::filledCells();
-  std::fill(display.pixels.begin(), display.pixels.end(), 0);
+  if (display.pixelsTouched) std::fill(display.pixels.begin(), display.pixels.end(), 0);
+  display.pixelsTouched = false;
   display.topRow = 0;
   display.row = 1;
   display.column = 1;
@@ -129,6 +132,7 @@ void drawDisplayLine(VirtualDisplay& display, long long column0, long long row0,
 void invertDisplayPixel(VirtualDisplay& display, long long column, long long row) {
   if (!onDisplay(column, row)) return;
   display.pixels[pixelIndex(display, column, row)] ^= 1;
+  display.pixelsTouched = true;
 }
 
 }  // namespace pumpcard

@@ -23,6 +23,10 @@ struct VirtualDisplay {
 
   std::array<char32_t, kRows * kColumns> cells = filledCells();  ///< one character a cell
   std::vector<uint8_t> pixels = std::vector<uint8_t>(kPixelColumns * kPixelRows, 0);
+  /// Whether a pixel may have been lit since the display was last cleared:
+  /// most screens of the dialogue are text alone, and their clearing need not
+  /// blank 128,000 pixels that are blank already.
+  bool pixelsTouched = false;
   /// The held row that shows text row 1 (and its band of pixel rows), 0..24.
   int topRow = 0;
   int row = 1;     ///< cursor row, 1..25
