@@ -1,7 +1,6 @@
 #include "analyse/card_analysis.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +13,7 @@
 #include "base/arithmetic.h"
 #include "base/card_thousandths.h"
 #include "base/clock.h"
+#include "base/decimal_text.h"
 #include "base/devices.h"
 #include "base/fault.h"
 #include "base/memory_drive.h"
@@ -178,10 +178,7 @@ void layGridOnCardSamples(Devices& devices, AnalysisState& state, const Stroke& 
     const std::size_t n = static_cast<std::size_t>(i);
     const double t = period * (i - 1) / (kCardPoints - 1);
     const HalfPoint sample = cardSampleAt(stroke, i == kCardPoints ? 0.0 : t);
-    // Inches from mid-stroke, from the thousandths as the surface phase turns them.
-    state.SurfacePosition[n] = static_cast<float>(static_cast<long double>(sample.thousandth) / 1000 *
-                                                      state.StrokeLength -
-                                                  state.HalfStroke);
+    state.SurfacePosition[n] = surfacePositionInches(state, sample.thousandth);
     state.SurfaceLoad[n] = static_cast<float>(sample.load);
     convertCardPoint(state, i);  // the strain, as the surface phase has it
     state.SurfaceTime[n] = static_cast<float>(t);
@@ -214,9 +211,7 @@ void addWarnings(std::vector<std::string>& to, const std::vector<std::string>& f
 const char* motionSourceName(MotionSource motion) { return motion == MotionSource::Card ? "card" : "crank"; }
 
 std::string typedNumber(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  std::string typed(text, result.ptr);
+  std::string typed = shortestDecimalText(value);
   std::replace(typed.begin(), typed.end(), 'e', 'E');
   return typed;
 }

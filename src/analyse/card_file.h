@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "analyse/input_error.h"
+#include "base/decimal_text.h"
 
 namespace pumpcard {
 
@@ -52,10 +53,6 @@ struct CardSamples {
 /// three; a time not after the one before.
 InputReading<CardSamples> readCardFile(const std::filesystem::path& file);
 
-/// A decimal number filling the whole field, blanks around it allowed:
-/// digits, sign, point and exponent only, finite, so that "nan", "inf",
-/// hexadecimal forms and "12,5" are refused ("-3.5e2" -> -350).
-std::optional<double> decimalField(std::string_view field);
 
 /// The error for one sample of a card: at its line for a CSV file, at the
 /// given column's index for JSON ("position[17]").

@@ -1,7 +1,6 @@
 #include "analyse/simulated_card_files.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <sstream>
 
@@ -10,6 +9,7 @@
 
 #include "analyse/card_file.h"
 #include "base/arithmetic.h"
+#include "base/decimal_text.h"
 #include "base/fault.h"
 #include "simulate/polished_rod_motion.h"
 #include "well/rod_string.h"
@@ -85,7 +85,7 @@ std::optional<long> wholePounds(double pounds) {
 /// Writes `key = value` lines, numbers in their shortest exact text.
 struct TomlLines {
   std::string text;
-  void number(const char* key, double value) { text += std::string(key) + " = " + shortestNumberText(value) + "\n"; }
+  void number(const char* key, double value) { text += std::string(key) + " = " + shortestDecimalText(value) + "\n"; }
   void quoted(const char* key, const std::string& value) { text += std::string(key) + " = " + quotedToml(value) + "\n"; }
   void line(const std::string& line) { text += line + "\n"; }
 };
@@ -117,15 +117,9 @@ const char* pumpConditionName(PumpConditionKind kind) { return formOf(kind).name
 
 bool pumpConditionHasValue(PumpConditionKind kind) { return formOf(kind).valueName != nullptr; }
 
-std::string shortestNumberText(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 std::string pumpConditionText(const SimulatedCondition& condition) {
   std::string text = pumpConditionName(condition.kind);
-  if (pumpConditionHasValue(condition.kind)) text += ":" + shortestNumberText(condition.value);
+  if (pumpConditionHasValue(condition.kind)) text += ":" + shortestDecimalText(condition.value);
   return text;
 }
 
@@ -251,8 +245,8 @@ SoundValveTests soundValveTests(const SimulatedCard& card) {
 std::string simulatedCardCsv(const SimulatedCard& card) {
   std::string text = "time,position,load\n";
   for (std::size_t i = 0; i < card.time.size(); ++i) {
-    text += shortestNumberText(card.time[i]) + "," + shortestNumberText(card.surfacePosition[i]) + "," +
-            shortestNumberText(card.surfaceLoad[i]) + "\n";
+    text += shortestDecimalText(card.time[i]) + "," + shortestDecimalText(card.surfacePosition[i]) + "," +
+            shortestDecimalText(card.surfaceLoad[i]) + "\n";
   }
   return text;
 }

@@ -40,15 +40,10 @@ bool pumpConditionHasValue(PumpConditionKind kind);
 /// "fluid_pound:0.6", the value in its shortest exact form.
 std::string pumpConditionText(const SimulatedCondition& condition);
 
-/// A number in the shortest text that reads back as the same double: "0.1",
-/// "86", "1e-07".
-std::string shortestNumberText(double value);
-
 /// The well the forward model runs, from a well file (read with
 /// CardKey::Optional at `file`) and a condition. Refused, naming the file and
 /// the key: no strokes_per_minute or stroke_length_in (the model makes the
-/// card, so it needs both), no fluid_gravity, a steel rod of no standard size
-/// (the analysis has no weight for it), a tag_down not within the stroke, a
+/// card, so it needs both), no fluid_gravity, a tag_down not within the stroke, a
 /// pumping unit whose linkage cannot turn through the whole stroke, and a
 /// pump intake pressure not below the discharge pressure.
 InputReading<SimulatedWell> simulatedWellOf(const WellFile& wellFile, const std::filesystem::path& file,

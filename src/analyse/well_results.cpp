@@ -8,6 +8,7 @@
 
 #include "analyse/input_error.h"
 #include "analyse/svg_chart.h"
+#include "base/decimal_text.h"
 
 namespace pumpcard {
 namespace {
@@ -15,12 +16,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 /// A figure of a summary row: shortest round-trip text of the double.
-std::string numberText(double value) {
-  if (!std::isfinite(value)) return "";
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
+std::string numberText(double value) { return std::isfinite(value) ? shortestDecimalText(value) : ""; }
 
 /// A table of floats as a JSON array, each in its shortest exact text: the
 /// tables are most of a result file, so they are written directly.

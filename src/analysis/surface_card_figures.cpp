@@ -16,11 +16,10 @@ using Wide = long double;
 /// interval from point 250 to point 251 counts to the downstroke and the one
 /// from point 499 to point 500 nowhere.
 void passOverCard(AnalysisState& state) {
-  const Wide strokeLength = state.StrokeLength;
   std::vector<float>& x = state.SurfacePosition;
   const std::vector<float>& load = state.SurfaceLoad;
   for (int i = 1; i <= kCardPoints; ++i) {
-    x[i] = storeSingle(Wide{x[i]} / 1000 * strokeLength - state.HalfStroke, Location::SurfacePositionInches);
+    x[i] = surfacePositionInches(state, x[i]);
     if (i > kCardPoints / 2) state.HalfCycleFlag = 1;
     if (i > 1 && i < kCardPoints) {
       const float intervalLoad =
@@ -38,6 +37,11 @@ void passOverCard(AnalysisState& state) {
 }
 
 }  // namespace
+
+float surfacePositionInches(const AnalysisState& state, long double thousandths) {
+  return storeSingle(thousandths / 1000 * Wide{state.StrokeLength} - state.HalfStroke,
+                     Location::SurfacePositionInches);
+}
 
 void computeSurfaceCardFigures(Devices& devices, AnalysisState& state) {
   state.HalfCycleFlag = 0;

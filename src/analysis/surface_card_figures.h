@@ -14,4 +14,8 @@ namespace pumpcard {
 /// are each error 11.
 void computeSurfaceCardFigures(Devices& devices, AnalysisState& state);
 
+/// A position in thousandths of the stroke as inches from mid-stroke, as the
+/// pass turns each point: thousandths / 1000 x StrokeLength - HalfStroke.
+float surfacePositionInches(const AnalysisState& state, long double thousandths);
+
 }  // namespace pumpcard

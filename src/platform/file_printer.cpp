@@ -1,7 +1,6 @@
 #include "platform/file_printer.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 

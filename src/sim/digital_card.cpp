@@ -1,33 +1,23 @@
 #include "sim/digital_card.h"
 
-#include "base/card_thousandths.h"
-
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
 #include <string_view>
 
+#include "base/card_thousandths.h"
+#include "base/decimal_text.h"
+
 namespace pumpcard {
 namespace {
 
-std::string_view trimmedBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-/// A decimal number filling the whole field: digits, sign, point and exponent
-/// only, so that "inf", "nan" and hexadecimal forms are refused.
+/// A decimal number filling the whole field (see decimalField).
 bool readDecimal(std::string_view field, double& value) {
-  field = trimmedBlanks(field);
-  if (field.size() > 1 && field[0] == '+' && field[1] != '-') field.remove_prefix(1);
-  if (field.empty() || field.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return false;
-  const auto [end, status] = std::from_chars(field.data(), field.data() + field.size(), value);
-  return status == std::errc() && end == field.data() + field.size() && std::isfinite(value);
+  const std::optional<double> read = decimalField(field);
+  if (read) value = *read;
+  return read.has_value();
 }
 
 bool byPosition(const CardPoint& a, const CardPoint& b) { return a.position < b.position; }

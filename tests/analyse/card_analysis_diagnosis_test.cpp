@@ -46,7 +46,7 @@ const std::vector<SweepWell>& sweepWells() {
 /// The conditions of the set for a well, as the simulate command writes them.
 std::vector<std::string> sweepConditions(const SweepWell& well) {
   return {"full",        "fluid_pound:0.5", "fluid_pound:0.75", "gas:0.3",    "gas:0.6", "tv_leak:0.3",
-          "sv_leak:0.3", "unanchored",      "tag_down:" + shortestNumberText(std::round(0.03 * well.strokeLengthIn))};
+          "sv_leak:0.3", "unanchored",      "tag_down:" + shortestDecimalText(std::round(0.03 * well.strokeLengthIn))};
 }
 
 /// The noise of a noisy card: a dynamometer's few tens of pounds and a
@@ -193,12 +193,12 @@ TEST(SimulatedDiagnosisSweep, DISABLED_TheWholeSet) {
     for (const SweepCase& c : cases) {
       std::string text = "# " + caseName(c) + "\n";
       for (std::size_t k = 0; k < c.result.pumpPosition.size(); ++k) {
-        text += shortestNumberText(c.result.pumpPosition[k]) + "," + shortestNumberText(c.result.pumpLoad[k]) + "\n";
+        text += shortestDecimalText(c.result.pumpPosition[k]) + "," + shortestDecimalText(c.result.pumpLoad[k]) + "\n";
       }
       testsupport::writeWholeFile(std::filesystem::path(dump) / ("case" + std::to_string(index) + ".csv"), text);
       text = "# " + caseName(c) + " truth\n";
       for (std::size_t k = 0; k < c.result.truePosition.size(); ++k) {
-        text += shortestNumberText(c.result.truePosition[k]) + "," + shortestNumberText(c.result.trueLoad[k]) + "\n";
+        text += shortestDecimalText(c.result.truePosition[k]) + "," + shortestDecimalText(c.result.trueLoad[k]) + "\n";
       }
       testsupport::writeWholeFile(std::filesystem::path(dump) / ("case" + std::to_string(index++) + ".truth.csv"), text);
     }

@@ -15,6 +15,7 @@
 
 #include "analyse/card_analysis.h"
 #include "analyse/simulated_card_files.h"
+#include "base/decimal_text.h"
 #include "support/steel_well_file.h"
 #include "support/whole_file.h"
 
@@ -37,7 +38,7 @@ struct SweepWell {
 /// The well file of a sweep well, for the forward model.
 inline std::string sweepWellText(const SweepWell& well) {
   std::string text;
-  auto number = [&](const char* key, double value) { text += std::string(key) + " = " + shortestNumberText(value) + "\n"; };
+  auto number = [&](const char* key, double value) { text += std::string(key) + " = " + shortestDecimalText(value) + "\n"; };
   text += std::string("name = \"") + well.name + "\"\n";
   number("strokes_per_minute", well.strokesPerMinute);
   number("stroke_length_in", well.strokeLengthIn);

@@ -1,0 +1,25 @@
+#pragma once
+// Decimal numbers as the files of the digital-card path hold them: read from
+// a field of a card or an option, written in the shortest text that reads
+// back as the same value. (The interactive program's own number text, with
+// its sixteen digits and its exponent form, is in number_text.h.)
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pumpcard {
+
+/// The text without its leading and trailing blanks and tabs.
+std::string_view trimmedBlanks(std::string_view text);
+
+/// The number a field holds when the whole field, blanks aside, is one
+/// finite decimal: digits, a sign, a point and an exponent only, so that
+/// "inf", "nan" and hexadecimal forms are refused ("2.5", " -3e2 ", "+7").
+std::optional<double> decimalField(std::string_view field);
+
+/// The shortest decimal text that reads back as the same double: "0.875",
+/// "8.5", "1e-05", "0.30000000000000004".
+std::string shortestDecimalText(double value);
+
+}  // namespace pumpcard
