@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "simulate/forward_model.h"
+#include "forward/forward_model.h"
 
 namespace pumpcard {
 namespace {

@@ -79,10 +79,41 @@ TEST(Layers, EveryIncludeOfTheSourcesFollowsTheTable) {
   const LayerTable table = readLayerTable(testsupport::readWholeFile(kSourceRoot / "layers.txt"));
   ASSERT_TRUE(table.count("base"));
   EXPECT_TRUE(table.at("base").empty()) << "the base includes nothing above it";
-  for (const char* adapter : {"platform", "sim"}) {
+  for (const char* adapter : {"platform", "emulated"}) {
     EXPECT_EQ(table.at(adapter), std::set<std::string>{"base"}) << adapter << " stands on the base alone";
   }
   for (const std::string& arrow : wrongArrows(kSourceRoot, table)) ADD_FAILURE() << arrow;
+}
+
+/// Every arrow of the table that no include of `sourceRoot` draws, as
+/// "folder -> used": a link the table allows and nothing needs.
+std::vector<std::string> unusedArrows(const fs::path& sourceRoot, const LayerTable& table) {
+  std::set<std::pair<std::string, std::string>> drawn;
+  for (const auto& entry : fs::recursive_directory_iterator(sourceRoot)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = fs::relative(entry.path(), sourceRoot);
+    if (!relative.has_parent_path()) continue;
+    std::istringstream lines(testsupport::readWholeFile(entry.path()));
+    for (std::string line; std::getline(lines, line);) {
+      const std::string directive = "#include \"";
+      if (line.rfind(directive, 0) != 0) continue;
+      const std::size_t slash = line.find('/', directive.size());
+      if (slash == std::string::npos) continue;
+      drawn.emplace(relative.begin()->string(), line.substr(directive.size(), slash - directive.size()));
+    }
+  }
+  std::vector<std::string> unused;
+  for (const auto& [folder, uses] : table) {
+    for (const std::string& used : uses) {
+      if (!drawn.count({folder, used})) unused.push_back(folder + " -> " + used);
+    }
+  }
+  return unused;
+}
+
+TEST(Layers, EveryArrowOfTheTableIsDrawnBySomeInclude) {
+  const LayerTable table = readLayerTable(testsupport::readWholeFile(kSourceRoot / "layers.txt"));
+  for (const std::string& arrow : unusedArrows(kSourceRoot, table)) ADD_FAILURE() << "unused: " << arrow;
 }
 
 TEST(Layers, APlantedWrongIncludeIsNamedWithItsFileAndLine) {

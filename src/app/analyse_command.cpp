@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "analyse/well_results.h"
+#include "results/well_results.h"
 #include "platform/atomic_file.h"
 
 namespace pumpcard {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analyse/card_analysis.h"
+#include "digital/card_analysis.h"
 
 namespace pumpcard {
 

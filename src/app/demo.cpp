@@ -9,7 +9,7 @@
 
 #include "app/analyse_command.h"
 #include "app/program.h"
-#include "sim/simulated_tablet.h"
+#include "emulated/simulated_tablet.h"
 
 namespace pumpcard {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/well_answers.h"
-#include "sim/digital_card.h"
+#include "emulated/digital_card.h"
 
 using namespace pumpcard;
 

@@ -31,8 +31,8 @@
 #include "platform/terminal_session.h"
 #include "platform/terminal_size.h"
 #include "platform/transcript_front_end.h"
-#include "sim/moved_cable.h"
-#include "sim/simulated_plotter.h"
+#include "emulated/moved_cable.h"
+#include "emulated/simulated_plotter.h"
 
 namespace pumpcard {
 

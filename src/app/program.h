@@ -6,7 +6,7 @@
 #include <istream>
 
 #include "app/command_line.h"
-#include "sim/simulated_tablet.h"
+#include "emulated/simulated_tablet.h"
 
 namespace pumpcard {
 

@@ -4,9 +4,9 @@
 #include <ostream>
 #include <system_error>
 
-#include "analyse/card_file.h"
-#include "analyse/input_error.h"
-#include "analyse/simulated_card_files.h"
+#include "intake/card_file.h"
+#include "intake/input_error.h"
+#include "app/simulated_card_files.h"
 #include "platform/atomic_file.h"
 
 namespace pumpcard {

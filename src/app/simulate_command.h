@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "simulate/forward_model.h"
+#include "forward/forward_model.h"
 
 namespace pumpcard {
 

@@ -1,6 +1,6 @@
 #include "app/well_answers.h"
 
-#include "analyse/card_analysis.h"
+#include "digital/card_analysis.h"
 
 namespace pumpcard {
 

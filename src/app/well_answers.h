@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "analyse/well_file.h"
+#include "intake/well_file.h"
 
 namespace pumpcard {
 

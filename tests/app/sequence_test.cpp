@@ -17,9 +17,9 @@
 #include "platform/host_drive.h"
 #include "platform/stream_keyboard.h"
 #include "platform/transcript_front_end.h"
-#include "sim/moved_cable.h"
-#include "sim/simulated_plotter.h"
-#include "sim/simulated_tablet.h"
+#include "emulated/moved_cable.h"
+#include "emulated/simulated_plotter.h"
+#include "emulated/simulated_tablet.h"
 #include "support/temporary_drive.h"
 
 namespace pumpcard {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "analyse/card_file.h"
-#include "analyse/well_file.h"
+#include "intake/card_file.h"
+#include "intake/well_file.h"
 #include "support/steel_well_file.h"
 #include "support/temporary_folder.h"
 #include "support/whole_file.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fault.h"
-#include "sim/simulated_tablet.h"
+#include "emulated/simulated_tablet.h"
 #include "support/tablet_bench.h"
 
 namespace pumpcard {

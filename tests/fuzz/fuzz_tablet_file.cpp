@@ -13,7 +13,7 @@
 #include "base/fault.h"
 #include "digitize/digitizer_protocol.h"
 #include "fuzz/fuzz_check.h"
-#include "sim/simulated_tablet.h"
+#include "emulated/simulated_tablet.h"
 #include "support/test_devices.h"
 
 namespace {

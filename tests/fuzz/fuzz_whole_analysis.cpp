@@ -25,9 +25,9 @@
 #include "app/sequence.h"
 #include "base/fault.h"
 #include "fuzz/fuzz_check.h"
-#include "sim/moved_cable.h"
-#include "sim/simulated_plotter.h"
-#include "sim/simulated_tablet.h"
+#include "emulated/moved_cable.h"
+#include "emulated/simulated_plotter.h"
+#include "emulated/simulated_tablet.h"
 #include "support/test_devices.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "base/fault.h"
 #include "output/known_card.h"
-#include "sim/simulated_plotter.h"
+#include "emulated/simulated_plotter.h"
 #include "base/memory_drive.h"
 #include "support/temporary_drive.h"
 #include "support/test_devices.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "analyse/card_analysis.h"
-#include "analyse/simulated_card_files.h"
+#include "digital/card_analysis.h"
+#include "app/simulated_card_files.h"
 #include "base/decimal_text.h"
 #include "support/steel_well_file.h"
 #include "support/whole_file.h"

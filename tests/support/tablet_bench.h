@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "sim/simulated_tablet.h"
+#include "emulated/simulated_tablet.h"
 #include "support/test_devices.h"
 
 namespace pumpcard::testsupport {

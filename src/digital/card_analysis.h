@@ -1,0 +1,75 @@
+#pragma once
+// The analysis of one well from its digital card: the card made into the
+// 500-point surface card a perfect trace of it would give, then the very
+// phases of the interactive program over it (rod string, fluid and pump data,
+// surface figures, downhole card, torque, export), answered from the well
+// file; and the pump diagnosis of the downhole card.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "intake/stroke.h"
+#include "intake/well_file.h"
+#include "base/analysis_state.h"
+#include "diagnose/pump_diagnosis.h"
+
+namespace pumpcard {
+
+/// Where the march takes the time of each card point from.
+enum class MotionSource {
+  Card,   ///< the card's own times: the measured polished-rod motion, the march's surface row laid on the card's samples
+  Crank,  ///< the interactive program's model: harmonic, from the position alone
+};
+
+const char* motionSourceName(MotionSource motion);
+
+/// The most RES is raised when the march cannot meet it: ten times each time.
+inline constexpr int kMostResRetries = 4;
+
+/// The export file's name on the drive, as the report names it.
+inline constexpr const char* kExportFileName = "export.prn";
+
+struct CardAnalysis {
+  WellFile well;
+  Stroke stroke;
+  MotionSource motion = MotionSource::Crank;
+  double strokesPerMinute = 0;  ///< the speed the analysis used
+  double strokeLengthIn = 0;    ///< the stroke length the analysis used
+  double pumpDepthFt = 0;
+  int tracePoints = 0;          ///< points of the perfect trace the card became
+  int resRetries = 0;           ///< how often RES was raised
+  std::vector<std::string> warnings;
+  AnalysisState state;          ///< every figure and table, as the phases left them
+  std::string report;           ///< the printed report
+  std::string exportFile;       ///< the spreadsheet file, as written to the drive
+  PumpDiagnosis diagnosis;
+};
+
+/// What became of one well: its analysis, or why there is none. A failure is
+/// one line naming the file and the key or line at fault, or the fault of
+/// the analysis ("Error 11  at pgm-ctr: 628").
+struct WellOutcome {
+  std::filesystem::path wellFile;
+  std::optional<CardAnalysis> analysis;
+  std::string name;      ///< the well's name, or the file's stem when the file could not be read
+  std::string failure;   ///< empty when analysed
+  std::vector<std::string> warnings;
+};
+
+/// Analyses the well of `wellFile`; `motion` chooses the time base, by
+/// default the card's times when it has them. Never throws for a bad well.
+WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional<MotionSource> motion);
+
+/// The answers the interactive dialogue takes from the operator after the
+/// calibration, for this well: the rod string, the fluid gravity question,
+/// the damping and the pump data, one answer a line, each number in the
+/// shortest text that reads back as the same value.
+std::vector<std::string> dialogueAnswers(const WellFile& well, double strokesPerMinute, double strokeLengthIn);
+
+/// A number as the operator would type it: the shortest text that reads back
+/// as the same double ("0.875", "1E-05", "8.5").
+std::string typedNumber(double value);
+
+}  // namespace pumpcard

@@ -1,0 +1,327 @@
+#include "forward/forward_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <random>
+#include <string>
+
+#include "base/analysis_state.h"
+#include "base/fault.h"
+#include "forward/downhole_pump.h"
+#include "forward/rod_wave.h"
+#include "well/fluid_and_pump_data.h"
+#include "well/rod_string.h"
+
+namespace pumpcard {
+namespace {
+
+constexpr double kTubingModulusPsi = 30500000;  ///< steel tubing
+/// Strokes after which the barrel's foot is placed for good.
+constexpr int kFloorStrokes = 3;
+
+[[noreturn]] void refuse(const char* what) { raiseFault(error::kInvalidOperation, Location::SimulatedWellData, what); }
+
+bool positive(double value) { return value > 0 && std::isfinite(value); }
+
+void checkWell(const SimulatedWell& well) {
+  if (well.rods.empty() || well.rods.size() > 100) refuse("1 to 100 rod sections");
+  for (const RodSection& rod : well.rods) {
+    if (!positive(rod.diameterIn) || !positive(rod.lengthFt) || rod.lengthFt > 1e5 || rod.diameterIn > 10) {
+      refuse("rod diameter and length above 0 (at most 10 in and 100000 ft)");
+    }
+  }
+  if (!positive(well.strokesPerMinute) || !positive(well.strokeLengthIn)) refuse("strokes per minute and stroke length above 0");
+  if (!positive(well.plungerDiameterIn)) refuse("plunger diameter above 0");
+  if (!positive(well.fluidGravity)) refuse("fluid gravity above 0");
+  if (!(well.dampingFactor >= 0) || !std::isfinite(well.dampingFactor)) refuse("damping factor of 0 or more");
+  if (!(well.tubingHeadPressurePsi >= 0)) refuse("tubing head pressure of 0 or more");
+  if (well.pumpDepthFt && !positive(*well.pumpDepthFt)) refuse("pump depth above 0");
+  if (!positive(well.tubingIdIn) || !(well.tubingOdIn > well.tubingIdIn)) refuse("tubing outside diameter above its inside diameter");
+  const double value = well.condition.value;
+  switch (well.condition.kind) {
+    case PumpConditionKind::FluidPound:
+      if (!(value > 0 && value <= 1)) refuse("fillage above 0 and at most 1");
+      break;
+    case PumpConditionKind::Gas:
+    case PumpConditionKind::TravellingValveLeak:
+    case PumpConditionKind::StandingValveLeak:
+      if (!(value >= 0 && value < 1)) refuse("a share of 0 or more and below 1");
+      break;
+    case PumpConditionKind::TagDown:
+      if (!(value > 0 && value < well.strokeLengthIn)) refuse("tag above 0 and within the stroke");
+      break;
+    case PumpConditionKind::Full:
+    case PumpConditionKind::Unanchored:
+      break;
+  }
+}
+
+/// The rod string entered into an analysis state as the rod string dialogue
+/// leaves it, with its properties, buoyancy, static stretch and plunger area
+/// computed by the analysis's own functions.
+AnalysisState analysisRods(const SimulatedWell& well) {
+  AnalysisState state;
+  const int16_t count = static_cast<int16_t>(well.rods.size());
+  state.SectionCount = count;
+  sizeRodTables(state, count);
+  state.Pi = 3.1415926f;
+  state.TotalRodLength = 0;
+  for (int j = 1; j <= count; ++j) {
+    const RodSection& rod = well.rods[static_cast<std::size_t>(j - 1)];
+    const std::size_t n = static_cast<std::size_t>(j);
+    const float feet = static_cast<float>(rod.lengthFt);
+    state.RodDiameter[n] = static_cast<float>(rod.diameterIn);
+    // Feet summed and inches kept in single precision, as the rod string entry stores them.
+    state.TotalRodLength = static_cast<float>(static_cast<long double>(state.TotalRodLength) + feet);
+    state.RodLength[n] = static_cast<float>(12.0L * feet);
+    state.RodType[n] = rod.material == RodMaterial::Fiberglass ? 2 : 1;
+  }
+  computeRodProperties(state);
+  for (int j = 1; j <= count; ++j) {
+    if (!(state.UnitWeight[static_cast<std::size_t>(j)] > 0)) refuse("rods of a positive diameter");
+  }
+  state.FluidGravity = static_cast<float>(well.fluidGravity);
+  state.DampingFactor = static_cast<float>(well.dampingFactor);
+  computeBuoyancy(state);
+  computeStaticRodStretch(state);
+  state.PlungerDiameter = static_cast<float>(well.plungerDiameterIn);
+  computePlungerArea(state);
+  return state;
+}
+
+/// Value of a per-step record at fractional step `at` of a closed stroke of `count` steps.
+double interpolate(const std::vector<double>& record, double at) {
+  const int count = static_cast<int>(record.size());
+  const int step = std::min(count - 1, static_cast<int>(std::floor(at)));
+  const double share = at - step;
+  return record[static_cast<std::size_t>(step)] * (1 - share) +
+         record[static_cast<std::size_t>((step + 1) % count)] * share;
+}
+
+/// ∮ load d(position) by trapezoids around a closed stroke.
+double loopArea(const std::vector<double>& position, const std::vector<double>& load) {
+  double area = 0;
+  const std::size_t count = position.size();
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::size_t after = (n + 1) % count;
+    area += (load[n] + load[after]) / 2 * (position[after] - position[n]);
+  }
+  return area;
+}
+
+double span(const std::vector<double>& values) {
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  return *high - *low;
+}
+
+/// What one stroke of the march leaves, per time step.
+struct StrokeRecord {
+  std::vector<double> polishedRodPosition;  ///< in, up, from mid-stroke
+  std::vector<double> surfaceLoad;
+  std::vector<double> pumpDisplacement;  ///< U at the pump
+  std::vector<double> pumpLoad;
+  std::vector<double> plungerHeight;
+  double dampingLoss = 0;
+};
+
+}  // namespace
+
+PumpPressures pumpPressures(const SimulatedWell& well) {
+  PumpPressures pressures;
+  double rodLength = 0;
+  for (const RodSection& rod : well.rods) rodLength += rod.lengthFt;
+  pressures.depthFt = well.pumpDepthFt.value_or(rodLength);
+  const double psiPerFoot = well.fluidGravity / static_cast<double>(kFeetOfWaterPerPsi);
+  pressures.dischargePsi = well.tubingHeadPressurePsi + psiPerFoot * pressures.depthFt;
+  if (well.pumpIntakePressurePsi) {
+    pressures.intakePsi = *well.pumpIntakePressurePsi;
+  } else {
+    // The gas in the annulus weighs nothing; a fluid level below the pump
+    // leaves it the casing pressure alone.
+    const double level = well.fluidLevelFt.value_or(pressures.depthFt);
+    const double submergence = std::max(0.0, pressures.depthFt - level);
+    pressures.intakePsi = well.casingPressurePsi.value_or(well.tubingHeadPressurePsi) + psiPerFoot * submergence;
+  }
+  return pressures;
+}
+
+SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& options) {
+  checkWell(well);
+  if (options.points < 2 || options.stepsPerWaveTravel < 1 || options.maxStrokes < 2) refuse("simulation options");
+  const AnalysisState rods = analysisRods(well);
+  const PumpPressures pressures = pumpPressures(well);
+  if (!(pressures.intakePsi >= 0 && pressures.intakePsi < pressures.dischargePsi)) {
+    refuse("an intake pressure of 0 or more and below the discharge pressure");
+  }
+  const PolishedRodMotion motion = makePolishedRodMotion(well.strokeLengthIn, well.strokesPerMinute, well.crank);
+  const double stroke = well.strokeLengthIn;
+  const double period = motion.period;
+
+  double travelTime = 0;
+  double shortestCrossing = INFINITY;
+  double rodCompliance = 0;
+  for (int j = 1; j <= rods.SectionCount; ++j) {
+    const std::size_t n = static_cast<std::size_t>(j);
+    travelTime += rods.RodLength[n] / rods.WaveSpeed[n];
+    shortestCrossing = std::min(shortestCrossing, static_cast<double>(rods.RodLength[n] / rods.WaveSpeed[n]));
+    rodCompliance += rods.RodLength[n] / rods.RodStiffness[n];
+  }
+  // Enough steps for the resolution asked, and for a wave to take at least
+  // one step across the shortest section.
+  const double wanted = std::max({static_cast<double>(options.leastStepsPerStroke),
+                                  options.stepsPerWaveTravel * period / travelTime, period / shortestCrossing});
+  if (!(wanted < 5e7)) refuse("fewer than 50 million time steps a stroke");
+  const int steps = static_cast<int>(std::ceil(wanted));
+  const double dt = period / steps;
+  const RodGrid grid = makeRodGrid(rods, dt, well.dampingFactor);
+
+  const PumpConditionKind kind = well.condition.kind;
+  const double area = rods.PlungerArea;
+  const double lift = pressures.dischargePsi - pressures.intakePsi;
+  PumpBarrel barrel;
+  barrel.plungerArea = area;
+  barrel.intakePressure = pressures.intakePsi;
+  barrel.dischargePressure = pressures.dischargePsi;
+  barrel.bulkModulus = options.bulkModulusPsi;
+  barrel.gasExponent = options.gasExponent;
+  barrel.clearance = options.clearanceIn;
+  // A leak "of a share of the displacement" lets that share of the
+  // polished-rod stroke's volume through in the half stroke its valve holds
+  // the full lift, the flow going with the pressure across it.
+  const double leakCoefficient = well.condition.value * area * stroke / (lift * period / 2);
+  switch (kind) {
+    case PumpConditionKind::FluidPound:
+      barrel.liquidShare = well.condition.value;
+      break;
+    case PumpConditionKind::Gas:
+      barrel.liquidShare = 1 - well.condition.value;
+      barrel.gasShare = well.condition.value;
+      break;
+    case PumpConditionKind::TravellingValveLeak:
+      barrel.travellingLeak = leakCoefficient;
+      break;
+    case PumpConditionKind::StandingValveLeak:
+      barrel.standingLeak = leakCoefficient;
+      break;
+    default:
+      break;
+  }
+  const bool freeTubing = !well.tubingAnchored || kind == PumpConditionKind::Unanchored;
+  if (freeTubing) {
+    const double tubingArea = std::numbers::pi / 4 * (well.tubingOdIn * well.tubingOdIn - well.tubingIdIn * well.tubingIdIn);
+    barrel.tubingCompliance = pressures.depthFt * 12 / (kTubingModulusPsi * tubingArea);
+  }
+
+  // The string starts at rest at the bottom of the stroke, U = half the
+  // stroke (the surface's U is minus its height above mid-stroke).
+  RodMarch march = restingMarch(grid, stroke / 2);
+  PumpChamber chamber = startingChamber(barrel, stroke / 2);
+  const std::size_t count = static_cast<std::size_t>(steps);
+  StrokeRecord record{std::vector<double>(count), std::vector<double>(count), std::vector<double>(count),
+                      std::vector<double>(count), std::vector<double>(count), 0};
+  std::vector<double> lastLoads;
+  SimulatedCard card;
+  bool stopInstalled = kind != PumpConditionKind::TagDown;
+  int strokesSinceStop = 0;
+  for (int strokeNumber = 1; strokeNumber <= options.maxStrokes; ++strokeNumber) {
+    chamber.admittedLiquid = 0;
+    chamber.standingLeakage = 0;
+    record.dampingLoss = 0;
+    for (int n = 0; n < steps; ++n) {
+      const double nextPosition = polishedRodPosition(motion, (n + 1) * dt) - stroke / 2;
+      const PumpNodeReach reach = advanceRod(grid, march, -nextPosition);
+      const std::size_t i = static_cast<std::size_t>(n);
+      record.polishedRodPosition[i] = -march.current[0];
+      record.surfaceLoad[i] = rods.BuoyantRodWeight + polishedRodForce(grid, march);
+      record.pumpDisplacement[i] = chamber.plungerDisplacement;
+      record.pumpLoad[i] = chamber.force;
+      record.plungerHeight[i] = plungerHeight(chamber);
+      record.dampingLoss += dampingPower(grid, march) * dt;
+      stepPump(barrel, chamber, reach, dt);
+      if (!std::isfinite(chamber.plungerDisplacement) || !std::isfinite(record.surfaceLoad[i])) {
+        raiseFault(error::kInvalidOperation, Location::SimulatedWellData,
+                   "the march diverged at step " + std::to_string(n) + " of stroke " +
+                       std::to_string(strokeNumber));
+      }
+      finishStep(march, chamber.plungerDisplacement);
+    }
+    card.strokesRun = strokeNumber;
+    ++strokesSinceStop;
+    if (!lastLoads.empty()) {
+      double change = 0;
+      for (std::size_t i = 0; i < count; ++i) change = std::max(change, std::fabs(record.surfaceLoad[i] - lastLoads[i]));
+      card.finalChangeLb = change;
+    }
+    const bool repeats = !lastLoads.empty() && card.finalChangeLb < options.repeatLb;
+    lastLoads = record.surfaceLoad;
+    const double lowest = *std::min_element(record.plungerHeight.begin(), record.plungerHeight.end());
+    if (!stopInstalled && (repeats || strokeNumber >= options.maxStrokes / 2)) {
+      // The untagged stroke is known: put the barrel's foot that far above
+      // the plunger's lowest point, and let the card settle again.
+      barrel.stopHeight = lowest + well.condition.value;
+      chamber.floor = *barrel.stopHeight;
+      stopInstalled = true;
+      strokesSinceStop = 0;
+      lastLoads.clear();
+      continue;
+    }
+    if (stopInstalled && repeats && strokesSinceStop >= 2) {
+      card.repeated = true;
+      break;
+    }
+    // The barrel's foot lies the clearance below the plunger's lowest point,
+    // taken from the first strokes and then held, as a barrel is.
+    if (!barrel.stopHeight && strokeNumber <= kFloorStrokes) chamber.floor = lowest;
+  }
+
+  card.buoyantRodWeightLb = rods.BuoyantRodWeight;
+  card.staticRodStretchIn = rods.StaticRodStretch;
+  card.pumpDepthFt = pressures.depthFt;
+  card.pumpIntakePressurePsi = pressures.intakePsi;
+  card.pumpDischargePressurePsi = pressures.dischargePsi;
+  card.fluidLoadLb = lift * area;
+  card.rodStretchIn = card.fluidLoadLb * rodCompliance;
+  card.tubingStretchIn = card.fluidLoadLb * barrel.tubingCompliance;
+  card.grossPlungerStrokeIn = span(record.pumpDisplacement);
+  card.plungerStrokeInBarrelIn = span(record.plungerHeight);
+  card.netPlungerStrokeIn = (chamber.admittedLiquid - chamber.standingLeakage) / area;
+  card.fillage = card.plungerStrokeInBarrelIn > 0 ? card.netPlungerStrokeIn / card.plungerStrokeInBarrelIn : 0;
+  std::vector<double> plungerRise(count);
+  for (std::size_t i = 0; i < count; ++i) plungerRise[i] = -record.pumpDisplacement[i];
+  card.polishedRodWorkInLb = loopArea(record.polishedRodPosition, record.surfaceLoad);
+  card.pumpWorkInLb = loopArea(plungerRise, record.pumpLoad);
+  card.dampingLossInLb = record.dampingLoss;
+  card.timeStep = dt;
+  card.stepsPerStroke = steps;
+  card.nodes = grid.nodeCount();
+
+  const int points = options.points;
+  for (int k = 0; k < points; ++k) {
+    const double at = static_cast<double>(k) * steps / points;
+    const double t = at * dt;
+    card.time.push_back(t);
+    card.surfacePosition.push_back(polishedRodPosition(motion, t));
+    card.surfaceLoad.push_back(interpolate(record.surfaceLoad, at));
+    card.pumpPosition.push_back(rods.StaticRodStretch - interpolate(record.pumpDisplacement, at));
+    card.pumpLoad.push_back(interpolate(record.pumpLoad, at));
+  }
+  if (options.noise) addCardNoise(card, *options.noise);
+  return card;
+}
+
+void addCardNoise(SimulatedCard& card, const CardNoise& noise) {
+  std::mt19937_64 generator(noise.seed);
+  auto draw = [&generator]() {
+    // The top 53 bits as a fraction in [0, 1), then onto [-1, 1).
+    const double fraction = static_cast<double>(generator() >> 11) * 0x1.0p-53;
+    return 2 * fraction - 1;
+  };
+  for (std::size_t i = 0; i < card.surfaceLoad.size(); ++i) {
+    card.surfacePosition[i] += noise.positionIn * draw();
+    card.surfaceLoad[i] += noise.loadLb * draw();
+  }
+}
+
+}  // namespace pumpcard

@@ -1,0 +1,134 @@
+#include "forward/rod_wave.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "base/fault.h"
+
+namespace pumpcard {
+namespace {
+
+/// The largest Courant number of an element: below 1 by the margin the
+/// strain-rate damping needs to keep the march stable, (1 + 2 tau / dt) nu² < 1.
+constexpr double kCourantLimit = 0.9;
+
+/// The strain-rate (internal) damping time, in time steps. It takes the
+/// waves a step or two long out within tens of steps and leaves the waves
+/// of the stroke all but untouched: its damping ratio goes with the
+/// frequency, omega tau / 2.
+constexpr double kStrainDampingSteps = 0.05;
+
+[[noreturn]] void refuse(const char* what) { raiseFault(error::kInvalidOperation, Location::SimulatedRodGrid, what); }
+
+}  // namespace
+
+RodGrid makeRodGrid(const AnalysisState& rods, double timeStep, double damping) {
+  if (!(timeStep > 0) || rods.SectionCount < 1) {
+    refuse("a rod string and a time step above 0");
+  }
+  RodGrid grid;
+  grid.timeStep = timeStep;
+  grid.damping = damping;
+  grid.strainDamping = kStrainDampingSteps * timeStep;
+  grid.courant.assign(static_cast<std::size_t>(rods.SectionCount) + 1, 0.0);
+  grid.mass.assign(1, 0.0);
+  for (int j = 1; j <= rods.SectionCount; ++j) {
+    const std::size_t n = static_cast<std::size_t>(j);
+    const double length = rods.RodLength[n];
+    const double speed = rods.WaveSpeed[n];
+    const double ea = rods.RodStiffness[n];
+    if (!(length > 0 && speed > 0 && ea > 0)) {
+      refuse("rod section length, wave speed and stiffness above 0");
+    }
+    const int elements = static_cast<int>(std::floor(kCourantLimit * length / (speed * timeStep)));
+    if (elements < 1) refuse("a time step no longer than a wave takes to cross the shortest section");
+    const double dx = length / elements;
+    grid.courant[n] = speed * timeStep / dx;
+    const double elementMass = ea * dx / (speed * speed);
+    for (int e = 0; e < elements; ++e) {
+      grid.stiffness.push_back(ea / dx);
+      grid.mass.back() += elementMass / 2;
+      grid.mass.push_back(elementMass / 2);
+    }
+  }
+  grid.topRodStiffness = rods.RodStiffness[1];
+  grid.bottomRodStiffness = rods.RodStiffness[static_cast<std::size_t>(rods.SectionCount)];
+  return grid;
+}
+
+RodMarch restingMarch(const RodGrid& grid, double displacement) {
+  const std::size_t nodes = static_cast<std::size_t>(grid.nodeCount());
+  return {std::vector<double>(nodes, displacement), std::vector<double>(nodes, displacement),
+          std::vector<double>(nodes, displacement)};
+}
+
+PumpNodeReach advanceRod(const RodGrid& grid, RodMarch& march, double topNext) {
+  // m (U+ - 2U + U-) / dt² = F - D m (U+ - U-) / (2 dt), solved for U+, with
+  // each spring's force k (dU + tau d(dU)/dt), its rate of stretch taken
+  // over the last step.
+  const double dt = grid.timeStep;
+  const double g = grid.damping * dt / 2;
+  const double keep = 2 / (1 + g);
+  const double recall = (1 - g) / (1 + g);
+  const double scale = dt * dt / (1 + g);
+  const double rate = grid.strainDamping / dt;
+  const int last = grid.nodeCount() - 1;
+  const double* u = march.current.data();
+  const double* before = march.previous.data();
+  double* after = march.next.data();
+  const double* k = grid.stiffness.data();
+  const double* m = grid.mass.data();
+  auto spring = [&](int e) {
+    const double stretch = u[e + 1] - u[e];
+    return k[e] * (stretch + rate * (stretch - (before[e + 1] - before[e])));
+  };
+  after[0] = topNext;
+  double springAbove = spring(0);
+  for (int i = 1; i < last; ++i) {
+    const double springBelow = spring(i);
+    after[i] = keep * u[i] - recall * before[i] + scale * (springBelow - springAbove) / m[i];
+    springAbove = springBelow;
+  }
+  PumpNodeReach reach;
+  reach.free = keep * u[last] - recall * before[last] - scale * springAbove / m[last];
+  reach.compliance = scale / m[last];
+  return reach;
+}
+
+void finishStep(RodMarch& march, double pumpNext) {
+  march.next.back() = pumpNext;
+  std::swap(march.previous, march.current);
+  std::swap(march.current, march.next);
+}
+
+double polishedRodForce(const RodGrid& grid, const RodMarch& march) {
+  const double dt = grid.timeStep;
+  const double m = grid.mass[0];
+  const double acceleration = (march.next[0] - 2 * march.current[0] + march.previous[0]) / (dt * dt);
+  const double velocity = (march.next[0] - march.previous[0]) / (2 * dt);
+  const double stretch = march.current[1] - march.current[0];
+  const double stretchRate = (stretch - (march.previous[1] - march.previous[0])) / dt;
+  return grid.stiffness[0] * (stretch + grid.strainDamping * stretchRate) - m * acceleration -
+         grid.damping * m * velocity;
+}
+
+double dampingPower(const RodGrid& grid, const RodMarch& march) {
+  // Each force times the velocity the march moves its node or spring with.
+  const double dt = grid.timeStep;
+  double viscous = 0;
+  for (std::size_t i = 0; i < grid.mass.size(); ++i) {
+    const double v = (march.next[i] - march.previous[i]) / (2 * dt);
+    viscous += grid.mass[i] * v * v;
+  }
+  double internal = 0;
+  for (std::size_t e = 0; e + 1 < grid.mass.size(); ++e) {
+    const double lastRate = ((march.current[e + 1] - march.current[e]) - (march.previous[e + 1] - march.previous[e])) / dt;
+    const double rate = ((march.next[e + 1] - march.next[e]) - (march.previous[e + 1] - march.previous[e])) / (2 * dt);
+    internal += grid.stiffness[e] * lastRate * rate;
+  }
+  return grid.damping * viscous + grid.strainDamping * internal;
+}
+
+}  // namespace pumpcard

@@ -1,0 +1,61 @@
+#pragma once
+// A surface card as a well's controller records it: polished-rod position and
+// load, often with the time of each sample, over one stroke in time order.
+//
+// Two forms, told apart by the first character that is not a blank: "{"
+// starts a JSON card, anything else a CSV card.
+//
+// CSV, one sample a line, fields separated by commas:
+//   position,load          inches, pounds
+//   time,position,load     seconds, inches, pounds
+// An optional header line names the columns; a first line whose fields are
+// all numbers is a sample, not a header. With a header the columns are found
+// by name ("time", "position", "load", in any case, a unit after the name
+// allowed: "position_in", "Load (lb)"), in any order, other columns ignored;
+// without one, two fields are position and load, three are time, position and
+// load. Blank lines and lines starting with "#" are skipped; a carriage
+// return at the end of a line is dropped.
+//
+// JSON: {"time": [...], "position": [...], "load": [...]}, "time" optional,
+// the three arrays of equal length, numbers only.
+//
+// Either form: decimal numbers, finite; at least 20 samples; the times, when
+// given, increasing.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "intake/input_error.h"
+#include "base/decimal_text.h"
+
+namespace pumpcard {
+
+inline constexpr std::size_t kMinimumCardSamples = 20;
+
+/// The samples of a card file, as written and in the file's order.
+struct CardSamples {
+  std::filesystem::path file;
+  std::vector<double> time;      ///< seconds; empty when the card has no times
+  std::vector<double> position;  ///< inches
+  std::vector<double> load;      ///< pounds
+  std::vector<int> lines;        ///< the line of each sample in a CSV file; empty for JSON
+};
+
+/// Reads a card file in either form. Refused, naming the file and the line
+/// and column (CSV) or the key and index (JSON): a file that cannot be read
+/// or parsed; a header without a position or load column, or with one twice;
+/// a row with another number of fields than the header or the first row; a
+/// field that is not a finite decimal number ("nan", "12,5", "abc"); fewer
+/// than 20 samples; JSON arrays of different lengths or a key other than the
+/// three; a time not after the one before.
+InputReading<CardSamples> readCardFile(const std::filesystem::path& file);
+
+
+/// The error for one sample of a card: at its line for a CSV file, at the
+/// given column's index for JSON ("position[17]").
+InputError sampleError(const CardSamples& card, std::size_t index, const char* column, std::string message);
+
+}  // namespace pumpcard

@@ -1,0 +1,335 @@
+#include "intake/well_file.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <sstream>
+#include <string_view>
+
+#include <toml++/toml.h>
+
+#include "base/arithmetic.h"
+#include "well/rod_string.h"
+
+namespace pumpcard {
+namespace {
+
+/// Where the reader is: the file, and the first fault found in it. Later
+/// checks still run but only the first fault is kept, so the message is
+/// about the first thing the engineer has to mend.
+struct WellReading {
+  std::filesystem::path file;
+  std::optional<InputError> fault;
+  std::vector<std::string> warnings;
+};
+
+/// One table of the file: the top level, a [[rods]] entry or [pumping_unit].
+struct Section {
+  const toml::table& table;
+  std::string prefix;  ///< "" for the top level, "rods[1]", "pumping_unit"
+};
+
+enum class Presence { Required, Optional };
+enum class Range { Any, AboveZero, NotNegative };
+
+std::string keyPath(const Section& section, std::string_view key) {
+  return section.prefix.empty() ? std::string(key) : section.prefix + "." + std::string(key);
+}
+
+int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+
+void refuse(WellReading& reading, int line, std::string key, std::string message) {
+  if (reading.fault) return;
+  reading.fault = InputError{reading.file, line, std::move(key), std::move(message)};
+}
+
+std::string typeName(const toml::node& node) {
+  std::ostringstream text;
+  text << node.type();
+  return text.str();
+}
+
+/// A key that is missing is placed at its table's header; the top level has
+/// no line of its own.
+void refuseMissing(WellReading& reading, const Section& section, std::string_view key) {
+  refuse(reading, section.prefix.empty() ? 0 : lineOf(section.table), keyPath(section, key), "missing key");
+}
+
+void refuseUnknownKeys(WellReading& reading, const Section& section, std::initializer_list<std::string_view> known) {
+  for (const auto& [key, node] : section.table) {
+    bool isKnown = false;
+    for (std::string_view name : known) isKnown = isKnown || key.str() == name;
+    if (!isKnown) {
+      refuse(reading, lineOf(node), keyPath(section, key.str()),
+             "unknown key (the keys of a well file are listed in docs/well-file.md)");
+    }
+  }
+}
+
+/// A number key, integer or decimal, finite and within its range.
+std::optional<double> readNumber(WellReading& reading, const Section& section, std::string_view key,
+                                 Presence presence, Range range) {
+  const toml::node* node = section.table.get(key);
+  if (!node) {
+    if (presence == Presence::Required) refuseMissing(reading, section, key);
+    return std::nullopt;
+  }
+  const std::string path = keyPath(section, key);
+  if (!node->is_number()) {
+    refuse(reading, lineOf(*node), path, "expected a number, found " + typeName(*node));
+    return std::nullopt;
+  }
+  const double value = node->is_integer() ? static_cast<double>(node->as_integer()->get())
+                                          : node->as_floating_point()->get();
+  if (!std::isfinite(value)) {
+    refuse(reading, lineOf(*node), path, "expected a finite number, found " + figureText(value));
+    return std::nullopt;
+  }
+  if (range == Range::AboveZero && !(value > 0)) {
+    refuse(reading, lineOf(*node), path, "must be greater than 0, found " + figureText(value));
+    return std::nullopt;
+  }
+  if (range == Range::NotNegative && value < 0) {
+    refuse(reading, lineOf(*node), path, "must not be negative, found " + figureText(value));
+    return std::nullopt;
+  }
+  return value;
+}
+
+/// A test value in whole pounds, as the analysis holds it: a 16-bit integer,
+/// a fraction rounded to the nearest, halves to the even one; 0 when absent.
+int16_t readPounds(WellReading& reading, const Section& section, std::string_view key) {
+  const std::optional<double> value = readNumber(reading, section, key, Presence::Optional, Range::Any);
+  if (!value) return 0;
+  const long double rounded = roundHalfEven(*value);
+  if (rounded < -32768 || rounded > 32767) {
+    refuse(reading, lineOf(*section.table.get(key)), keyPath(section, key),
+           figureText(*value) + " lb does not fit the analysis' whole pounds, -32768 to 32767 lb");
+    return 0;
+  }
+  return static_cast<int16_t>(rounded);
+}
+
+std::optional<std::string> readText(WellReading& reading, const Section& section, std::string_view key,
+                                    Presence presence) {
+  const toml::node* node = section.table.get(key);
+  if (!node) {
+    if (presence == Presence::Required) refuseMissing(reading, section, key);
+    return std::nullopt;
+  }
+  if (!node->is_string()) {
+    refuse(reading, lineOf(*node), keyPath(section, key), "expected a text in quotes, found " + typeName(*node));
+    return std::nullopt;
+  }
+  return node->as_string()->get();
+}
+
+std::optional<bool> readSwitch(WellReading& reading, const Section& section, std::string_view key) {
+  const toml::node* node = section.table.get(key);
+  if (!node) return std::nullopt;
+  if (!node->is_boolean()) {
+    refuse(reading, lineOf(*node), keyPath(section, key), "expected true or false, found " + typeName(*node));
+    return std::nullopt;
+  }
+  return node->as_boolean()->get();
+}
+
+/// The steel diameters the analysis has a weight for; it compares the
+/// diameter in single precision for equality, so 0.88 is not 0.875.
+std::optional<RodSection> readRodSection(WellReading& reading, const Section& section) {
+  refuseUnknownKeys(reading, section, {"diameter_in", "length_ft", "material"});
+  const std::optional<double> diameter =
+      readNumber(reading, section, "diameter_in", Presence::Required, Range::AboveZero);
+  const std::optional<double> length = readNumber(reading, section, "length_ft", Presence::Required, Range::AboveZero);
+  const std::optional<std::string> material = readText(reading, section, "material", Presence::Required);
+  if (!diameter || !length || !material) return std::nullopt;
+  RodSection rod{*diameter, *length, RodMaterial::Steel};
+  if (*material == "fiberglass") {
+    rod.material = RodMaterial::Fiberglass;
+  } else if (*material != "steel") {
+    refuse(reading, lineOf(*section.table.get("material")), keyPath(section, "material"),
+           "unknown material \"" + *material + "\" (expected \"steel\" or \"fiberglass\")");
+    return std::nullopt;
+  }
+  if (rod.material == RodMaterial::Steel && !isStandardSteelDiameter(static_cast<float>(rod.diameterIn))) {
+    reading.warnings.push_back(inputErrorText(
+        {reading.file, lineOf(*section.table.get("diameter_in")), keyPath(section, "diameter_in"),
+         figureText(rod.diameterIn) +
+             " in is not a standard steel rod size (0.5 to 1.25 in by eighths, or 1.5 in): it is weighed from the "
+             "density of steel, without couplings"}));
+  }
+  return rod;
+}
+
+std::vector<RodSection> readRods(WellReading& reading, const toml::table& top) {
+  const toml::node* node = top.get("rods");
+  if (!node) {
+    refuse(reading, 0, "rods", "missing key: the rod string, one [[rods]] table a section, top to bottom");
+    return {};
+  }
+  const toml::array* entries = node->as_array();
+  if (!entries || !entries->is_array_of_tables() || entries->empty()) {
+    refuse(reading, lineOf(*node), "rods",
+           "expected one [[rods]] table a section, top to bottom, found " +
+               (entries && entries->empty() ? std::string("none") : typeName(*node)));
+    return {};
+  }
+  // The analysis counts its sections in 16 bits.
+  if (entries->size() > 32767) {
+    refuse(reading, lineOf(*node), "rods",
+           std::to_string(entries->size()) + " sections, more than the analysis holds (32767)");
+    return {};
+  }
+  std::vector<RodSection> rods;
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    const Section section{*entries->get(i)->as_table(), "rods[" + std::to_string(i) + "]"};
+    if (std::optional<RodSection> rod = readRodSection(reading, section)) rods.push_back(*rod);
+  }
+  return rods;
+}
+
+std::optional<PumpingUnit> readPumpingUnit(WellReading& reading, const toml::table& top) {
+  const toml::node* node = top.get("pumping_unit");
+  if (!node) return std::nullopt;
+  if (!node->is_table()) {
+    refuse(reading, lineOf(*node), "pumping_unit", "expected a [pumping_unit] table, found " + typeName(*node));
+    return std::nullopt;
+  }
+  const Section section{*node->as_table(), "pumping_unit"};
+  refuseUnknownKeys(reading, section,
+                    {"beam_front_in", "beam_back_in", "crank_offset_in", "crank_to_saddle_in", "pitman_in",
+                     "crank_radius_in", "rotation"});
+  auto dimension = [&](std::string_view key) {
+    return readNumber(reading, section, key, Presence::Required, Range::AboveZero).value_or(0);
+  };
+  PumpingUnit unit;
+  unit.beamFrontIn = dimension("beam_front_in");
+  unit.beamBackIn = dimension("beam_back_in");
+  unit.crankOffsetIn = dimension("crank_offset_in");
+  unit.crankToSaddleIn = dimension("crank_to_saddle_in");
+  unit.pitmanIn = dimension("pitman_in");
+  unit.crankRadiusIn = dimension("crank_radius_in");
+  const std::optional<std::string> rotation = readText(reading, section, "rotation", Presence::Required);
+  if (rotation == "counterclockwise") {
+    unit.rotation = CrankRotation::Counterclockwise;
+  } else if (rotation && *rotation != "clockwise") {
+    refuse(reading, lineOf(*section.table.get("rotation")), "pumping_unit.rotation",
+           "unknown rotation \"" + *rotation + "\" (expected \"clockwise\" or \"counterclockwise\")");
+  }
+  if (unit.crankOffsetIn > 0 && unit.crankToSaddleIn > 0 && !(unit.crankOffsetIn < unit.crankToSaddleIn)) {
+    refuse(reading, lineOf(*section.table.get("crank_offset_in")), "pumping_unit.crank_offset_in",
+           "the horizontal distance I must be shorter than the straight distance K (crank_to_saddle_in)");
+  }
+  return unit;
+}
+
+void readCard(WellReading& reading, const toml::table& top, CardKey cardKey, WellFile& well) {
+  const Section section{top, ""};
+  const std::optional<std::string> card =
+      readText(reading, section, "card", cardKey == CardKey::Required ? Presence::Required : Presence::Optional);
+  if (!card) return;
+  const int line = lineOf(*top.get("card"));
+  if (card->empty()) {
+    refuse(reading, line, "card", "empty path");
+    return;
+  }
+  well.card = (reading.file.parent_path() / *card).lexically_normal();
+  if (cardKey == CardKey::Required) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(well.card, error)) {
+      refuse(reading, line, "card", "no card file at " + well.card.string());
+    }
+  }
+}
+
+void readTubing(WellReading& reading, const Section& top, WellFile& well) {
+  well.tubingAnchored = readSwitch(reading, top, "tubing_anchored").value_or(true);
+  well.tubingOdIn = readNumber(reading, top, "tubing_od_in", Presence::Optional, Range::AboveZero);
+  well.tubingIdIn = readNumber(reading, top, "tubing_id_in", Presence::Optional, Range::AboveZero);
+  if (well.tubingOdIn.has_value() != well.tubingIdIn.has_value()) {
+    const char* given = well.tubingOdIn ? "tubing_od_in" : "tubing_id_in";
+    refuse(reading, lineOf(*top.table.get(given)), given,
+           "the tubing needs both tubing_od_in and tubing_id_in, or neither");
+  } else if (well.tubingOdIn && !(*well.tubingIdIn < *well.tubingOdIn)) {
+    refuse(reading, lineOf(*top.table.get("tubing_id_in")), "tubing_id_in",
+           "the inside diameter must be smaller than tubing_od_in");
+  }
+}
+
+WellFile readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
+  const Section section{top, ""};
+  refuseUnknownKeys(reading, section,
+                    {"name", "card", "strokes_per_minute", "stroke_length_in", "damping", "plunger_diameter_in",
+                     "tubing_head_pressure_psi", "fluid_gravity", "travelling_valve_lb", "standing_valve_lb",
+                     "counterbalance_lb", "casing_pressure_psi", "rods", "pump_depth_ft",
+                     "pump_intake_pressure_psi", "fluid_level_ft", "tubing_anchored", "tubing_od_in",
+                     "tubing_id_in", "pumping_unit"});
+  WellFile well;
+  if (const std::optional<std::string> name = readText(reading, section, "name", Presence::Required)) {
+    if (name->find_first_not_of(" \t") == std::string::npos) refuse(reading, lineOf(*top.get("name")), "name", "empty name");
+    well.name = *name;
+  }
+  readCard(reading, top, cardKey, well);
+  well.strokesPerMinute = readNumber(reading, section, "strokes_per_minute", Presence::Optional, Range::AboveZero);
+  well.strokeLengthIn = readNumber(reading, section, "stroke_length_in", Presence::Optional, Range::AboveZero);
+  well.damping = readNumber(reading, section, "damping", Presence::Required, Range::NotNegative).value_or(0);
+  well.plungerDiameterIn =
+      readNumber(reading, section, "plunger_diameter_in", Presence::Required, Range::AboveZero).value_or(0);
+  well.tubingHeadPressurePsi =
+      readNumber(reading, section, "tubing_head_pressure_psi", Presence::Required, Range::NotNegative).value_or(0);
+  well.travellingValveLb = readPounds(reading, section, "travelling_valve_lb");
+  well.standingValveLb = readPounds(reading, section, "standing_valve_lb");
+  well.counterbalanceLb = readPounds(reading, section, "counterbalance_lb");
+  well.fluidGravity = readNumber(reading, section, "fluid_gravity", Presence::Optional, Range::AboveZero);
+  if (!reading.fault && !well.fluidGravity && well.standingValveLb == 0) {
+    refuse(reading, 0, "fluid_gravity",
+           "missing key: without a standing valve test (standing_valve_lb) the fluid gravity must be given");
+  }
+  well.casingPressurePsi = readNumber(reading, section, "casing_pressure_psi", Presence::Optional, Range::NotNegative);
+  well.rods = readRods(reading, top);
+
+  well.pumpDepthFt = readNumber(reading, section, "pump_depth_ft", Presence::Optional, Range::AboveZero);
+  well.pumpIntakePressurePsi =
+      readNumber(reading, section, "pump_intake_pressure_psi", Presence::Optional, Range::NotNegative);
+  well.fluidLevelFt = readNumber(reading, section, "fluid_level_ft", Presence::Optional, Range::NotNegative);
+  if (well.pumpIntakePressurePsi && well.fluidLevelFt) {
+    refuse(reading, lineOf(*top.get("fluid_level_ft")), "fluid_level_ft",
+           "give either pump_intake_pressure_psi or fluid_level_ft, not both");
+  }
+  readTubing(reading, section, well);
+  well.pumpingUnit = readPumpingUnit(reading, top);
+  return well;
+}
+
+}  // namespace
+
+const char* rodMaterialName(RodMaterial material) {
+  return material == RodMaterial::Fiberglass ? "fiberglass" : "steel";
+}
+
+InputReading<WellFile> readWellFile(const std::filesystem::path& file, CardKey cardKey) {
+  WellReading reading{file, std::nullopt, {}};
+  InputReading<WellFile> result;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) {
+    result.error = {file, 0, "", "no such well file"};
+    return result;
+  }
+  toml::table top;
+  try {
+    top = toml::parse_file(file.string());
+  } catch (const toml::parse_error& fault) {
+    result.error = {file, static_cast<int>(fault.source().begin.line), "",
+                    "not a TOML file: " + std::string(fault.description())};
+    return result;
+  }
+  WellFile well = readWell(reading, top, cardKey);
+  result.warnings = std::move(reading.warnings);
+  if (reading.fault) {
+    result.error = *reading.fault;
+  } else {
+    result.record = std::move(well);
+  }
+  return result;
+}
+
+}  // namespace pumpcard

@@ -1,0 +1,103 @@
+#pragma once
+// The well file: one well's rod string, fluid, pump and valve tests, and the
+// card recorded on it, in TOML. Every key carries its unit in its name; the
+// keys, their units, defaults and meaning are listed in docs/well-file.md.
+//
+//   name = "Smith 4"
+//   card = "smith-4.csv"              # relative to this file
+//   strokes_per_minute = 8.5          # optional when the card has times
+//   stroke_length_in = 86             # optional: the card's position span
+//   damping = 0.1                     # 1/s
+//   plunger_diameter_in = 1.5
+//   tubing_head_pressure_psi = 100
+//   fluid_gravity = 1.0               # optional when standing_valve_lb is given
+//   travelling_valve_lb = 8500        # each optional, 0 when not measured
+//   standing_valve_lb = 5100
+//   counterbalance_lb = 9000
+//
+//   [[rods]]                          # top to bottom
+//   diameter_in = 0.875
+//   length_ft = 2000
+//   material = "steel"                # or "fiberglass"
+//
+// The forward model adds the pump depth, the pump intake pressure or the
+// fluid level, the tubing and the pumping unit's geometry (all optional).
+//
+// A key the reader does not know is refused, so that a misspelt key does not
+// silently leave its quantity at a default.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "intake/input_error.h"
+#include "well/rod_string.h"
+
+namespace pumpcard {
+
+/// Which way the crank turns, seen with the well to the right of the unit.
+enum class CrankRotation { Clockwise, Counterclockwise };
+
+/// The geometry of a conventional crank-balanced beam pumping unit, in the
+/// letters of the usual unit dimensions; all inches, > 0.
+struct PumpingUnit {
+  double beamFrontIn = 0;        ///< A: saddle bearing to the polished rod (horsehead arc radius)
+  double beamBackIn = 0;         ///< C: saddle bearing to the equalizer bearing
+  double crankOffsetIn = 0;      ///< I: horizontal distance from the crankshaft to the saddle bearing
+  double crankToSaddleIn = 0;    ///< K: straight distance from the crankshaft to the saddle bearing
+  double pitmanIn = 0;           ///< P: pitman length, crank pin to equalizer bearing
+  double crankRadiusIn = 0;      ///< R: crankshaft to the crank pin
+  CrankRotation rotation = CrankRotation::Clockwise;
+};
+
+/// A well file as read: the values as written, the card's path resolved.
+struct WellFile {
+  std::string name;
+  std::filesystem::path card;                    ///< resolved against the well file's folder; empty when absent
+  std::optional<double> strokesPerMinute;        ///< > 0; absent: from the card's times
+  std::optional<double> strokeLengthIn;          ///< > 0; absent: the card's position span
+  double damping = 0;                            ///< 1/s, >= 0
+  double plungerDiameterIn = 0;                  ///< > 0
+  double tubingHeadPressurePsi = 0;              ///< >= 0
+  std::optional<double> fluidGravity;            ///< > 0; absent: calculated from the standing valve test
+  int16_t travellingValveLb = 0;                 ///< 0 when not measured
+  int16_t standingValveLb = 0;                   ///< 0 when not measured
+  int16_t counterbalanceLb = 0;                  ///< 0 when not measured
+  std::optional<double> casingPressurePsi;       ///< >= 0
+  std::vector<RodSection> rods;                  ///< top to bottom, at least one
+
+  // The forward model's keys.
+  std::optional<double> pumpDepthFt;             ///< > 0; absent: the rod string's length
+  std::optional<double> pumpIntakePressurePsi;   ///< >= 0; never given with fluidLevelFt
+  std::optional<double> fluidLevelFt;            ///< >= 0, depth below the surface
+  bool tubingAnchored = true;
+  std::optional<double> tubingOdIn;              ///< given together with tubingIdIn, outside > inside
+  std::optional<double> tubingIdIn;
+  std::optional<PumpingUnit> pumpingUnit;        ///< absent: harmonic polished-rod motion
+};
+
+/// Whether the well file must name a card that exists: `pumpcard analyse`
+/// reads one; the forward model makes one and may be given a file without.
+enum class CardKey { Required, Optional };
+
+/// Reads and checks a well file. Refused, with the file, the line (where the
+/// TOML reader gives one) and the key: a file that cannot be read or is not
+/// TOML; an unknown key; a missing key; a value of the wrong type, not
+/// finite, or out of its range (a length or diameter not above 0, a
+/// valve test or counterbalance outside -32768..32767 lb); an unknown
+/// material; no rod section; no fluid gravity when the standing valve test is
+/// 0; both the pump intake pressure and the fluid level; one tubing diameter
+/// without the other or an inside diameter not below the outside one; and,
+/// with CardKey::Required, no card key or no file at the card's path.
+/// Valve tests and counterbalance are whole pounds: a fraction is rounded to
+/// the nearest, halves to the even one. Warned: a steel section whose
+/// diameter is none of the standard sizes, which the analysis weighs from the
+/// density of steel, without couplings.
+InputReading<WellFile> readWellFile(const std::filesystem::path& file, CardKey cardKey = CardKey::Required);
+
+/// The text of a material as the well file writes it: "steel", "fiberglass".
+const char* rodMaterialName(RodMaterial material);
+
+}  // namespace pumpcard

@@ -1,0 +1,403 @@
+#include "results/well_results.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "intake/input_error.h"
+#include "results/svg_chart.h"
+#include "base/decimal_text.h"
+
+namespace pumpcard {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+/// A figure of a summary row: shortest round-trip text of the double.
+std::string numberText(double value) { return std::isfinite(value) ? shortestDecimalText(value) : ""; }
+
+/// A table of floats as a JSON array, each in its shortest exact text: the
+/// tables are most of a result file, so they are written directly.
+std::string floatArray(const std::vector<float>& table, int first, int last) {
+  std::string text = "[";
+  char number[32];
+  for (int i = first; i <= last; ++i) {
+    const float value = table[static_cast<std::size_t>(i)];
+    if (i != first) text += ", ";
+    if (!std::isfinite(value)) {
+      text += "null";
+      continue;
+    }
+    const auto written = std::to_chars(number, number + sizeof number, value);
+    text.append(number, written.ptr);
+  }
+  return text + "]";
+}
+
+/// The tables of a result file, spliced into the document in place of their
+/// markers once the rest is written.
+struct Tables {
+  std::vector<std::string> arrays;
+  Json marker(std::string array) {
+    arrays.push_back(std::move(array));
+    return "\x01table " + std::to_string(arrays.size() - 1) + "\x01";
+  }
+  /// The markers stand in order after the "surface_card" key, which no text
+  /// of the well's own can hold (a string's quotes are escaped, its line
+  /// ends too), so they are looked for from there on.
+  std::string splicedInto(const std::string& document) const {
+    std::string spliced;
+    spliced.reserve(document.size() + 16 * arrays.size() * 500);
+    std::size_t from = document.find("\n  \"surface_card\": ");
+    if (from == std::string::npos) return document;
+    spliced.append(document, 0, from);
+    for (std::size_t k = 0; k < arrays.size(); ++k) {
+      const std::string marker = "\"\\u0001table " + std::to_string(k) + "\\u0001\"";
+      const std::size_t at = document.find(marker, from);
+      if (at == std::string::npos) break;
+      spliced.append(document, from, at - from);
+      spliced += arrays[k];
+      from = at + marker.size();
+    }
+    spliced.append(document, from, std::string::npos);
+    return spliced;
+  }
+};
+
+/// A figure that may be missing (or not a number) as JSON null.
+Json optionalFigure(bool present, double value) { return present && std::isfinite(value) ? Json(value) : Json(); }
+
+/// The four valve events in the order of the cycle, with their key in the
+/// result file and their label on the plot.
+struct NamedValveEvent {
+  const char* key;
+  const char* label;
+  const ValveEvent* event;
+};
+std::array<NamedValveEvent, 4> namedValveEvents(const PumpDiagnosis& d) {
+  return {{{"travelling_valve_closes", "TV closes", &d.events.travellingValveCloses},
+           {"standing_valve_opens", "SV opens", &d.events.standingValveOpens},
+           {"standing_valve_closes", "SV closes", &d.events.standingValveCloses},
+           {"travelling_valve_opens", "TV opens", &d.events.travellingValveOpens}}};
+}
+
+Json diagnosisJson(const PumpDiagnosis& d) {
+  Json events = Json::object();
+  for (const auto& [name, label, event] : namedValveEvents(d)) {
+    events[name] = {{"step", event->index + 1}, {"position_in", event->positionIn}, {"load_lb", event->loadLb}};
+  }
+  Json json;
+  json["card_read"] = d.cardRead;
+  json["condition"] = std::string(conditionKey(d.condition));
+  json["condition_confidence"] = d.confidence;
+  json["reason"] = d.reason;
+  json["valve_events"] = d.cardRead ? events : Json();
+  json["gross_stroke_in"] = optionalFigure(d.cardRead, d.grossStrokeIn);
+  json["net_stroke_in"] = optionalFigure(d.cardRead, d.netStrokeIn);
+  json["fillage_pct"] = optionalFigure(d.cardRead, d.fillagePct);
+  json["upper_load_line_lb"] = optionalFigure(d.cardRead, d.upperLoadLineLb);
+  json["lower_load_line_lb"] = optionalFigure(d.cardRead, d.lowerLoadLineLb);
+  json["fluid_load_lb"] = optionalFigure(d.cardRead, d.fluidLoadLb);
+  json["discharge_pressure_psi"] = optionalFigure(d.cardRead, d.dischargePressurePsi);
+  json["pump_intake_pressure_psi"] = optionalFigure(d.cardRead, d.pumpIntakePressurePsi);
+  json["fluid_level_ft"] = optionalFigure(d.cardRead && d.fluidLevelFt.has_value(), d.fluidLevelFt.value_or(0));
+  json["pump_displacement_bbl_day"] = optionalFigure(d.cardRead, d.pumpDisplacementBblDay);
+  json["production_bbl_day"] = optionalFigure(d.cardRead, d.productionBblDay);
+  return json;
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+/// Text safe for one line of a summary: control characters become blanks.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  return text;
+}
+
+}  // namespace
+
+double shortestOfFloat(float value) {
+  if (!std::isfinite(value)) return std::numeric_limits<double>::quiet_NaN();
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  double shortest = value;
+  std::from_chars(text, written.ptr, shortest);
+  return shortest;
+}
+
+const std::vector<std::string>& summaryColumns() {
+  static const std::vector<std::string> columns = {
+      "name",
+      "status",
+      "error",
+      "well_file",
+      "motion",
+      "strokes_per_minute",
+      "stroke_length_in",
+      "max_polished_rod_load_lb",
+      "polished_rod_horsepower_hp",
+      "maximum_pumpstroke_in",
+      "effective_pumpstroke_in",
+      "theoretical_pumping_rate_bbl_day",
+      "peak_torque_in_lb",
+      "res_retries",
+      "condition",
+      "condition_confidence",
+      "gross_stroke_in",
+      "net_stroke_in",
+      "fillage_pct",
+      "fluid_load_lb",
+      "pump_intake_pressure_psi",
+      "fluid_level_ft",
+      "production_bbl_day",
+  };
+  return columns;
+}
+
+SummaryRow summaryRow(const WellOutcome& outcome) {
+  SummaryRow row;
+  auto text = [&](const std::string& value) {
+    row.values.push_back(oneLine(value));
+    row.number.push_back(false);
+  };
+  auto number = [&](bool present, double value) {
+    row.values.push_back(present ? numberText(value) : "");
+    row.number.push_back(true);
+  };
+  text(outcome.name);
+  text(outcome.analysis ? "ok" : "failed");
+  text(outcome.failure);
+  text(outcome.wellFile.string());
+  const bool ok = outcome.analysis.has_value();
+  const CardAnalysis* a = ok ? &*outcome.analysis : nullptr;
+  const AnalysisState* s = ok ? &a->state : nullptr;
+  text(ok ? motionSourceName(a->motion) : "");
+  number(ok, ok ? a->strokesPerMinute : 0);
+  number(ok, ok ? a->strokeLengthIn : 0);
+  number(ok, ok ? shortestOfFloat(s->MaxPolishedRodLoad) : 0);
+  number(ok, ok ? shortestOfFloat(s->PolishedRodHorsepower) : 0);
+  number(ok, ok ? shortestOfFloat(s->MaxPumpPosition - s->MinPumpPosition) : 0);
+  number(ok, ok ? shortestOfFloat(s->EffectivePumpStroke) : 0);
+  number(ok, ok ? shortestOfFloat(s->TheoreticalPumpingRate) : 0);
+  number(ok, ok ? shortestOfFloat(s->PeakTorque) : 0);
+  number(ok, ok ? a->resRetries : 0);
+  const bool read = ok && a->diagnosis.cardRead;
+  const PumpDiagnosis* d = ok ? &a->diagnosis : nullptr;
+  text(ok ? std::string(conditionKey(d->condition)) : "");
+  number(ok, ok ? d->confidence : 0);
+  number(read, read ? d->grossStrokeIn : 0);
+  number(read, read ? d->netStrokeIn : 0);
+  number(read, read ? d->fillagePct : 0);
+  number(read, read ? d->fluidLoadLb : 0);
+  number(read, read ? d->pumpIntakePressurePsi : 0);
+  number(read && d->fluidLevelFt.has_value(), read ? d->fluidLevelFt.value_or(0) : 0);
+  number(read, read ? d->productionBblDay : 0);
+  return row;
+}
+
+std::string summaryCsvHeader() {
+  std::string line;
+  for (const std::string& column : summaryColumns()) line += (line.empty() ? "" : ",") + column;
+  return line + "\n";
+}
+
+std::string summaryCsvLine(const SummaryRow& row) {
+  std::string line;
+  for (std::size_t k = 0; k < row.values.size(); ++k) line += (k == 0 ? "" : ",") + csvField(row.values[k]);
+  return line + "\n";
+}
+
+std::string summaryJsonObject(const SummaryRow& row) {
+  Json object = Json::object();
+  const std::vector<std::string>& columns = summaryColumns();
+  for (std::size_t k = 0; k < row.values.size(); ++k) {
+    const std::string& value = row.values[k];
+    if (!row.number[k]) {
+      object[columns[k]] = value;
+    } else if (value.empty()) {
+      object[columns[k]] = nullptr;
+    } else {
+      object[columns[k]] = std::strtod(value.c_str(), nullptr);
+    }
+  }
+  return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string resultJson(const WellOutcome& outcome) {
+  Json json;
+  json["format"] = "pumpcard-result-1";
+  json["name"] = outcome.name;
+  json["well_file"] = outcome.wellFile.string();
+  json["status"] = outcome.analysis ? "ok" : "failed";
+  json["error"] = outcome.failure;
+  json["warnings"] = outcome.warnings;
+  if (!outcome.analysis) return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+
+  const CardAnalysis& a = *outcome.analysis;
+  const AnalysisState& s = a.state;
+  const bool pressureFigures = s.StandingValveLoad > 0 && s.TravellingValveLoad > 0;
+  json["card_file"] = a.well.card.string();
+  json["motion"] = motionSourceName(a.motion);
+  json["strokes_per_minute"] = a.strokesPerMinute;
+  json["stroke_length_in"] = a.strokeLengthIn;
+  json["trace_points"] = a.tracePoints;
+  json["res_retries"] = a.resRetries;
+  json["res_in"] = shortestOfFloat(s.Res);
+  json["grid_count"] = s.GridCount;
+  json["time_step_s"] = shortestOfFloat(s.TimeStep);
+
+  Json rods = Json::array();
+  for (int i = 1; i <= s.SectionCount; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    rods.push_back({{"diameter_in", shortestOfFloat(s.RodDiameter[n])},
+                    {"length_ft", shortestOfFloat(s.RodLength[n] / 12)},
+                    {"material", s.RodType[n] == 2 ? "fiberglass" : "steel"},
+                    {"elastic_modulus_psi", shortestOfFloat(s.ElasticModulus[n])},
+                    {"wave_speed_in_s", shortestOfFloat(s.WaveSpeed[n])},
+                    {"weight_lb_per_ft", shortestOfFloat(s.UnitWeight[n] * 12)},
+                    {"section_weight_lb", shortestOfFloat(s.SectionWeight[n])}});
+  }
+  json["rods"] = rods;
+
+  Json f;
+  f["travelling_valve_lb"] = s.TravellingValveLoad;
+  f["standing_valve_lb"] = s.StandingValveLoad;
+  f["counterbalance_lb"] = s.CounterbalanceEffect;
+  f["total_rod_length_ft"] = shortestOfFloat(s.TotalRodLength);
+  f["total_rod_weight_lb"] = shortestOfFloat(s.TotalRodWeight);
+  f["total_rod_volume_in3"] = shortestOfFloat(s.TotalRodVolume);
+  f["fluid_gravity"] = shortestOfFloat(s.FluidGravity);
+  f["fluid_gravity_calculated"] = !a.well.fluidGravity.has_value();
+  f["damping_per_s"] = shortestOfFloat(s.DampingFactor);
+  f["buoyancy_force_lb"] = shortestOfFloat(s.BuoyancyForce);
+  f["buoyant_rod_weight_lb"] = shortestOfFloat(s.BuoyantRodWeight);
+  f["static_rod_stretch_in"] = shortestOfFloat(s.StaticRodStretch);
+  f["plunger_diameter_in"] = shortestOfFloat(s.PlungerDiameter);
+  f["plunger_area_in2"] = shortestOfFloat(s.PlungerArea);
+  f["tubing_head_pressure_psi"] = shortestOfFloat(s.TubingHeadPressure);
+  f["flowing_pressure_psi"] = optionalFigure(pressureFigures, shortestOfFloat(s.FlowingPressure));
+  f["working_fluid_depth_ft"] = optionalFigure(pressureFigures, shortestOfFloat(s.WorkingFluidDepth));
+  f["max_polished_rod_load_lb"] = shortestOfFloat(s.MaxPolishedRodLoad);
+  f["max_rod_stress_psi"] = shortestOfFloat(s.MaxRodStress);
+  f["average_max_polished_rod_load_lb"] = shortestOfFloat(s.AverageMaxLoad);
+  f["average_min_polished_rod_load_lb"] = shortestOfFloat(s.AverageMinLoad);
+  f["ideal_counterbalance_lb"] = shortestOfFloat(s.IdealCounterbalance);
+  f["polished_rod_horsepower_hp"] = shortestOfFloat(s.PolishedRodHorsepower);
+  f["maximum_pumpstroke_in"] = shortestOfFloat(s.MaxPumpPosition - s.MinPumpPosition);
+  f["effective_pumpstroke_in"] = shortestOfFloat(s.EffectivePumpStroke);
+  f["theoretical_pumping_rate_bbl_day"] = shortestOfFloat(s.TheoreticalPumpingRate);
+  f["max_pump_position_in"] = shortestOfFloat(s.MaxPumpPosition);
+  f["min_pump_position_in"] = shortestOfFloat(s.MinPumpPosition);
+  f["max_pump_load_lb"] = shortestOfFloat(s.MaxPumpLoad);
+  f["min_pump_load_lb"] = shortestOfFloat(s.MinPumpLoad);
+  f["load_drop_position_in"] = shortestOfFloat(s.LoadDropPosition);
+  f["peak_torque_in_lb"] = shortestOfFloat(s.PeakTorque);
+  f["peak_torque_angle_deg"] = shortestOfFloat(s.PeakTorqueAngle);
+  f["min_torque_in_lb"] = shortestOfFloat(s.MinTorque);
+  json["figures"] = f;
+
+  Tables tables;
+  json["surface_card"] = {{"time_s", tables.marker(floatArray(s.SurfaceTime, 1, kCardPoints))},
+                          {"position_in", tables.marker(floatArray(s.SurfacePosition, 1, kCardPoints))},
+                          {"load_lb", tables.marker(floatArray(s.SurfaceLoad, 1, kCardPoints))}};
+  json["downhole_card"] = {{"time_s", tables.marker(floatArray(s.GridTime, 1, s.GridCount))},
+                           {"position_in", tables.marker(floatArray(s.PumpPosition, 1, s.GridCount))},
+                           {"load_lb", tables.marker(floatArray(s.PumpLoad, 1, s.GridCount))}};
+  json["torque"] = {{"crank_angle_deg", tables.marker(floatArray(s.CrankAngle, 1, kCardPoints))},
+                    {"torque_in_lb", tables.marker(floatArray(s.Torque, 1, kCardPoints))}};
+  json["diagnosis"] = diagnosisJson(a.diagnosis);
+  return tables.splicedInto(json.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
+}
+
+std::string diagnosisText(const CardAnalysis& analysis) {
+  const PumpDiagnosis& d = analysis.diagnosis;
+  std::string text = analysis.well.name + "\n\n";
+  text += "Condition: " + std::string(conditionKey(d.condition)) + " (confidence " + figureText(d.confidence, 2) +
+          ")\n" + d.reason + "\n";
+  if (!d.cardRead) return text;
+  auto line = [&](const std::string& what, double value, const char* unit) {
+    text += what + ": " + figureText(value, 4) + " " + unit + "\n";
+  };
+  text += "\n";
+  line("Gross plunger stroke", d.grossStrokeIn, "in");
+  line("Net plunger stroke", d.netStrokeIn, "in");
+  line("Pump fillage", d.fillagePct, "%");
+  line("Fluid load on the plunger", d.fluidLoadLb, "lb");
+  line("Upstroke load line", d.upperLoadLineLb, "lb");
+  line("Downstroke load line", d.lowerLoadLineLb, "lb");
+  line("Pump discharge pressure", d.dischargePressurePsi, "psi");
+  line("Pump intake pressure", d.pumpIntakePressurePsi, "psi");
+  if (d.fluidLevelFt) {
+    line("Fluid level", *d.fluidLevelFt, "ft below the surface");
+  } else {
+    text += "Fluid level: not known (the well file gives no casing_pressure_psi)\n";
+  }
+  line("Pump displacement", d.pumpDisplacementBblDay, "bbl/day");
+  line("Production at the measured fillage", d.productionBblDay, "bbl/day");
+  return text;
+}
+
+std::string cardPlotSvg(const CardAnalysis& analysis) {
+  const AnalysisState& s = analysis.state;
+  const PumpDiagnosis& d = analysis.diagnosis;
+  Chart chart;
+  chart.title = analysis.well.name;
+  chart.xTitle = "position above the bottom of its stroke (in)";
+  chart.yTitle = "load (lb)";
+  ChartSeries surface{"surface card", {}, {}, "#1f5fa8", true};
+  for (int i = 1; i <= kCardPoints; ++i) {
+    surface.x.push_back(s.SurfacePosition[static_cast<std::size_t>(i)] + double{s.HalfStroke});
+    surface.y.push_back(s.SurfaceLoad[static_cast<std::size_t>(i)]);
+  }
+  ChartSeries pump{"downhole pump card", {}, {}, "#c0392b", true};
+  const double bottom = s.MinPumpPosition;
+  for (int k = 1; k <= s.GridCount; ++k) {
+    pump.x.push_back(s.PumpPosition[static_cast<std::size_t>(k)] - bottom);
+    pump.y.push_back(s.PumpLoad[static_cast<std::size_t>(k)]);
+  }
+  chart.series = {surface, pump};
+  if (d.cardRead) {
+    chart.lines.push_back({true, d.upperLoadLineLb, "upstroke fluid load line", "#7f8c8d"});
+    chart.lines.push_back({true, d.lowerLoadLineLb, "downstroke load line", "#7f8c8d"});
+    for (const auto& [key, label, event] : namedValveEvents(d)) {
+      std::string text = label;
+      if (event == &d.events.travellingValveOpens) text += " (fillage " + figureText(d.fillagePct, 3) + " %)";
+      chart.markers.push_back({event->positionIn - bottom, event->loadLb, text, "#27ae60"});
+    }
+  }
+  return chartSvg(chart);
+}
+
+std::string torquePlotSvg(const CardAnalysis& analysis) {
+  const AnalysisState& s = analysis.state;
+  Chart chart;
+  chart.title = analysis.well.name;
+  chart.xTitle = "crank angle (degrees)";
+  chart.yTitle = "torque (in-lb)";
+  ChartSeries torque{"torque at the crank", {}, {}, "#1f5fa8"};
+  for (int i = 1; i <= kCardPoints; ++i) {
+    torque.x.push_back(s.CrankAngle[static_cast<std::size_t>(i)]);
+    torque.y.push_back(s.Torque[static_cast<std::size_t>(i)]);
+  }
+  chart.series = {torque};
+  chart.lines.push_back({true, 0, "", "#7f8c8d"});
+  chart.markers.push_back({s.PeakTorqueAngle, s.PeakTorque,
+                           "peak " + figureText(s.PeakTorque, 6) + " in-lb at " + figureText(s.PeakTorqueAngle, 4) +
+                               " degrees",
+                           "#c0392b"});
+  return chartSvg(chart);
+}
+
+}  // namespace pumpcard

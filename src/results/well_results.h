@@ -1,0 +1,53 @@
+#pragma once
+// What `pumpcard analyse` writes of a well: the result file with every
+// figure and table, the summary row, the diagnosis in words and the plots.
+
+#include <string>
+#include <vector>
+
+#include "digital/card_analysis.h"
+
+namespace pumpcard {
+
+/// The summary's columns, in order: the same names in summary.csv and as
+/// the keys of each row of summary.json.
+const std::vector<std::string>& summaryColumns();
+
+/// A well's row of the summary: one text per column ("" where a figure does
+/// not apply, as the fluid level without a casing pressure); `number` says
+/// which are numbers (unquoted in the JSON).
+struct SummaryRow {
+  std::vector<std::string> values;
+  std::vector<bool> number;
+};
+
+SummaryRow summaryRow(const WellOutcome& outcome);
+
+/// The summary.csv header line and a row, each with its line end; a text
+/// with a comma, a quote or a line end is quoted.
+std::string summaryCsvHeader();
+std::string summaryCsvLine(const SummaryRow& row);
+
+/// A row as one JSON object on one line (no line end).
+std::string summaryJsonObject(const SummaryRow& row);
+
+/// result.json: every figure of the report with its unit in its key, the
+/// 500-point surface card, the downhole card, crank angles and torques, the
+/// grid, the RES retries, the motion, the warnings and the diagnosis.
+std::string resultJson(const WellOutcome& outcome);
+
+/// diagnosis.txt: the diagnosis in plain words, one figure a line.
+std::string diagnosisText(const CardAnalysis& analysis);
+
+/// card.svg: the surface and downhole cards on one plot, with the valve
+/// events, the fluid load lines and the fillage point of the diagnosis.
+std::string cardPlotSvg(const CardAnalysis& analysis);
+
+/// torque.svg: the torque against the crank angle, the peak marked.
+std::string torquePlotSvg(const CardAnalysis& analysis);
+
+/// A float quantity as JSON shows it: the shortest decimal that reads back
+/// as the same float (0.1f is 0.1, not 0.10000000149011612).
+double shortestOfFloat(float value);
+
+}  // namespace pumpcard

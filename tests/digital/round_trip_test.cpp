@@ -1,0 +1,259 @@
+// The round trip of a simulated card: the forward model's surface card of a
+// known pump, written as `pumpcard simulate` writes it and analysed as
+// `pumpcard analyse` analyses it (the card's own times, the same damping),
+// must give back the pump card the model says the pump made.
+//
+// Both cards give the plunger's position as the analysis does, the static
+// rod stretch less the rod's displacement at the pump, so positions compare
+// as they are. Their times do not: the analysis stores each row of its march
+// under its time less a wave's travel from the surface, the truth under the
+// time from the bottom of the polished rod's stroke. So the cards are compared
+// as curves in the position-load plane, each half of the stroke with the
+// same half of the other card.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "digital/card_analysis.h"
+#include "app/simulated_card_files.h"
+#include "support/temporary_folder.h"
+#include "support/whole_file.h"
+
+namespace pumpcard {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::writeWholeFile;
+
+/// A pump card as a closed polygon in the position–load plane.
+struct PumpCard {
+  std::vector<double> position;  ///< in
+  std::vector<double> load;      ///< lb
+};
+
+double spanOf(const std::vector<double>& values) {
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  return *high - *low;
+}
+
+/// The card's two halves, each a run of points around the closed card: the
+/// upstroke from the plunger's lowest point to its highest, the downstroke
+/// from the highest back to the lowest. Both ends belong to both halves.
+struct CardHalf {
+  std::vector<double> position;
+  std::vector<double> load;
+};
+
+/// The halves of `card`, each run on past its ends while the position stays
+/// within `band` of the stroke's end: near the ends of the stroke the valves
+/// turn the load at an all but fixed position, and which half such a point
+/// belongs to depends on where exactly the plunger turned.
+std::vector<CardHalf> halvesOf(const PumpCard& card, double band) {
+  const std::size_t count = card.position.size();
+  const auto [lowest, highest] = std::minmax_element(card.position.begin(), card.position.end());
+  const std::size_t bottom = static_cast<std::size_t>(lowest - card.position.begin());
+  const std::size_t top = static_cast<std::size_t>(highest - card.position.begin());
+  const double reach = band * (*highest - *lowest);
+  auto near = [&](std::size_t i, bool bottomEnd) {
+    return bottomEnd ? card.position[i] < *lowest + reach : card.position[i] > *highest - reach;
+  };
+  auto run = [&](std::size_t from, std::size_t to, bool rising) {
+    for (std::size_t k = 0; k < count / 4 && near((from + count - 1) % count, rising); ++k) {
+      from = (from + count - 1) % count;
+    }
+    for (std::size_t k = 0; k < count / 4 && near((to + 1) % count, !rising); ++k) {
+      to = (to + 1) % count;
+    }
+    CardHalf half;
+    for (std::size_t i = from;; i = (i + 1) % count) {
+      half.position.push_back(card.position[i]);
+      half.load.push_back(card.load[i]);
+      if (i == to) break;
+    }
+    return half;
+  };
+  return {run(bottom, top, true), run(top, bottom, false)};
+}
+
+/// The distance of a point from a polyline in a plane where one inch of
+/// position weighs as much as `loadPerInch` pounds of load: on a part of the
+/// card where the load changes slowly with position it is the load error
+/// itself, on the steep parts near the ends of the stroke (where the valves
+/// open and close and a load at a position is ill-defined) the position error
+/// in pounds' worth.
+double distanceToHalf(double position, double load, const CardHalf& half, double loadPerInch) {
+  double nearest = INFINITY;
+  for (std::size_t i = 0; i + 1 < half.position.size(); ++i) {
+    const double ax = half.position[i] * loadPerInch;
+    const double ay = half.load[i];
+    const double bx = half.position[i + 1] * loadPerInch;
+    const double by = half.load[i + 1];
+    const double px = position * loadPerInch;
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double length = dx * dx + dy * dy;
+    const double share = length > 0 ? std::clamp(((px - ax) * dx + (load - ay) * dy) / length, 0.0, 1.0) : 0.0;
+    nearest = std::min(nearest, std::hypot(px - ax - share * dx, load - ay - share * dy));
+  }
+  return nearest;
+}
+
+/// The largest distance of a point of one card from the same half of the
+/// other, both ways round, in pounds.
+double largestDistance(const PumpCard& a, const PumpCard& b, double loadPerInch) {
+  const std::vector<CardHalf> halvesA = halvesOf(a, 0);
+  const std::vector<CardHalf> halvesB = halvesOf(b, 0);
+  const std::vector<CardHalf> reachA = halvesOf(a, 0.02);
+  const std::vector<CardHalf> reachB = halvesOf(b, 0.02);
+  double largest = 0;
+  for (std::size_t h = 0; h < 2; ++h) {
+    for (std::size_t i = 0; i < halvesA[h].position.size(); ++i) {
+      largest = std::max(largest, distanceToHalf(halvesA[h].position[i], halvesA[h].load[i], reachB[h], loadPerInch));
+    }
+    for (std::size_t i = 0; i < halvesB[h].position.size(); ++i) {
+      largest = std::max(largest, distanceToHalf(halvesB[h].position[i], halvesB[h].load[i], reachA[h], loadPerInch));
+    }
+  }
+  return largest;
+}
+
+/// A rod section in the well file.
+struct Rod {
+  double diameterIn;
+  double lengthFt;
+  const char* material;
+};
+
+struct RoundTripCase {
+  const char* name;
+  std::vector<Rod> rods;
+  double strokesPerMinute;
+  double strokeLengthIn;
+  double plungerDiameterIn;
+  const char* condition;
+  double loadTolerance = 0.05;  ///< share of the true card's load range
+};
+
+std::string wellFileText(const RoundTripCase& c) {
+  char head[512];
+  std::snprintf(head, sizeof head,
+                "name = \"%s\"\n"
+                "strokes_per_minute = %g\n"
+                "stroke_length_in = %g\n"
+                "damping = 0.1\n"
+                "plunger_diameter_in = %g\n"
+                "tubing_head_pressure_psi = 100\n"
+                "fluid_gravity = 0.95\n"
+                "pump_intake_pressure_psi = 150\n",
+                c.name, c.strokesPerMinute, c.strokeLengthIn, c.plungerDiameterIn);
+  std::string text = head;
+  for (const Rod& rod : c.rods) {
+    char section[160];
+    std::snprintf(section, sizeof section, "[[rods]]\ndiameter_in = %g\nlength_ft = %g\nmaterial = \"%s\"\n",
+                  rod.diameterIn, rod.lengthFt, rod.material);
+    text += section;
+  }
+  return text;
+}
+
+const std::vector<Rod> kShallow = {{0.875, 3000, "steel"}};
+const std::vector<Rod> kMiddle = {{1.0, 1700, "steel"}, {0.875, 1900, "steel"}, {0.75, 2400, "steel"}};
+const std::vector<Rod> kDeep = {{1.0, 2600, "steel"}, {0.875, 2900, "steel"}, {0.75, 3500, "steel"}};
+const std::vector<Rod> kFiberglass = {{1.0, 4500, "fiberglass"}, {1.5, 1500, "steel"}};
+
+/// Simulates the case's well for its condition, writes the card and its
+/// well file as `pumpcard simulate` does, analyses them as `pumpcard analyse`
+/// does on the card's own motion, and compares the pump cards.
+void expectRoundTrip(const RoundTripCase& c, const fs::path& folder) {
+  SCOPED_TRACE(c.name);
+  writeWholeFile(folder / "source.toml", wellFileText(c));
+  const ConditionReading condition = readPumpCondition(c.condition);
+  ASSERT_TRUE(condition.condition) << condition.error;
+  // A coarser march than the command's (half its steps and half its nodes,
+  // the card repeating within 2 lb) keeps the test quick; the truth is the
+  // coarser model's own, and the analysis must find it all the same.
+  SimulationOptions options;
+  options.points = 500;
+  options.leastStepsPerStroke = 1000;
+  options.stepsPerWaveTravel = 50;
+  options.repeatLb = 2;
+  const WellSimulation simulation = simulateWellFile(folder / "source.toml", *condition.condition, options, "card.csv");
+  ASSERT_TRUE(simulation.files) << simulation.failure;
+  ASSERT_TRUE(simulation.card->repeated);
+  writeWholeFile(folder / "card.csv", simulation.files->card);
+  writeWholeFile(folder / "card.toml", simulation.files->wellFile);
+  const WellOutcome outcome = analyseWellFile(folder / "card.toml", MotionSource::Card);
+  ASSERT_TRUE(outcome.analysis) << outcome.failure;
+
+  const SimulatedCard& card = *simulation.card;
+  const PumpCard truth{card.pumpPosition, card.pumpLoad};
+  const AnalysisState& state = outcome.analysis->state;
+  PumpCard analysed;
+  for (int k = 1; k <= state.GridCount; ++k) {
+    analysed.position.push_back(state.PumpPosition[static_cast<std::size_t>(k)]);
+    analysed.load.push_back(state.PumpLoad[static_cast<std::size_t>(k)]);
+  }
+  const double trueStroke = spanOf(truth.position);
+  const double loadRange = spanOf(truth.load);
+  ASSERT_GT(trueStroke, 0);
+  ASSERT_GT(loadRange, 0);
+  const double strokeError = std::fabs(spanOf(analysed.position) - trueStroke) / trueStroke;
+  const double loadError = largestDistance(truth, analysed, loadRange / trueStroke) / loadRange;
+  EXPECT_LT(strokeError, 0.02) << spanOf(analysed.position) << " in against " << trueStroke << " in";
+  EXPECT_LT(loadError, c.loadTolerance) << loadError * loadRange << " lb of a range of " << loadRange << " lb";
+  ::testing::Test::RecordProperty(std::string(c.name) + " stroke error %", std::to_string(100 * strokeError));
+  ::testing::Test::RecordProperty(std::string(c.name) + " load error % of range", std::to_string(100 * loadError));
+}
+
+// The plunger keeps the whole fluid load on the upstroke and none on the
+// downstroke; the fluid load reaches the surface a wave's travel after the
+// plunger turns, and at these depths and speeds that is while the polished
+// rod itself turns at the bottom.
+TEST(RoundTrip, AFullPumpsCardComesBack) {
+  const RoundTripCase cases[] = {
+      {"3000 ft, 6 spm", kShallow, 6, 64, 1.75, "full"},
+      {"3000 ft, 10 spm", kShallow, 10, 64, 1.75, "full"},
+      {"3000 ft, 14 spm", kShallow, 14, 64, 1.75, "full"},
+      {"6000 ft taper, 6 spm", kMiddle, 6, 100, 1.5, "full"},
+      {"6000 ft taper, 10 spm", kMiddle, 10, 100, 1.5, "full"},
+      {"6000 ft taper, 14 spm", kMiddle, 14, 100, 1.5, "full"},
+      {"6000 ft fiberglass over steel, 10 spm", kFiberglass, 10, 100, 1.5, "full"},
+      {"9000 ft taper, 6 spm", kDeep, 6, 144, 1.25, "full"},
+      {"9000 ft taper, 10 spm", kDeep, 10, 144, 1.25, "full"},
+      // Past half the string's natural frequency the plunger overtravels the
+      // polished rod by a quarter and the valves shut within a step of the
+      // model: the analysis's 500 steps a stroke ring beside each such front
+      // for two or three steps, by up to a tenth of the load range.
+      {"9000 ft taper, 14 spm", kDeep, 14, 144, 1.25, "full", 0.10},
+  };
+  const testsupport::TemporaryFolder folder;
+  int index = 0;
+  for (const RoundTripCase& c : cases) expectRoundTrip(c, folder.root / std::to_string(++index));
+}
+
+// A barrel 60 % full: the plunger carries the fluid load down until it meets
+// the liquid, and the load falls within a step of the model.
+TEST(RoundTrip, AFluidPoundsCardComesBack) {
+  const RoundTripCase cases[] = {
+      {"3000 ft, 6 spm", kShallow, 6, 64, 1.75, "fluid_pound:0.6"},
+      {"3000 ft, 10 spm", kShallow, 10, 64, 1.75, "fluid_pound:0.6"},
+      {"3000 ft, 14 spm", kShallow, 14, 64, 1.75, "fluid_pound:0.6", 0.06},
+      {"6000 ft taper, 6 spm", kMiddle, 6, 100, 1.5, "fluid_pound:0.6"},
+      {"6000 ft taper, 10 spm", kMiddle, 10, 100, 1.5, "fluid_pound:0.6"},
+      {"6000 ft taper, 14 spm", kMiddle, 14, 100, 1.5, "fluid_pound:0.6", 0.10},
+      {"9000 ft taper, 6 spm", kDeep, 6, 144, 1.25, "fluid_pound:0.6"},
+      {"9000 ft taper, 10 spm", kDeep, 10, 144, 1.25, "fluid_pound:0.6"},
+  };
+  const testsupport::TemporaryFolder folder;
+  int index = 0;
+  for (const RoundTripCase& c : cases) expectRoundTrip(c, folder.root / std::to_string(++index));
+}
+
+}  // namespace
+}  // namespace pumpcard

@@ -1,0 +1,339 @@
+#include "forward/forward_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "base/fault.h"
+
+namespace pumpcard {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+/// 4000 ft of a 7/8 over 3/4 steel taper, 10 strokes of 100 in, a 1.5 in
+/// plunger, water with the fluid level 500 ft above the pump.
+SimulatedWell taperedWell() {
+  SimulatedWell well;
+  well.rods = {{0.875, 2000, RodMaterial::Steel}, {0.75, 2000, RodMaterial::Steel}};
+  well.dampingFactor = 0.1;
+  well.strokesPerMinute = 10;
+  well.strokeLengthIn = 100;
+  well.plungerDiameterIn = 1.5;
+  well.tubingHeadPressurePsi = 100;
+  well.fluidGravity = 1.0;
+  well.fluidLevelFt = 3500;
+  return well;
+}
+
+SimulatedWell withCondition(SimulatedWell well, PumpConditionKind kind, double value = 0) {
+  well.condition = {kind, value};
+  return well;
+}
+
+/// ∮ load d(position) by trapezoids around the closed card.
+double cardArea(const std::vector<double>& position, const std::vector<double>& load) {
+  double area = 0;
+  for (std::size_t i = 0; i < position.size(); ++i) {
+    const std::size_t j = (i + 1) % position.size();
+    area += (load[i] + load[j]) / 2 * (position[j] - position[i]);
+  }
+  return area;
+}
+
+/// The card point nearest a time.
+std::size_t at(const SimulatedCard& card, double t) {
+  const auto it = std::lower_bound(card.time.begin(), card.time.end(), t);
+  return std::min<std::size_t>(static_cast<std::size_t>(it - card.time.begin()), card.time.size() - 1);
+}
+
+// A slow, stiff, undamped well is a static one: the polished rod carries
+// the rods in the fluid plus the fluid on the plunger going up, the rods
+// alone coming down, and the plunger travels the stroke less the stretch
+// of the rods (and of free tubing) under the fluid load. All from first
+// principles: 2.904 lb/ft for 1 in steel, 62.4 lb/ft³ water, 0.433 psi/ft.
+TEST(ForwardModel, ASlowStiffUndampedWellIsStatic) {
+  for (bool anchored : {true, false}) {
+    SCOPED_TRACE(anchored ? "anchored" : "free tubing");
+    SimulatedWell well;
+    well.rods = {{1.0, 1000, RodMaterial::Steel}};
+    well.dampingFactor = 0;
+    well.strokesPerMinute = 0.2;
+    well.strokeLengthIn = 60;
+    well.plungerDiameterIn = 1.75;
+    well.tubingHeadPressurePsi = 50;
+    well.fluidGravity = 1.0;
+    well.pumpIntakePressurePsi = 30;
+    well.tubingAnchored = anchored;
+    SimulationOptions options;
+    options.maxStrokes = 2;
+    options.stepsPerWaveTravel = 20;
+    const SimulatedCard card = simulateWell(well, options);
+
+    const double rodWeight = 2.904 * 1000;
+    const double buoyancy = 62.4 * (kPi / 4 / 144) * 1000;
+    const double buoyantWeight = rodWeight - buoyancy;
+    const double plungerArea = kPi / 4 * 1.75 * 1.75;
+    const double fluidLoad = (50 + 0.433 * 1000 - 30) * plungerArea;
+    const double rodStretch = fluidLoad * 12000 / (kPi / 4 * 30.5e6);
+    const double tubingStretch = anchored ? 0 : fluidLoad * 12000 / (30.5e6 * kPi / 4 * (2.875 * 2.875 - 2.441 * 2.441));
+
+    EXPECT_NEAR(card.buoyantRodWeightLb, buoyantWeight, 0.002 * buoyantWeight);
+    EXPECT_NEAR(card.fluidLoadLb, fluidLoad, 0.002 * fluidLoad);
+    const double period = 300;
+    for (double share : {0.15, 0.25, 0.4}) {
+      SCOPED_TRACE(share);
+      EXPECT_NEAR(card.surfaceLoad[at(card, share * period)], buoyantWeight + fluidLoad, 0.01 * fluidLoad);
+      EXPECT_NEAR(card.surfaceLoad[at(card, (share + 0.5) * period)], buoyantWeight, 0.01 * fluidLoad);
+      EXPECT_NEAR(card.pumpLoad[at(card, share * period)], fluidLoad, 0.01 * fluidLoad);
+      EXPECT_NEAR(card.pumpLoad[at(card, (share + 0.5) * period)], 0, 0.01 * fluidLoad);
+    }
+    EXPECT_NEAR(card.grossPlungerStrokeIn, 60 - rodStretch, 0.01 * rodStretch);
+    // As the analysis reports it: the static stretch less the displacement
+    // from the rest position, the plunger at the bottom of the stroke unloaded.
+    const auto [low, high] = std::minmax_element(card.pumpPosition.begin(), card.pumpPosition.end());
+    EXPECT_NEAR(*low, card.staticRodStretchIn - 30, 0.01 * rodStretch);
+    EXPECT_NEAR(*high, card.staticRodStretchIn + 30 - rodStretch, 0.01 * rodStretch);
+    EXPECT_NEAR(card.plungerStrokeInBarrelIn, 60 - rodStretch - tubingStretch, 0.01 * (rodStretch + tubingStretch));
+    EXPECT_NEAR(card.netPlungerStrokeIn, card.plungerStrokeInBarrelIn, 0.01);
+  }
+}
+
+// Over a steady stroke the polished rod's work (the surface card's area)
+// goes into the pump (its card's area) and the damping, nothing else.
+TEST(ForwardModel, ThePolishedRodsWorkIsThePumpsWorkAndTheDampingLoss) {
+  struct Case {
+    const char* name;
+    PumpConditionKind kind;
+    double value;
+  };
+  const Case cases[] = {
+      {"full", PumpConditionKind::Full, 0},
+      {"fluid pound", PumpConditionKind::FluidPound, 0.6},
+      {"gas", PumpConditionKind::Gas, 0.4},
+      {"travelling valve leak", PumpConditionKind::TravellingValveLeak, 0.2},
+      {"free tubing", PumpConditionKind::Unanchored, 0},
+      {"tag", PumpConditionKind::TagDown, 3},
+  };
+  SimulationOptions options;
+  options.points = 2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SimulatedCard card = simulateWell(withCondition(taperedWell(), c.kind, c.value), options);
+    const double surfaceWork = cardArea(card.surfacePosition, card.surfaceLoad);
+    std::vector<double> plungerRise(card.pumpPosition);
+    const double pumpWork = cardArea(plungerRise, card.pumpLoad);
+    EXPECT_GT(card.dampingLossInLb, 0.02 * surfaceWork);
+    EXPECT_NEAR(surfaceWork, pumpWork + card.dampingLossInLb, 0.01 * surfaceWork);
+    EXPECT_NEAR(card.polishedRodWorkInLb, card.pumpWorkInLb + card.dampingLossInLb, 0.005 * card.polishedRodWorkInLb);
+  }
+}
+
+/// The share of the plunger's travel down over which the pump load lies
+/// between 10 % and 90 % of the fluid load: a load that goes gradually.
+double gradualShareOfDownstroke(const SimulatedCard& card) {
+  double gradual = 0;
+  double travel = 0;
+  for (std::size_t i = 0; i + 1 < card.time.size(); ++i) {
+    const double fall = card.pumpPosition[i] - card.pumpPosition[i + 1];
+    if (fall <= 0) continue;
+    travel += fall;
+    const double load = card.pumpLoad[i];
+    if (load > 0.1 * card.fluidLoadLb && load < 0.9 * card.fluidLoadLb) gradual += fall;
+  }
+  return gradual / travel;
+}
+
+/// The plunger's rise above its lowest point where the load first falls below
+/// half the fluid load on the way down, as a share of its stroke.
+double releaseHeight(const SimulatedCard& card) {
+  const auto [low, high] = std::minmax_element(card.pumpPosition.begin(), card.pumpPosition.end());
+  const std::size_t top = static_cast<std::size_t>(high - card.pumpPosition.begin());
+  for (std::size_t k = 0; k < card.time.size(); ++k) {
+    const std::size_t i = (top + k) % card.time.size();
+    if (card.pumpLoad[i] < card.fluidLoadLb / 2) return (card.pumpPosition[i] - *low) / (*high - *low);
+  }
+  return -1;
+}
+
+// Each condition leaves its mark on the true pump card: a full pump lets
+// its load go at the top; a pound holds it until the plunger meets the
+// liquid; gas lets it go gradually; leaks cost their share of the stroke;
+// free tubing costs its stretch; a tag pushes the rod up at the bottom.
+TEST(ForwardModel, EachConditionLeavesItsSignatureOnThePumpCard) {
+  const SimulatedWell well = taperedWell();
+  const SimulatedCard full = simulateWell(well);
+  EXPECT_GT(releaseHeight(full), 0.95);
+  EXPECT_LT(gradualShareOfDownstroke(full), 0.05);
+  EXPECT_NEAR(full.fillage, 1, 0.01);
+  EXPECT_GT(*std::min_element(full.pumpLoad.begin(), full.pumpLoad.end()), -0.01 * full.fluidLoadLb);
+
+  for (double fillage : {0.4, 0.7}) {
+    SCOPED_TRACE(fillage);
+    const SimulatedCard pound = simulateWell(withCondition(well, PumpConditionKind::FluidPound, fillage));
+    EXPECT_NEAR(pound.fillage, fillage, 0.02);
+    EXPECT_NEAR(releaseHeight(pound), fillage, 0.05);
+    EXPECT_NEAR(pound.netPlungerStrokeIn, fillage * pound.plungerStrokeInBarrelIn, 0.02 * pound.plungerStrokeInBarrelIn);
+  }
+
+  const SimulatedCard gas = simulateWell(withCondition(well, PumpConditionKind::Gas, 0.4));
+  EXPECT_GT(gradualShareOfDownstroke(gas), 0.15);
+  EXPECT_LT(gas.fillage, 0.65);
+
+  for (PumpConditionKind leak : {PumpConditionKind::TravellingValveLeak, PumpConditionKind::StandingValveLeak}) {
+    SCOPED_TRACE(static_cast<int>(leak));
+    const SimulatedCard leaking = simulateWell(withCondition(well, leak, 0.2));
+    // The leak's share of the polished rod's stroke is lost from what the pump delivers.
+    EXPECT_NEAR(full.netPlungerStrokeIn - leaking.netPlungerStrokeIn, 0.2 * 100, 0.1 * 0.2 * 100);
+  }
+
+  const SimulatedCard freeTubing = simulateWell(withCondition(well, PumpConditionKind::Unanchored));
+  EXPECT_GT(freeTubing.tubingStretchIn, 1);
+  EXPECT_NEAR(freeTubing.grossPlungerStrokeIn - freeTubing.plungerStrokeInBarrelIn, freeTubing.tubingStretchIn,
+              0.05 * freeTubing.tubingStretchIn);
+  EXPECT_NEAR(full.grossPlungerStrokeIn - freeTubing.plungerStrokeInBarrelIn, freeTubing.tubingStretchIn,
+              0.25 * freeTubing.tubingStretchIn);
+
+  const SimulatedCard tagged = simulateWell(withCondition(well, PumpConditionKind::TagDown, 4));
+  EXPECT_LT(*std::min_element(tagged.pumpLoad.begin(), tagged.pumpLoad.end()), -0.1 * tagged.fluidLoadLb);
+  EXPECT_NEAR(tagged.plungerStrokeInBarrelIn, full.plungerStrokeInBarrelIn - 4, 1.5);
+}
+
+// The march runs until no load of the card changes by more than the limit
+// from one stroke to the next; a card run to a tighter limit then differs
+// from it by little more than that limit.
+TEST(ForwardModel, TheCardIsRunUntilItRepeats) {
+  for (PumpConditionKind kind : {PumpConditionKind::Full, PumpConditionKind::FluidPound}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const SimulatedWell well = withCondition(taperedWell(), kind, 0.6);
+    const SimulatedCard card = simulateWell(well);
+    EXPECT_TRUE(card.repeated);
+    EXPECT_LT(card.finalChangeLb, 0.5);
+    EXPECT_GT(card.strokesRun, 3);
+    SimulationOptions tight;
+    tight.repeatLb = 0.01;
+    const SimulatedCard tighter = simulateWell(well, tight);
+    EXPECT_GT(tighter.strokesRun, card.strokesRun);
+    for (std::size_t i = 0; i < card.time.size(); ++i) EXPECT_NEAR(card.surfaceLoad[i], tighter.surfaceLoad[i], 3.0);
+  }
+}
+
+// The surface card a dynamometer would record: a stroke from the bottom, at
+// the points asked, the pump's card beside it in the analysis's terms.
+TEST(ForwardModel, TheCardIsOneStrokeFromTheBottomAtThePointsAsked) {
+  SimulationOptions options;
+  options.points = 250;
+  const SimulatedCard card = simulateWell(taperedWell(), options);
+  ASSERT_EQ(card.time.size(), 250u);
+  EXPECT_DOUBLE_EQ(card.time[0], 0);
+  EXPECT_NEAR(card.time[249], 6.0 * 249 / 250, 1e-9);
+  EXPECT_NEAR(card.surfacePosition[0], 0, 1e-9);
+  EXPECT_NEAR(card.surfacePosition[125], 100, 1e-9);
+  const auto [low, high] = std::minmax_element(card.pumpPosition.begin(), card.pumpPosition.end());
+  EXPECT_NEAR(*high - *low, card.grossPlungerStrokeIn, 0.2);
+}
+
+// A crank-balanced unit's motion makes the stroke lopsided in time.
+TEST(ForwardModel, AConventionalUnitTopsOutAtItsOwnTime) {
+  SimulatedWell well = taperedWell();
+  well.crank = CrankGeometry{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, true};
+  SimulationOptions options;
+  options.points = 1000;
+  const SimulatedCard card = simulateWell(well, options);
+  const std::size_t top =
+      static_cast<std::size_t>(std::max_element(card.surfacePosition.begin(), card.surfacePosition.end()) -
+                               card.surfacePosition.begin());
+  const double up = upstrokeDuration(makePolishedRodMotion(100, 10, well.crank));
+  EXPECT_NEAR(card.time[top], up, 0.01);
+  EXPECT_GT(std::fabs(up - 3.0), 0.03);
+  EXPECT_TRUE(card.repeated);
+}
+
+// Noise only when asked, the same for a seed, within its amplitudes.
+TEST(ForwardModel, NoiseIsDeterministicForASeedAndBounded) {
+  const SimulatedWell well = taperedWell();
+  const SimulatedCard clean = simulateWell(well);
+  EXPECT_EQ(clean.surfaceLoad, simulateWell(well).surfaceLoad);
+  SimulationOptions noisy;
+  noisy.noise = CardNoise{25, 0.1, 42};
+  const SimulatedCard first = simulateWell(well, noisy);
+  const SimulatedCard second = simulateWell(well, noisy);
+  EXPECT_EQ(first.surfaceLoad, second.surfaceLoad);
+  EXPECT_EQ(first.surfacePosition, second.surfacePosition);
+  noisy.noise->seed = 43;
+  EXPECT_NE(simulateWell(well, noisy).surfaceLoad, first.surfaceLoad);
+  double sum = 0;
+  double largest = 0;
+  for (std::size_t i = 0; i < clean.time.size(); ++i) {
+    const double load = first.surfaceLoad[i] - clean.surfaceLoad[i];
+    EXPECT_LE(std::fabs(load), 25);
+    EXPECT_LE(std::fabs(first.surfacePosition[i] - clean.surfacePosition[i]), 0.1);
+    EXPECT_EQ(first.pumpLoad[i], clean.pumpLoad[i]);
+    sum += load;
+    largest = std::max(largest, std::fabs(load));
+  }
+  EXPECT_GT(largest, 20);                   // spread over the range
+  EXPECT_LT(std::fabs(sum / 200), 25 / 4.0);  // and centred
+}
+
+// The first draws of the 64-bit Mersenne twister of seed 5489 are fixed by
+// its definition; the noise maps each to its top 53 bits over 2^53.
+TEST(ForwardModel, NoiseDrawsFollowTheTwistersDefinition) {
+  SimulatedCard card;
+  card.surfacePosition.assign(1, 0.0);
+  card.surfaceLoad.assign(1, 0.0);
+  addCardNoise(card, CardNoise{1, 1, 5489});
+  // The first output of mt19937_64 with the default seed is 14514284786278117030.
+  const double first = static_cast<double>(14514284786278117030ull >> 11) / 9007199254740992.0;
+  EXPECT_DOUBLE_EQ(card.surfacePosition[0], 2 * first - 1);
+}
+
+TEST(ForwardModel, AWellItCannotSimulateIsRefused) {
+  struct Case {
+    const char* name;
+    void (*spoil)(SimulatedWell&);
+  };
+  const Case cases[] = {
+      {"no rods", [](SimulatedWell& w) { w.rods.clear(); }},
+      {"negative length", [](SimulatedWell& w) { w.rods[0].lengthFt = -10; }},
+      {"a rod of no diameter", [](SimulatedWell& w) { w.rods[0].diameterIn = 0; }},
+      {"no speed", [](SimulatedWell& w) { w.strokesPerMinute = 0; }},
+      {"fillage above 1", [](SimulatedWell& w) { w.condition = {PumpConditionKind::FluidPound, 1.5}; }},
+      {"tag beyond the stroke", [](SimulatedWell& w) { w.condition = {PumpConditionKind::TagDown, 150}; }},
+      {"intake above discharge", [](SimulatedWell& w) { w.pumpIntakePressurePsi = 5000; }},
+      {"tubing inside its bore", [](SimulatedWell& w) { w.tubingOdIn = 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedWell well = taperedWell();
+    c.spoil(well);
+    try {
+      simulateWell(well);
+      ADD_FAILURE() << "no fault";
+    } catch (const Fault& fault) {
+      EXPECT_EQ(fault.errorNumber, error::kInvalidOperation);
+    }
+  }
+}
+
+TEST(ForwardModel, PumpPressuresFromTheFluidColumns) {
+  SimulatedWell well = taperedWell();
+  PumpPressures pressures = pumpPressures(well);
+  EXPECT_DOUBLE_EQ(pressures.depthFt, 4000);
+  EXPECT_NEAR(pressures.dischargePsi, 100 + 0.433 * 4000, 0.002 * 1832);
+  EXPECT_NEAR(pressures.intakePsi, 100 + 0.433 * 500, 0.002 * 317);  // casing at the tubing head's pressure
+  well.casingPressurePsi = 20;
+  well.fluidLevelFt = 4500;  // below the pump
+  EXPECT_DOUBLE_EQ(pumpPressures(well).intakePsi, 20);
+  well.pumpIntakePressurePsi = 250;
+  well.pumpDepthFt = 3900;
+  pressures = pumpPressures(well);
+  EXPECT_DOUBLE_EQ(pressures.intakePsi, 250);
+  EXPECT_NEAR(pressures.dischargePsi, 100 + 0.433 * 3900, 0.002 * 1790);
+}
+
+}  // namespace
+}  // namespace pumpcard

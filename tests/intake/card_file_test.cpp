@@ -1,0 +1,158 @@
+#include "intake/card_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "support/temporary_folder.h"
+
+namespace pumpcard {
+namespace {
+
+/// Samples whose decimal text is long enough that any loss on the way in shows.
+CardSamples awkwardSamples(std::size_t count) {
+  CardSamples card;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double k = static_cast<double>(i);
+    card.time.push_back(0.1 * k + 1e-9);
+    card.position.push_back(43.123456789012345 * (1 - std::cos(0.3 * k)));
+    card.load.push_back(10000.0 / 3 + 1234.5678901234567 * std::sin(0.3 * k));
+  }
+  return card;
+}
+
+std::string exact(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string csvText(const CardSamples& card, bool withTime, const std::string& header = "") {
+  std::string text = header;
+  for (std::size_t i = 0; i < card.position.size(); ++i) {
+    if (withTime) text += exact(card.time[i]) + ",";
+    text += exact(card.position[i]) + "," + exact(card.load[i]) + "\n";
+  }
+  return text;
+}
+
+std::string jsonArray(const std::vector<double>& values) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + exact(values[i]);
+  return text + "]";
+}
+
+std::string jsonText(const CardSamples& card, bool withTime) {
+  std::string text = "{\n";
+  if (withTime) text += "  \"time\": " + jsonArray(card.time) + ",\n";
+  return text + "  \"position\": " + jsonArray(card.position) + ",\n  \"load\": " + jsonArray(card.load) + "\n}\n";
+}
+
+TEST(CardFile, EveryFormReadsBackExactly) {
+  const CardSamples card = awkwardSamples(25);
+  // Columns by name in another order, units after the names, comments,
+  // blank lines and carriage returns.
+  std::string named = "# from the controller\r\n\r\nLoad (lb), time_s ,position_in\r\n";
+  for (std::size_t i = 0; i < 25; ++i) {
+    named += exact(card.load[i]) + "," + exact(card.time[i]) + "," + exact(card.position[i]) + "\r\n";
+  }
+  struct Case {
+    std::string what;
+    std::string text;
+    bool withTime;
+    int firstLine;  ///< of the first sample; 0 for JSON
+  };
+  const Case cases[] = {
+      {"csv position,load", csvText(card, false), false, 1},
+      {"csv time,position,load", csvText(card, true), true, 1},
+      {"csv with a header", csvText(card, true, "time,position,load\n"), true, 2},
+      {"csv columns by name", named, true, 4},
+      {"json", jsonText(card, true), true, 0},
+      {"json without time", jsonText(card, false), false, 0},
+  };
+  const testsupport::TemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.addFile("card", c.text);
+    const InputReading<CardSamples> reading = readCardFile(folder.root / "card");
+    ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+    const CardSamples& read = *reading.record;
+    EXPECT_EQ(read.position, card.position);
+    EXPECT_EQ(read.load, card.load);
+    EXPECT_EQ(read.time, c.withTime ? card.time : std::vector<double>{});
+    if (c.firstLine == 0) {
+      EXPECT_TRUE(read.lines.empty());
+    } else {
+      ASSERT_EQ(read.lines.size(), 25u);
+      EXPECT_EQ(read.lines.front(), c.firstLine);
+      EXPECT_EQ(read.lines.back(), c.firstLine + 24);
+    }
+  }
+}
+
+TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
+  const CardSamples card = awkwardSamples(21);
+  const std::string rows = csvText(card, true);
+  auto withRow = [&](int line, const std::string& row) {  // replaces a line, counting from 1
+    std::size_t start = 0;
+    for (int n = 1; n < line; ++n) start = rows.find('\n', start) + 1;
+    return rows.substr(0, start) + row + "\n" + rows.substr(rows.find('\n', start) + 1);
+  };
+  CardSamples shortLoad = card;
+  shortLoad.load.pop_back();
+  struct Case {
+    std::string what;
+    std::string text;
+    std::string error;  ///< after "<file>"
+  };
+  const Case cases[] = {
+      {"under 20 points", csvText(awkwardSamples(19), true), ": 19 samples, at least 20 are needed for one stroke"},
+      {"nan in a number column", withRow(7, "0.6,nan,3000"), ":7: position: \"nan\" is not a finite decimal number"},
+      {"text in a number column", withRow(9, "0.8,12.5,abc"), ":9: load: \"abc\" is not a finite decimal number"},
+      {"a decimal comma", withRow(3, "0.2,12,5,3000"), ":3: 4 fields, expected 3 as in the first row"},
+      {"a ragged row", withRow(12, "1.1,20"), ":12: 2 fields, expected 3 as in the first row"},
+      {"a ragged row after a header", "time,position,load\n" + withRow(12, "1.1,20"),
+       ":13: 2 fields, expected 3 as in the header"},
+      {"a first row neither header nor numbers", withRow(1, "0,nan,3000"),
+       ":1: neither a header naming time, position and load nor a row of finite decimal numbers"},
+      {"four columns and no header", csvText(card, true, "1,2,3,4\n"),
+       ":1: 4 fields and no header: expected position,load (in, lb) or time,position,load (s, in, lb)"},
+      {"a header without load", "time,position,weight\n" + rows,
+       ":1: the header names no load column (expected time,position,load or position,load)"},
+      {"a header with position twice", "position,load,position\n" + rows,
+       ":1: position: a second position column, field 3"},
+      {"times not increasing", withRow(15, "0.5,12,3000"),
+       ":15: time: 0.5 s is not after the time before it, 1.300000001 s: the samples must be in time order"},
+      {"json arrays of different lengths", jsonText(shortLoad, true), ": load: 20 values, position has 21"},
+      {"json text in an array", "{\"time\": [\"0\", 1], \"position\": [1, 2], \"load\": [1, 2]}",
+       ": time[0]: expected a number, found string"},
+      {"json null in an array", "{\"position\": [1, null], \"load\": [1, 2]}",
+       ": position[1]: expected a number, found null"},
+      {"json unknown key", "{\"position\": [], \"load\": [], \"times\": []}",
+       ": times: unknown key (expected \"time\", \"position\" and \"load\")"},
+      {"json missing load", "{\"time\": [], \"position\": []}", ": load: missing key"},
+      {"json not an array", "{\"position\": 3, \"load\": []}", ": position: expected an array of numbers, found number"},
+      {"json cut short", "{\n\"position\": [1, 2,\n", ":3: not a JSON card: "},
+      {"empty file", "", ": no samples"},
+  };
+  const testsupport::TemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.addFile("card.csv", c.text);
+    const std::filesystem::path file = folder.root / "card.csv";
+    const InputReading<CardSamples> reading = readCardFile(file);
+    ASSERT_FALSE(reading.ok());
+    const std::string text = inputErrorText(reading.error);
+    if (c.what == "json cut short") {
+      EXPECT_EQ(text.substr(0, file.string().size() + c.error.size()), file.string() + c.error) << text;
+    } else {
+      EXPECT_EQ(text, file.string() + c.error);
+    }
+  }
+  EXPECT_EQ(inputErrorText(readCardFile(folder.root / "none.csv").error),
+            (folder.root / "none.csv").string() + ": no card file can be read here");
+}
+
+}  // namespace
+}  // namespace pumpcard

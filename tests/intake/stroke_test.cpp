@@ -1,0 +1,183 @@
+#include "intake/stroke.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace pumpcard {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::size_t kCount = 200;
+
+/// The polished rod of a harmonic unit over a 100 in stroke, the bottom at
+/// phase 0, and a load that is high on the upstroke and low on the way down.
+double modelPosition(double phase, double strokes = 1) { return 50 * (1 - std::cos(2 * kPi * strokes * phase)); }
+double modelLoad(double phase) { return phase < 0.5 ? 9000 + 500 * std::sin(2 * kPi * phase) : 5000; }
+
+/// A card of `kCount` samples over `strokes` strokes at 8.5 strokes a minute,
+/// recorded from sample `start` of the stroke on, its clock at 1000 s.
+CardSamples modelCard(std::size_t start, bool withTime, double strokes = 1) {
+  CardSamples card;
+  card.file = "wells/card.csv";
+  const double interval = 60 / 8.5 / kCount * strokes;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const double phase = static_cast<double>((start + i) % kCount) / kCount;
+    if (withTime) card.time.push_back(1000 + interval * static_cast<double>(i));
+    card.position.push_back(modelPosition(phase, strokes));
+    card.load.push_back(modelLoad(phase));
+    card.lines.push_back(static_cast<int>(i) + 2);  // after a header
+  }
+  return card;
+}
+
+TEST(Stroke, StartsAtTheBottomWhereverTheCardStarts) {
+  for (bool withTime : {false, true}) {
+    for (std::size_t start : {0, 1, 73, 100, 199}) {
+      SCOPED_TRACE(std::to_string(start) + (withTime ? " with times" : ""));
+      const CardSamples card = modelCard(start, withTime);
+      const InputReading<Stroke> reading = strokeOfCard(card, WellFile{});
+      ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+      const Stroke& stroke = *reading.record;
+      EXPECT_EQ(stroke.bottomSample, (kCount - start) % kCount);
+      ASSERT_EQ(stroke.position.size(), kCount);
+      for (std::size_t k = 0; k < kCount; ++k) {
+        const double phase = static_cast<double>(k) / kCount;
+        ASSERT_EQ(stroke.position[k], modelPosition(phase)) << k;
+        ASSERT_EQ(stroke.load[k], modelLoad(phase)) << k;
+      }
+      EXPECT_EQ(stroke.topIndex, kCount / 2);
+      EXPECT_EQ(stroke.bottomPositionIn, 0);
+      EXPECT_EQ(stroke.strokeLengthIn, 100);
+      EXPECT_TRUE(reading.warnings.empty());
+      if (!withTime) {
+        EXPECT_TRUE(stroke.time.empty());
+        EXPECT_EQ(stroke.strokesPerMinute, std::nullopt);
+        continue;
+      }
+      // Evenly sampled: the k-th sample from the bottom is k intervals after
+      // it, and the stroke lasts 200 intervals.
+      const double interval = 60 / 8.5 / kCount;
+      ASSERT_EQ(stroke.time.size(), kCount);
+      for (std::size_t k = 0; k < kCount; ++k) ASSERT_NEAR(stroke.time[k], interval * k, 1e-9) << k;
+      EXPECT_NEAR(*stroke.periodS, 60 / 8.5, 1e-9);
+      EXPECT_NEAR(*stroke.strokesPerMinute, 8.5, 1e-9);
+    }
+  }
+}
+
+TEST(Stroke, TheBottomOfANoisyTimedCardIsNotAGlitch) {
+  CardSamples card = modelCard(50, true);
+  std::uint32_t seed = 12345;
+  for (double& position : card.position) {
+    seed = seed * 1664525u + 1013904223u;
+    position += 0.1 * (static_cast<double>(seed >> 8) / (1 << 24) - 0.5);
+  }
+  card.position[140] = -2;  // a glitch on the downstroke, 1 in above the bottom at sample 140
+  const InputReading<Stroke> reading = strokeOfCard(card, WellFile{});
+  ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+  const std::size_t bottom = reading.record->bottomSample;
+  EXPECT_LE(std::min(bottom - 150, 150 - bottom), 2u) << bottom;
+  EXPECT_NEAR(*reading.record->strokesPerMinute, 8.5, 1e-9);
+}
+
+TEST(Stroke, ACardThatIsNotOneWholeStrokeIsRefused) {
+  CardSamples half = modelCard(0, true, 0.5);
+  CardSamples strokeAndAHalf = modelCard(0, true, 1.5);
+  struct Case {
+    std::string what;
+    CardSamples card;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"two strokes", modelCard(30, true, 2),
+       "wells/card.csv:39: position: the position rises and falls a second time here: the card holds more than one "
+       "stroke; give it one whole stroke"},
+      {"half a stroke", half,
+       "wells/card.csv:201: position: the card ends 99.99 in (100 % of the stroke) away from where it starts: not one "
+       "whole stroke (half a stroke?)"},
+      {"a stroke and a half", strokeAndAHalf,
+       "wells/card.csv:91: position: the position rises and falls a second time here: the card holds more than one "
+       "stroke; give it one whole stroke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const InputReading<Stroke> reading = strokeOfCard(c.card, WellFile{});
+    ASSERT_FALSE(reading.ok());
+    EXPECT_EQ(inputErrorText(reading.error), c.error);
+  }
+}
+
+TEST(Stroke, PositionsLoadsAndTimesInTheWrongUnitAreRefused) {
+  auto scaled = [](double positionScale, double loadScale, double timeScale) {
+    CardSamples card = modelCard(17, true);
+    for (double& p : card.position) p *= positionScale;
+    for (double& l : card.load) l *= loadScale;
+    for (double& t : card.time) t *= timeScale;
+    return card;
+  };
+  WellFile stroke100;
+  stroke100.strokeLengthIn = 100;
+  struct Case {
+    std::string what;
+    CardSamples card;
+    WellFile well;
+    std::string error;  ///< after "wells/card.csv: "
+  };
+  const Case cases[] = {
+      {"positions in feet, a short stroke", scaled(0.04, 1, 1), {},
+       "the stroke (the span of the positions) is 4 in, under 5 in: are the positions in feet? They must be in "
+       "inches"},
+      {"positions in feet against the well file", scaled(1 / 12.0, 1, 1), stroke100,
+       "the stroke (the span of the positions) is 8.333 in, 1/12 of the well file's stroke_length_in of 100 in: are "
+       "the positions in another unit than inches?"},
+      {"positions in thousandths of an inch", scaled(1000, 1, 1), stroke100,
+       "the stroke (the span of the positions) is 100000 in, longer than any pumping unit's (600 in): are the "
+       "positions in another unit than inches?"},
+      {"positions 1000 times off a short well stroke", scaled(1, 1, 1), [] {
+         WellFile well;
+         well.strokeLengthIn = 0.1;
+         return well;
+       }(),
+       "the stroke (the span of the positions) is 100 in, 1000 times the well file's stroke_length_in of 0.1 in: are "
+       "the positions in another unit than inches?"},
+      {"positions in millimetres", scaled(25.4, 1, 1), {},
+       "the stroke (the span of the positions) is 2540 in, longer than any pumping unit's (600 in): are the positions "
+       "in another unit than inches?"},
+      {"loads in thousands of pounds", scaled(1, 0.001, 1), {},
+       "the peak load is 9.5 lb, under 100 lb: are the loads in thousands of pounds? They must be in pounds"},
+      {"times in milliseconds", scaled(1, 1, 1000), {},
+       "the times give 0.0085 strokes a minute (a stroke of 7059 s): are the times in another unit than seconds?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const InputReading<Stroke> reading = strokeOfCard(c.card, c.well);
+    ASSERT_FALSE(reading.ok());
+    EXPECT_EQ(inputErrorText(reading.error), "wells/card.csv: " + c.error);
+  }
+}
+
+TEST(Stroke, DoubtfulFiguresAreWarnedOf) {
+  WellFile well;
+  well.strokeLengthIn = 86;
+  well.strokesPerMinute = 9.5;
+  const InputReading<Stroke> reading = strokeOfCard(modelCard(0, true), well);
+  ASSERT_TRUE(reading.ok());
+  const std::vector<std::string> expected = {
+      "wells/card.csv: the stroke (the span of the positions) is 100 in, more than 10 % off the well file's "
+      "stroke_length_in of 86 in",
+      "wells/card.csv: the times give 8.5 strokes a minute, more than 5 % off the well file's strokes_per_minute of "
+      "9.5"};
+  EXPECT_EQ(reading.warnings, expected);
+
+  CardSamples short10 = modelCard(0, false);
+  for (double& p : short10.position) p /= 10;
+  const InputReading<Stroke> shortStroke = strokeOfCard(short10, WellFile{});
+  ASSERT_TRUE(shortStroke.ok());
+  EXPECT_EQ(shortStroke.warnings, std::vector<std::string>{
+                                      "wells/card.csv: the stroke (the span of the positions) is 10 in, shorter than "
+                                      "any pumping unit's (12 in): are the positions in feet?"});
+}
+
+}  // namespace
+}  // namespace pumpcard
