@@ -33,24 +33,10 @@
 #include <vector>
 
 #include "intake/input_error.h"
+#include "well/pumping_unit.h"
 #include "well/rod_string.h"
 
 namespace pumpcard {
-
-/// Which way the crank turns, seen with the well to the right of the unit.
-enum class CrankRotation { Clockwise, Counterclockwise };
-
-/// The geometry of a conventional crank-balanced beam pumping unit, in the
-/// letters of the usual unit dimensions; all inches, > 0.
-struct PumpingUnit {
-  double beamFrontIn = 0;        ///< A: saddle bearing to the polished rod (horsehead arc radius)
-  double beamBackIn = 0;         ///< C: saddle bearing to the equalizer bearing
-  double crankOffsetIn = 0;      ///< I: horizontal distance from the crankshaft to the saddle bearing
-  double crankToSaddleIn = 0;    ///< K: straight distance from the crankshaft to the saddle bearing
-  double pitmanIn = 0;           ///< P: pitman length, crank pin to equalizer bearing
-  double crankRadiusIn = 0;      ///< R: crankshaft to the crank pin
-  CrankRotation rotation = CrankRotation::Clockwise;
-};
 
 /// A well file as read: the values as written, the card's path resolved.
 struct WellFile {
