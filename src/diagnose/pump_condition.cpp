@@ -44,7 +44,8 @@ std::string percent(double fraction) {
   return text;
 }
 
-/// The condition in plain words.
+}  // namespace
+
 const char* conditionWords(PumpCondition condition) {
   switch (condition) {
     case PumpCondition::FullPump: return "full pump";
@@ -58,6 +59,8 @@ const char* conditionWords(PumpCondition condition) {
   }
   return "unclear";
 }
+
+namespace {
 
 /// The marks on the card a condition's call rests on.
 std::string marks(PumpCondition condition, const ShapeFeatures& f) {

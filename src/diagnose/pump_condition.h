@@ -31,6 +31,10 @@ enum class PumpCondition {
 /// "pump_tag_down", "unclear".
 std::string_view conditionKey(PumpCondition condition);
 
+/// The condition in plain words: "full pump", "travelling valve leak",
+/// "pump tagging down".
+const char* conditionWords(PumpCondition condition);
+
 /// The marks of a card's shape the conditions are told apart by.
 struct ShapeFeatures {
   double pickupSpan = 0;      ///< stroke fraction the plunger rises while the load picks up

@@ -349,11 +349,20 @@ std::string diagnosisText(const CardAnalysis& analysis) {
   return text;
 }
 
+std::string shownFigure(double value, int digits) { return thousandsGrouped(figureText(value, digits)); }
+
+std::string plotTitle(const CardAnalysis& analysis) {
+  const PumpDiagnosis& d = analysis.diagnosis;
+  std::string title = analysis.well.name + ": " + conditionWords(d.condition) + " (" + figureText(d.confidence, 2) + ")";
+  if (d.cardRead) title += ", intake " + shownFigure(d.pumpIntakePressurePsi, 4) + " psi";
+  return title;
+}
+
 std::string cardPlotSvg(const CardAnalysis& analysis) {
   const AnalysisState& s = analysis.state;
   const PumpDiagnosis& d = analysis.diagnosis;
   Chart chart;
-  chart.title = analysis.well.name;
+  chart.title = plotTitle(analysis);
   chart.xTitle = "position above the bottom of its stroke (in)";
   chart.yTitle = "load (lb)";
   ChartSeries surface{"surface card", {}, {}, "#1f5fa8", true};
@@ -369,12 +378,12 @@ std::string cardPlotSvg(const CardAnalysis& analysis) {
   }
   chart.series = {surface, pump};
   if (d.cardRead) {
-    chart.lines.push_back({true, d.upperLoadLineLb, "upstroke fluid load line", "#7f8c8d"});
-    chart.lines.push_back({true, d.lowerLoadLineLb, "downstroke load line", "#7f8c8d"});
+    chart.lines.push_back({true, d.upperLoadLineLb, "upstroke fluid load line", "#5d6d6e"});
+    chart.lines.push_back({true, d.lowerLoadLineLb, "downstroke load line", "#5d6d6e"});
     for (const auto& [key, label, event] : namedValveEvents(d)) {
       std::string text = label;
       if (event == &d.events.travellingValveOpens) text += " (fillage " + figureText(d.fillagePct, 3) + " %)";
-      chart.markers.push_back({event->positionIn - bottom, event->loadLb, text, "#27ae60"});
+      chart.markers.push_back({event->positionIn - bottom, event->loadLb, text, "#1e7b34"});
     }
   }
   return chartSvg(chart);
@@ -383,7 +392,7 @@ std::string cardPlotSvg(const CardAnalysis& analysis) {
 std::string torquePlotSvg(const CardAnalysis& analysis) {
   const AnalysisState& s = analysis.state;
   Chart chart;
-  chart.title = analysis.well.name;
+  chart.title = plotTitle(analysis);
   chart.xTitle = "crank angle (degrees)";
   chart.yTitle = "torque (in-lb)";
   ChartSeries torque{"torque at the crank", {}, {}, "#1f5fa8"};
@@ -392,9 +401,9 @@ std::string torquePlotSvg(const CardAnalysis& analysis) {
     torque.y.push_back(s.Torque[static_cast<std::size_t>(i)]);
   }
   chart.series = {torque};
-  chart.lines.push_back({true, 0, "", "#7f8c8d"});
+  chart.lines.push_back({true, 0, "zero torque", "#5d6d6e"});
   chart.markers.push_back({s.PeakTorqueAngle, s.PeakTorque,
-                           "peak " + figureText(s.PeakTorque, 6) + " in-lb at " + figureText(s.PeakTorqueAngle, 4) +
+                           "peak " + shownFigure(s.PeakTorque, 6) + " in-lb at " + figureText(s.PeakTorqueAngle, 4) +
                                " degrees",
                            "#c0392b"});
   return chartSvg(chart);
