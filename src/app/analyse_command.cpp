@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "results/html_report.h"
 #include "results/well_results.h"
 #include "platform/atomic_file.h"
 
@@ -25,16 +26,17 @@ namespace fs = std::filesystem;
 /// The files a well's folder may hold; those a run does not write are
 /// removed, so that nothing of an earlier run stays beside a failure.
 const char* const kWellFiles[] = {"report.prn", "export.prn", "result.json", "card.svg", "torque.svg",
-                                  "diagnosis.txt"};
+                                  "diagnosis.txt", kWellPageName};
 
 /// Writes the outputs of one well into its folder; returns the first
 /// failure to write, or "".
-std::string writeWellOutputs(const fs::path& folder, const WellOutcome& outcome, bool plots) {
+std::string writeWellOutputs(const fs::path& folder, const WellOutcome& outcome, bool plots, bool html) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return "cannot make the folder " + folder.string() + ": " + error.message();
   std::map<std::string, std::string> files;
   files["result.json"] = resultJson(outcome);
+  if (html) files[kWellPageName] = wellPageHtml(outcome, plots);
   if (outcome.analysis) {
     const CardAnalysis& analysis = *outcome.analysis;
     files["report.prn"] = analysis.report;
@@ -81,13 +83,14 @@ void showProgress(std::size_t done, std::size_t total, std::chrono::steady_clock
 }  // namespace
 
 std::string analyseUsageText() {
-  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] "
+  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] [--html] "
          "WELL.toml|FOLDER ...\n"
          "  --out DIR      where each well's folder and the summary go (default pumpcard-out)\n"
          "  --jobs N       wells analysed at once (default: the number of cores)\n"
          "  --plots svg    card.svg and torque.svg for each well (default); none: no plots\n"
          "  --motion card  the card's own times for the motion (default when it has times);\n"
          "  --motion crank the harmonic crank model of the interactive program\n"
+         "  --html         index.html in DIR, one row a well, and a page well.html in each well's folder\n"
          "A FOLDER stands for every *.toml in it.\n";
 }
 
@@ -123,6 +126,8 @@ AnalyseCommandLine parseAnalyseArguments(const std::vector<std::string>& argumen
         return parsed;
       }
       options.motion = text == "card" ? MotionSource::Card : MotionSource::Crank;
+    } else if (argument == "--html") {
+      options.html = true;
     } else if (argument.rfind("--", 0) == 0) {
       parsed.error = hasValue || argument == "--help" ? "unknown option " + argument : argument + " needs a value";
       return parsed;
@@ -223,6 +228,9 @@ int runAnalyse(const AnalyseOptions& options) {
   std::size_t finished = 0;
   std::size_t failed = 0;
   std::map<std::size_t, std::pair<SummaryRow, std::string>> waiting;  // the row, and the message for stderr
+  // The index needs every row at once: a few hundred bytes and the small
+  // drawing of each well.
+  std::vector<FleetRow> fleetRows(options.html ? wellFiles.size() : 0);
 
   auto worker = [&]() {
     for (;;) {
@@ -234,7 +242,8 @@ int runAnalyse(const AnalyseOptions& options) {
         index = next++;
       }
       WellOutcome outcome = analyseWellFile(wellFiles[index], options.motion);
-      const std::string writeFailure = writeWellOutputs(options.out / folders[index], outcome, options.plots);
+      const std::string writeFailure =
+          writeWellOutputs(options.out / folders[index], outcome, options.plots, options.html);
       if (!writeFailure.empty() && outcome.failure.empty()) {
         outcome.failure = writeFailure;
         outcome.analysis.reset();
@@ -243,6 +252,7 @@ int runAnalyse(const AnalyseOptions& options) {
       if (!outcome.failure.empty()) message = "pumpcard analyse: " + outcome.failure + "\n";
       for (const std::string& warning : outcome.warnings) message += "pumpcard analyse: warning: " + warning + "\n";
       SummaryRow row = summaryRow(outcome);
+      if (options.html) fleetRows[index] = fleetRow(outcome, folders[index]);
 
       std::lock_guard<std::mutex> guard(lock);
       ++finished;
@@ -282,6 +292,13 @@ int runAnalyse(const AnalyseOptions& options) {
   if (error) {
     std::cerr << "pumpcard analyse: cannot write the summary: " << error.message() << "\n";
     return 2;
+  }
+  if (options.html) {
+    const std::string failure = writeFileAtomically(options.out / "index.html", fleetIndexHtml(fleetRows));
+    if (!failure.empty()) {
+      std::cerr << "pumpcard analyse: " << failure << "\n";
+      return 2;
+    }
   }
   return failed > 0 ? 1 : 0;
 }

@@ -17,7 +17,7 @@ namespace pumpcard {
 namespace {
 
 // The picture and its plot frame, in pixels, y down.
-constexpr int kWidth = 860;
+constexpr int kWidth = 900;
 constexpr int kHeight = 520;
 constexpr double kPlotLeft = 100;
 constexpr double kPlotRight = 610;

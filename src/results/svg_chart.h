@@ -74,7 +74,7 @@ struct AxisSteps {
 /// that is not a finite number (or is beyond 1e306) gives the axis 0..1.
 AxisSteps axisSteps(double low, double high, int maxLabels = 10);
 
-/// The chart as a complete SVG 1.1 document drawn on 860 by 520 units that
+/// The chart as a complete SVG 1.1 document drawn on 900 by 520 units that
 /// scales to the width of whatever shows it (width 100 %, the viewBox keeps
 /// its shape): the title on top, the plot frame with light grey grid lines at
 /// the axis steps, the axes' labels (thousands grouped: "12,000") and titles,

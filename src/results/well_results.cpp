@@ -403,8 +403,7 @@ std::string torquePlotSvg(const CardAnalysis& analysis) {
   chart.series = {torque};
   chart.lines.push_back({true, 0, "zero torque", "#5d6d6e"});
   chart.markers.push_back({s.PeakTorqueAngle, s.PeakTorque,
-                           "peak " + shownFigure(s.PeakTorque, 6) + " in-lb at " + figureText(s.PeakTorqueAngle, 4) +
-                               " degrees",
+                           "peak " + shownFigure(s.PeakTorque, 6) + " in-lb at " + figureText(s.PeakTorqueAngle, 4) + "\u00b0",
                            "#c0392b"});
   return chartSvg(chart);
 }

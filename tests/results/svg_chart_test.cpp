@@ -382,7 +382,7 @@ TEST(SvgChart, IsAWellFormedDocumentOfItsSize) {
   EXPECT_EQ(roots[0].at("version"), "1.1");
   EXPECT_EQ(roots[0].at("width"), "100%");  // as wide as the page, as high as the shape needs
   EXPECT_EQ(roots[0].count("height"), 0u);
-  EXPECT_EQ(roots[0].at("viewBox"), "0 0 860 520");
+  EXPECT_EQ(roots[0].at("viewBox"), "0 0 900 520");
   EXPECT_EQ(texts(svg, "title"), std::vector<std::string>{"well 7"});
   EXPECT_EQ(texts(svg, "xtitle"), std::vector<std::string>{"Position (in)"});
   EXPECT_EQ(texts(svg, "ytitle"), std::vector<std::string>{"Load (lb)"});
