@@ -157,18 +157,38 @@ std::string warningList(const std::vector<std::string>& warnings) {
 
 /// The index's script: sorting by a column's header, filtering by the two
 /// choices, the count of the rows shown. Rows without a value in the column
-/// go last either way; equal values keep their order.
+/// go last either way; equal values keep their order. A long list shows its
+/// first rows until asked for all: a browser lays out a table of thousands
+/// of rows for a good part of a second at every sort.
 const char* const kIndexScript = R"(
 (function () {
   "use strict";
+  var firstRows = 250;
   var table = document.getElementById("wells");
   var body = table.tBodies[0];
   var rows = Array.prototype.slice.call(body.rows);
   rows.forEach(function (row, index) { row.dataset.order = index; });
   var headers = Array.prototype.slice.call(table.tHead.rows[0].cells);
   var shown = document.getElementById("shown");
+  var showAll = document.getElementById("show-all");
   var conditionChoice = document.getElementById("condition-filter");
   var statusChoice = document.getElementById("status-filter");
+  var everyRow = false;
+
+  function refresh() {
+    var condition = conditionChoice.value, status = statusChoice.value, matching = 0, count = 0;
+    rows.forEach(function (row) {
+      var keep = (condition === "" || row.dataset.condition === condition) &&
+                 (status === "" || row.dataset.status === status);
+      if (keep) ++matching;
+      var show = keep && (everyRow || matching <= firstRows);
+      if (row.hidden === show) row.hidden = !show;
+      if (show) ++count;
+    });
+    shown.textContent = count + " of " + rows.length + " wells shown" +
+                        (count < matching ? ", the first " + count + " of the " + matching + " chosen" : "");
+    showAll.hidden = count === matching;
+  }
 
   function sortBy(column, ascending) {
     var numeric = headers[column].dataset.type === "number";
@@ -183,10 +203,11 @@ const char* const kIndexScript = R"(
       if (!ascending) c = -c;
       return c !== 0 ? c : a.order - b.order;
     });
-    var fragment = document.createDocumentFragment();
-    keyed.forEach(function (k) { fragment.appendChild(k.row); });
-    body.appendChild(fragment);
     rows = keyed.map(function (k) { return k.row; });
+    refresh();
+    var fragment = document.createDocumentFragment();
+    rows.forEach(function (row) { fragment.appendChild(row); });
+    body.appendChild(fragment);
     headers.forEach(function (header, k) {
       if (k === column) header.setAttribute("aria-sort", ascending ? "ascending" : "descending");
       else if (header.hasAttribute("aria-sort")) header.removeAttribute("aria-sort");
@@ -200,20 +221,10 @@ const char* const kIndexScript = R"(
       sortBy(column, header.getAttribute("aria-sort") !== "ascending");
     });
   });
-
-  function filter() {
-    var condition = conditionChoice.value, status = statusChoice.value, count = 0;
-    rows.forEach(function (row) {
-      var keep = (condition === "" || row.dataset.condition === condition) &&
-                 (status === "" || row.dataset.status === status);
-      row.hidden = !keep;
-      if (keep) ++count;
-    });
-    shown.textContent = count + " of " + rows.length + " wells shown";
-  }
-  conditionChoice.addEventListener("change", filter);
-  statusChoice.addEventListener("change", filter);
-  filter();
+  conditionChoice.addEventListener("change", refresh);
+  statusChoice.addEventListener("change", refresh);
+  showAll.addEventListener("click", function () { everyRow = true; refresh(); });
+  refresh();
 })();
 )";
 
@@ -289,7 +300,8 @@ std::string fleetIndexHtml(const std::vector<FleetRow>& rows) {
   body += "</select></label>\n<label>Status <select id=\"status-filter\"><option value=\"\">all</option>"
           "<option value=\"ok\">ok</option><option value=\"failed\">failed</option></select></label>\n"
           "<span id=\"shown\" role=\"status\">" + std::to_string(rows.size()) + " of " + std::to_string(rows.size()) +
-          " wells shown</span>\n</div>\n";
+          " wells shown</span>\n<button type=\"button\" id=\"show-all\" hidden>Show all chosen wells</button>\n"
+          "</div>\n";
 
   struct Column {
     const char* title;

@@ -53,6 +53,9 @@ try {
   process.exit(1);
 }
 
+const testStarted = Date.now();
+function phaseDone(what) { console.log(`${what}: ${((Date.now() - testStarted) / 1000).toFixed(1)} s into the test`); }
+
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "pumpcard-browser-"));
 fs.mkdirSync(artefactDir, { recursive: true });
 
@@ -105,6 +108,8 @@ const batchOut = path.join(work, "batch-200-out");
 makeBatch(batchIn, 200);
 analyse(batchOut, [batchIn]);
 
+phaseDone("batches analysed");
+
 // ---------------------------------------------------------------------------
 // Every SVG file and every drawing inline in the index, through libxml2.
 
@@ -133,6 +138,8 @@ for (const out of [examplesOut, batchOut]) {
   check(inlineLint.status === 0, `xmllint takes the index's drawings of ${out}: ${inlineLint.stderr}`);
 }
 
+phaseDone("SVGs read");
+
 // ---------------------------------------------------------------------------
 // The pages are valid HTML.
 
@@ -145,6 +152,8 @@ for (const out of [examplesOut, batchOut]) {
     check(report.valid, `${file} is valid HTML:\n  ${messages.slice(0, 10).join("\n  ")}`);
   }
 }
+
+phaseDone("pages validated");
 
 // ---------------------------------------------------------------------------
 // In the browser.
@@ -346,10 +355,13 @@ async function printedPages(page) {
   await page.close();
 }
 
+phaseDone("examples in the browser");
+
 // The batch of 200 wells: its failed well, its odd names, every link.
 {
   const { page, links } = await checkIndex(batchOut, "200 wells");
   check(links.length === 200, `200 wells: 200 rows (${links.length})`);
+  check((await shownColumn(page, 0)).length === 200, "200 wells: every row shown at once");
   const names = links.map(([name]) => name);
   check(names.includes('Smith <7> & "Sons" \'A\' <script>alert(1)</script>'), "200 wells: a name with markup shows as text");
   check(names.includes("</td></tr><b>x"), "200 wells: a name that closes the row shows as text");
@@ -359,6 +371,8 @@ async function printedPages(page) {
   for (const [name, url] of links) await checkWellPage(page, name, url, "200 wells");
   await page.close();
 }
+
+phaseDone("200 wells in the browser");
 
 // A batch of 2,000 wells: the time to open the index and to sort it once,
 // reported.
@@ -383,11 +397,21 @@ async function printedPages(page) {
       return performance.now() - t;
     }, column));
   }
+  const shownRows = await page.$$eval("#wells tbody tr", (rows) => rows.filter((r) => !r.hidden).length);
+  const allMs = await page.evaluate(() => {
+    const t = performance.now();
+    document.getElementById("show-all").click();
+    void document.body.offsetHeight;
+    return performance.now() - t;
+  });
+  const allRows = await page.$$eval("#wells tbody tr", (rows) => rows.filter((r) => !r.hidden).length);
+  check(allRows === 2000, `2000 wells: "show all" shows every row (${allRows})`);
   check(page.problems.length === 0, `2000 wells: the index opens without an error: ${page.problems.join("; ")}`);
   const bytes = fs.statSync(path.join(bigOut, "index.html")).size;
   console.log(`2000 wells: analysed in ${analyseSeconds.toFixed(1)} s; index.html ${(bytes / 1e6).toFixed(2)} MB opens ` +
               `in ${openMs} ms (load event at ${loadEvent.toFixed(0)} ms); a sort takes ` +
-              `${sortMs.map((t) => t.toFixed(0)).join(", ")} ms (goal: open and sort under 2,000 ms)`);
+              `${sortMs.map((t) => t.toFixed(0)).join(", ")} ms with the first ${shownRows} rows shown; showing all ` +
+              `2,000 takes ${allMs.toFixed(0)} ms (goal: open and sort under 2,000 ms)`);
   await page.close();
 }
 
