@@ -293,12 +293,16 @@ int runAnalyse(const AnalyseOptions& options) {
     std::cerr << "pumpcard analyse: cannot write the summary: " << error.message() << "\n";
     return 2;
   }
+  // An index of an earlier run would link to pages this run removed.
+  const fs::path indexPath = options.out / "index.html";
   if (options.html) {
-    const std::string failure = writeFileAtomically(options.out / "index.html", fleetIndexHtml(fleetRows));
+    const std::string failure = writeFileAtomically(indexPath, fleetIndexHtml(fleetRows));
     if (!failure.empty()) {
       std::cerr << "pumpcard analyse: " << failure << "\n";
       return 2;
     }
+  } else {
+    fs::remove(indexPath, error);
   }
   return failed > 0 ? 1 : 0;
 }
