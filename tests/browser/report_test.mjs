@@ -123,6 +123,9 @@ function filesUnder(folder, suffix) {
   return found.sort();
 }
 
+const simulatedPlots = filesUnder(path.join(sourceDir, "examples", "simulated"), ".svg");
+const simulatedLint = spawnSync("xmllint", ["--noout", ...simulatedPlots], { encoding: "utf8" });
+check(simulatedPlots.length > 0 && simulatedLint.status === 0, `xmllint takes the simulated examples' plots: ${simulatedLint.stderr}`);
 for (const out of [examplesOut, batchOut]) {
   const svgs = filesUnder(out, ".svg");
   check(svgs.length >= 6, `${out}: SVG files written (${svgs.length})`);
@@ -351,7 +354,8 @@ async function printedPages(page) {
     if (first) await page.screenshot({ path: path.join(artefactDir, "well.png"), fullPage: true });
     first = false;
   }
-  for (const svg of filesUnder(examplesOut, ".svg")) await checkPlotTexts(page, svg);
+  // The plots of the examples and of the simulated wells of every condition.
+  for (const svg of [...filesUnder(examplesOut, ".svg"), ...simulatedPlots]) await checkPlotTexts(page, svg);
   await page.close();
 }
 
