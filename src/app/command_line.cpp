@@ -44,9 +44,15 @@ std::string usageText() {
          "                     $XDG_DATA_HOME/pumpcard/drive-c or ~/.local/share/pumpcard/drive-c)\n"
          "  --screen-png FILE  save the screen with the traced card as a PNG picture\n"
          "  --demo             analyse the bundled example well unattended, into a new\n"
-         "                     folder pumpcard-demo-DATE-TIME of the current directory\n"
+         "                     folder pumpcard-demo-DATE-TIME of the current directory,\n"
+         "                     and the three example wells' digital cards with their\n"
+         "                     fleet report (analyse/index.html)\n"
          "  --help             show this text\n"
-         "  --version          show the version\n";
+         "  --version          show the version\n"
+         "\n"
+         "pumpcard analyse ... analyses digital cards, many wells at once, with --html\n"
+         "their fleet report to open in a browser; pumpcard simulate ... makes the card\n"
+         "of a well. Each takes --help.\n";
 }
 
 }  // namespace pumpcard

@@ -372,8 +372,13 @@ phaseDone("examples in the browser");
   check(await page.$$eval("#wells tbody tr", (rows) => rows.length) === 200, "200 wells: no row made by a name");
   const failedRows = await page.$$eval('#wells tbody tr[data-status="failed"]', (rows) => rows.map((r) => r.textContent));
   check(failedRows.length === 1 && failedRows[0].includes("well-0010.toml"), `200 wells: the broken well fails with its error (${failedRows})`);
-  for (const [name, url] of links) await checkWellPage(page, name, url, "200 wells");
   await page.close();
+  // Four tabs at a time, each following its share of the links.
+  const tabs = await Promise.all([0, 1, 2, 3].map(() => watchedPage()));
+  await Promise.all(tabs.map(async (tab, t) => {
+    for (let k = t; k < links.length; k += tabs.length) await checkWellPage(tab, links[k][0], links[k][1], "200 wells");
+    await tab.close();
+  }));
 }
 
 phaseDone("200 wells in the browser");
