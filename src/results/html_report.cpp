@@ -96,7 +96,8 @@ std::string badgeStyle() {
 std::string page(const std::string& title, const std::string& bodyClass, const std::string& body,
                  const std::string& script) {
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                     "<noscript><style>#wells tbody tr[hidden] { display: table-row; }</style></noscript>\n<title>" +
                      markupText(title) + "</title>\n<style>" + kStyle + badgeStyle() + "</style>\n</head>\n<body class=\"" +
                      bodyClass + "\">\n" + body;
   if (!script.empty()) html += "<script>" + script + "</script>\n";
@@ -155,6 +156,9 @@ std::string warningList(const std::vector<std::string>& warnings) {
   return list + "</ul>";
 }
 
+/// The rows a long index shows at first.
+constexpr std::size_t kFirstRows = 250;
+
 /// The index's script: sorting by a column's header, filtering by the two
 /// choices, the count of the rows shown. Rows without a value in the column
 /// go last either way; equal values keep their order. A long list shows its
@@ -163,7 +167,7 @@ std::string warningList(const std::vector<std::string>& warnings) {
 const char* const kIndexScript = R"(
 (function () {
   "use strict";
-  var firstRows = 250;
+  var firstRows = +document.getElementById("wells").dataset.firstRows;
   var table = document.getElementById("wells");
   var body = table.tBodies[0];
   var rows = Array.prototype.slice.call(body.rows);
@@ -311,17 +315,22 @@ std::string fleetIndexHtml(const std::vector<FleetRow>& rows) {
                                  {"Fillage (%)", true},    {"Intake (psi)", true}, {"Production (bbl/day)", true}};
   if (loading) columns.push_back({"Worst loading (%)", true});
   columns.push_back({"Warnings", false});
-  body += "<table id=\"wells\">\n<caption>One row a well; a column's title sorts by it.</caption>\n<thead>\n<tr>";
+  body += "<table id=\"wells\" data-first-rows=\"" + std::to_string(kFirstRows) + "\">\n<caption>One row a well; a column's title sorts by it.</caption>\n<thead>\n<tr>";
   for (const Column& column : columns) {
     body += std::string("<th scope=\"col\"") + (column.number ? " class=\"number\" data-type=\"number\"" : "") +
             "><button type=\"button\">" + column.title + "</button></th>";
   }
   body += "<th scope=\"col\">Pump card</th></tr>\n</thead>\n<tbody>\n";
 
+  // The rows past the first are hidden from the start, so that the browser
+  // never lays them out; a browser without scripts shows them all.
+  std::size_t rowNumber = 0;
   for (const FleetRow* row : ordered) {
+    const bool later = rowNumber++ >= kFirstRows;
     const std::string link = detail::linkSegment(row->folder) + "/" + kWellPageName;
     const std::string key = row->analysed ? std::string(conditionKey(row->condition)) : "";
-    body += "<tr data-status=\"" + std::string(row->analysed ? "ok" : "failed") + "\" data-condition=\"" + key + "\">";
+    body += "<tr data-status=\"" + std::string(row->analysed ? "ok" : "failed") + "\" data-condition=\"" + key + "\"" +
+            (later ? " hidden" : "") + ">";
     body += "<th scope=\"row\" data-value=\"" + markupText(row->name) + "\"><a href=\"" + link + "\">" +
             markupText(row->name) + "</a></th>";
     body += "<td data-value=\"" + std::string(row->analysed ? "ok" : "failed") + "\">" + statusBadge(row->analysed) +
