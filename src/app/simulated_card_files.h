@@ -46,8 +46,8 @@ std::string pumpConditionText(const SimulatedCondition& condition);
 /// card, so it needs both), no fluid_gravity, a tag_down not within the stroke, a
 /// pumping unit whose linkage cannot turn through the whole stroke, and a
 /// pump intake pressure not below the discharge pressure.
-InputReading<SimulatedWell> simulatedWellOf(const Well& wellFile, const std::filesystem::path& file,
-                                            const SimulatedCondition& condition);
+InputReading<Well> simulatedWellOf(const Well& wellFile, const std::filesystem::path& file,
+                                   const SimulatedCondition& condition);
 
 /// The valve tests and counterbalance a sound pump shows on this well, in
 /// pounds: the standing valve holds the fluid, so the rods hang in it
@@ -77,8 +77,8 @@ struct SimulatedCardFiles {
 /// What the forward model was asked, for the files that record it.
 struct SimulationRun {
   std::filesystem::path sourceWellFile;  ///< its file name goes into the written well file's heading
-  Well source;                       ///< as read
-  SimulatedWell well;                    ///< as simulated
+  Well well;                             ///< as read and simulated
+  SimulatedCondition condition;
   SimulationOptions options;
   std::string cardFileName;              ///< the card's file name, which the written well file names
 };
