@@ -123,8 +123,9 @@ std::string pumpConditionText(const SimulatedCondition& condition) {
   return text;
 }
 
-ConditionReading readPumpCondition(std::string_view text) {
-  ConditionReading reading;
+InputReading<SimulatedCondition> readPumpCondition(std::string_view text) {
+  InputReading<SimulatedCondition> reading;
+  reading.error.key = "--condition";
   const std::size_t colon = text.find(':');
   const std::string_view name = text.substr(0, colon);
   const ConditionForm* form = nullptr;
@@ -132,37 +133,37 @@ ConditionReading readPumpCondition(std::string_view text) {
     if (name == candidate.name) form = &candidate;
   }
   if (text.empty()) {
-    reading.error = std::string("no pump condition (expected ") + kConditionList + ")";
+    reading.error.message = std::string("no pump condition (expected ") + kConditionList + ")";
     return reading;
   }
   if (!form) {
-    reading.error = "unknown pump condition \"" + std::string(name) + "\" (expected " + kConditionList + ")";
+    reading.error.message = "unknown pump condition \"" + std::string(name) + "\" (expected " + kConditionList + ")";
     return reading;
   }
   const std::string usage = form->valueName ? std::string(form->name) + ":" + form->valueName : form->name;
   if (!form->valueName) {
     if (colon != std::string_view::npos) {
-      reading.error = std::string(form->name) + " takes no value, found \"" + std::string(text) + "\"";
+      reading.error.message = std::string(form->name) + " takes no value, found \"" + std::string(text) + "\"";
       return reading;
     }
-    reading.condition = SimulatedCondition{form->kind, 0};
+    reading.record = SimulatedCondition{form->kind, 0};
     return reading;
   }
   if (colon == std::string_view::npos || colon + 1 == text.size()) {
-    reading.error = std::string(form->name) + " needs its value: " + usage;
+    reading.error.message = std::string(form->name) + " needs its value: " + usage;
     return reading;
   }
   const std::string_view valueText = text.substr(colon + 1);
   const std::optional<double> value = decimalField(valueText);
   if (!value) {
-    reading.error = "\"" + std::string(valueText) + "\" is not a finite decimal number (" + usage + ")";
+    reading.error.message = "\"" + std::string(valueText) + "\" is not a finite decimal number (" + usage + ")";
     return reading;
   }
   if (const std::optional<std::string> error = valueRangeError(form->kind, *value)) {
-    reading.error = std::string(form->name) + ": " + *error + ", found " + figureText(*value);
+    reading.error.message = std::string(form->name) + ": " + *error + ", found " + figureText(*value);
     return reading;
   }
-  reading.condition = SimulatedCondition{form->kind, *value};
+  reading.record = SimulatedCondition{form->kind, *value};
   return reading;
 }
 

@@ -17,18 +17,13 @@
 
 namespace pumpcard {
 
-/// A pump condition read from its text, or why the text is none.
-struct ConditionReading {
-  std::optional<SimulatedCondition> condition;
-  std::string error;  ///< one line; empty when read
-};
-
 /// Reads a condition as the command line writes it: `full`, `unanchored`,
 /// `fluid_pound:FILLAGE` (0 < FILLAGE ≤ 1), `gas:FRACTION`, `tv_leak:RATE`,
 /// `sv_leak:RATE` (each 0 ≤ value < 1) or `tag_down:IN` (> 0; that it lies
 /// within the stroke is the well's to say). A value is a finite decimal
-/// number filling the text after the colon ("fluid_pound:0.6").
-ConditionReading readPumpCondition(std::string_view text);
+/// number filling the text after the colon ("fluid_pound:0.6"). A text that
+/// is none is refused at the key "--condition", with no file.
+InputReading<SimulatedCondition> readPumpCondition(std::string_view text);
 
 /// The condition's name on the command line: "fluid_pound".
 const char* pumpConditionName(PumpConditionKind kind);

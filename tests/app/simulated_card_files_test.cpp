@@ -60,9 +60,9 @@ const std::string kTaperedWell =
     kPumpingUnit;
 
 SimulatedCondition conditionOf(const std::string& text) {
-  const ConditionReading reading = readPumpCondition(text);
-  EXPECT_TRUE(reading.condition) << text << ": " << reading.error;
-  return reading.condition.value_or(SimulatedCondition{});
+  const InputReading<SimulatedCondition> reading = readPumpCondition(text);
+  EXPECT_TRUE(reading.ok()) << text << ": " << inputErrorText(reading.error);
+  return reading.record.value_or(SimulatedCondition{});
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -108,20 +108,21 @@ TEST(PumpConditionText, EveryConditionIsReadAndBadTextIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const ConditionReading reading = readPumpCondition(c.text);
+    const InputReading<SimulatedCondition> reading = readPumpCondition(c.text);
     if (!c.error) {
-      ASSERT_TRUE(reading.condition) << reading.error;
-      EXPECT_EQ(reading.condition->kind, c.kind);
-      EXPECT_EQ(reading.condition->value, c.value);
-      EXPECT_EQ(reading.error, "");
+      ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+      EXPECT_EQ(reading.record->kind, c.kind);
+      EXPECT_EQ(reading.record->value, c.value);
+      EXPECT_EQ(reading.error.message, "");
       // The text written back reads as the same condition.
-      const ConditionReading again = readPumpCondition(pumpConditionText(*reading.condition));
-      ASSERT_TRUE(again.condition);
-      EXPECT_EQ(again.condition->kind, c.kind);
-      EXPECT_EQ(again.condition->value, c.value);
+      const InputReading<SimulatedCondition> again = readPumpCondition(pumpConditionText(*reading.record));
+      ASSERT_TRUE(again.ok());
+      EXPECT_EQ(again.record->kind, c.kind);
+      EXPECT_EQ(again.record->value, c.value);
     } else {
-      EXPECT_FALSE(reading.condition);
-      EXPECT_NE(reading.error.find(c.error), std::string::npos) << reading.error;
+      EXPECT_FALSE(reading.ok());
+      EXPECT_EQ(reading.error.key, "--condition");
+      EXPECT_NE(reading.error.message.find(c.error), std::string::npos) << reading.error.message;
     }
   }
   EXPECT_EQ(pumpConditionText({PumpConditionKind::FluidPound, 0.6}), "fluid_pound:0.6");
