@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -137,13 +138,18 @@ std::string miniCard(const AnalysisState& s, const std::string& name) {
   if (!(right > left) || !(high > low)) return "";
   // Some sixty points of the outline are enough at this size.
   const int every = std::max(1, s.GridCount / 60);
+  // One decimal, in the C locale's form whatever the program's locale.
+  auto coordinate = [](double value) {
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+    return std::string(text, written.ptr);
+  };
   std::string points;
-  char point[48];
   for (int k = 1; k <= s.GridCount; k += every) {
     const std::size_t n = static_cast<std::size_t>(k);
-    std::snprintf(point, sizeof point, "%s%.1f,%.1f", points.empty() ? "" : " ",
-                  3 + (s.PumpPosition[n] - left) / (right - left) * 114, 57 - (s.PumpLoad[n] - low) / (high - low) * 54);
-    points += point;
+    if (!points.empty()) points += ' ';
+    points += coordinate(3 + (s.PumpPosition[n] - left) / (right - left) * 114) + "," +
+              coordinate(57 - (s.PumpLoad[n] - low) / (high - low) * 54);
   }
   return "<svg class=\"minicard\" viewBox=\"0 0 120 60\" role=\"img\" aria-label=\"pump card of " + markupText(name) +
          "\"><polygon points=\"" + points + "\" fill=\"#f6e3e1\" stroke=\"#c0392b\" stroke-width=\"1.2\"/></svg>";
