@@ -202,17 +202,13 @@ InputReading<SimulatedWell> simulatedWellOf(const WellFile& source, const std::f
     well.tubingOdIn = *source.tubingOdIn;
     well.tubingIdIn = *source.tubingIdIn;
   }
-  if (const std::optional<PumpingUnit>& unit = source.pumpingUnit) {
-    well.crank = CrankGeometry{unit->beamFrontIn,     unit->beamBackIn, unit->crankOffsetIn,
-                               unit->crankToSaddleIn, unit->pitmanIn,   unit->crankRadiusIn,
-                               unit->rotation == CrankRotation::Clockwise};
-  }
+  well.pumpingUnit = source.pumpingUnit;
   well.condition = condition;
-  if (well.crank) {
+  if (well.pumpingUnit) {
     // The speed and stroke are above 0 (the reader saw to it), so a motion
     // the unit cannot make is its linkage's fault.
     try {
-      makePolishedRodMotion(well.strokeLengthIn, well.strokesPerMinute, well.crank);
+      makePolishedRodMotion(well.strokeLengthIn, well.strokesPerMinute, well.pumpingUnit);
     } catch (const Fault& fault) {
       return refused(file, "pumping_unit", "a linkage that cannot turn: " + fault.detail);
     }
@@ -320,7 +316,7 @@ std::string simulatedTruthJson(const SimulationRun& run, const SimulatedCard& ca
   };
   truth["strokes_per_minute"] = well.strokesPerMinute;
   truth["stroke_length_in"] = well.strokeLengthIn;
-  truth["motion"] = well.crank ? "crank" : "harmonic";
+  truth["motion"] = well.pumpingUnit ? "crank" : "harmonic";
   truth["pump_card"] = {
       {"time_s", numberArray(card.time)},
       {"plunger_position_in", numberArray(card.pumpPosition)},

@@ -13,6 +13,7 @@
 #include "forward/rod_wave.h"
 #include "well/fluid_and_pump_data.h"
 #include "well/rod_string.h"
+#include "well/static_rod_load.h"
 
 namespace pumpcard {
 namespace {
@@ -123,6 +124,7 @@ struct StrokeRecord {
   std::vector<double> pumpDisplacement;  ///< U at the pump
   std::vector<double> pumpLoad;
   std::vector<double> plungerHeight;
+  std::vector<std::vector<double>> taperTopForce;  ///< per section, the wave's force at its top
   double dampingLoss = 0;
 };
 
@@ -155,7 +157,7 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
   if (!(pressures.intakePsi >= 0 && pressures.intakePsi < pressures.dischargePsi)) {
     refuse("an intake pressure of 0 or more and below the discharge pressure");
   }
-  const PolishedRodMotion motion = makePolishedRodMotion(well.strokeLengthIn, well.strokesPerMinute, well.crank);
+  const PolishedRodMotion motion = makePolishedRodMotion(well.strokeLengthIn, well.strokesPerMinute, well.pumpingUnit);
   const double stroke = well.strokeLengthIn;
   const double period = motion.period;
 
@@ -220,7 +222,8 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
   PumpChamber chamber = startingChamber(barrel, stroke / 2);
   const std::size_t count = static_cast<std::size_t>(steps);
   StrokeRecord record{std::vector<double>(count), std::vector<double>(count), std::vector<double>(count),
-                      std::vector<double>(count), std::vector<double>(count), 0};
+                      std::vector<double>(count), std::vector<double>(count),
+                      std::vector<std::vector<double>>(grid.sectionTopNode.size(), std::vector<double>(count)), 0};
   std::vector<double> lastLoads;
   SimulatedCard card;
   bool stopInstalled = kind != PumpConditionKind::TagDown;
@@ -238,6 +241,9 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
       record.pumpDisplacement[i] = chamber.plungerDisplacement;
       record.pumpLoad[i] = chamber.force;
       record.plungerHeight[i] = plungerHeight(chamber);
+      for (std::size_t j = 0; j < grid.sectionTopNode.size(); ++j) {
+        record.taperTopForce[j][i] = elementForce(grid, march, grid.sectionTopNode[j]);
+      }
       record.dampingLoss += dampingPower(grid, march) * dt;
       stepPump(barrel, chamber, reach, dt);
       if (!std::isfinite(chamber.plungerDisplacement) || !std::isfinite(record.surfaceLoad[i])) {
@@ -298,6 +304,8 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
   card.nodes = grid.nodeCount();
 
   const int points = options.points;
+  const std::vector<double> staticLoads = staticLoadsAtSectionTops(rods);
+  card.taperTopLoad.assign(staticLoads.size(), {});
   for (int k = 0; k < points; ++k) {
     const double at = static_cast<double>(k) * steps / points;
     const double t = at * dt;
@@ -306,6 +314,9 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
     card.surfaceLoad.push_back(interpolate(record.surfaceLoad, at));
     card.pumpPosition.push_back(rods.StaticRodStretch - interpolate(record.pumpDisplacement, at));
     card.pumpLoad.push_back(interpolate(record.pumpLoad, at));
+    for (std::size_t j = 0; j < staticLoads.size(); ++j) {
+      card.taperTopLoad[j].push_back(staticLoads[j] + interpolate(record.taperTopForce[j], at));
+    }
   }
   if (options.noise) addCardNoise(card, *options.noise);
   return card;

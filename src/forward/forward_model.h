@@ -46,7 +46,7 @@ struct SimulatedWell {
   bool tubingAnchored = true;
   double tubingOdIn = 2.875;
   double tubingIdIn = 2.441;
-  std::optional<CrankGeometry> crank;  ///< none: harmonic motion
+  std::optional<PumpingUnit> pumpingUnit;  ///< none: harmonic motion
   SimulatedCondition condition;
 };
 
@@ -77,6 +77,9 @@ struct SimulatedCard {
   std::vector<double> surfaceLoad;      ///< lb, polished rod
   std::vector<double> pumpPosition;     ///< in, StaticRodStretch - U at the pump, as the analysis reports it
   std::vector<double> pumpLoad;         ///< lb, the pump's pull on the rod (fluid load less the foot's push)
+  /// Per section from the top, the rod's tension at the section's top, lb:
+  /// its static load (the rods below in the fluid) and the wave's force.
+  std::vector<std::vector<double>> taperTopLoad;
 
   double buoyantRodWeightLb = 0;
   double staticRodStretchIn = 0;

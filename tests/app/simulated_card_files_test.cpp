@@ -153,14 +153,14 @@ TEST(SimulatedWellOf, EveryKeyOfTheWellFileReachesTheModel) {
   EXPECT_FALSE(well.tubingAnchored);
   EXPECT_EQ(well.tubingOdIn, 2.375);
   EXPECT_EQ(well.tubingIdIn, 1.995);
-  ASSERT_TRUE(well.crank);
-  EXPECT_EQ(well.crank->A, 111);
-  EXPECT_EQ(well.crank->C, 96.05);
-  EXPECT_EQ(well.crank->I, 96);
-  EXPECT_EQ(well.crank->K, 151.34);
-  EXPECT_EQ(well.crank->P, 114);
-  EXPECT_EQ(well.crank->R, 37);
-  EXPECT_FALSE(well.crank->clockwise);
+  ASSERT_TRUE(well.pumpingUnit);
+  EXPECT_EQ(well.pumpingUnit->beamFrontIn, 111);
+  EXPECT_EQ(well.pumpingUnit->beamBackIn, 96.05);
+  EXPECT_EQ(well.pumpingUnit->crankOffsetIn, 96);
+  EXPECT_EQ(well.pumpingUnit->crankToSaddleIn, 151.34);
+  EXPECT_EQ(well.pumpingUnit->pitmanIn, 114);
+  EXPECT_EQ(well.pumpingUnit->crankRadiusIn, 37);
+  EXPECT_EQ(well.pumpingUnit->rotation, CrankRotation::Counterclockwise);
   EXPECT_EQ(well.condition.kind, PumpConditionKind::Gas);
   EXPECT_EQ(well.condition.value, 0.2);
 }

@@ -239,14 +239,14 @@ TEST(ForwardModel, TheCardIsOneStrokeFromTheBottomAtThePointsAsked) {
 // A crank-balanced unit's motion makes the stroke lopsided in time.
 TEST(ForwardModel, AConventionalUnitTopsOutAtItsOwnTime) {
   SimulatedWell well = taperedWell();
-  well.crank = CrankGeometry{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, true};
+  well.pumpingUnit = PumpingUnit{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, CrankRotation::Clockwise};
   SimulationOptions options;
   options.points = 1000;
   const SimulatedCard card = simulateWell(well, options);
   const std::size_t top =
       static_cast<std::size_t>(std::max_element(card.surfacePosition.begin(), card.surfacePosition.end()) -
                                card.surfacePosition.begin());
-  const double up = upstrokeDuration(makePolishedRodMotion(100, 10, well.crank));
+  const double up = upstrokeDuration(makePolishedRodMotion(100, 10, well.pumpingUnit));
   EXPECT_NEAR(card.time[top], up, 0.01);
   EXPECT_GT(std::fabs(up - 3.0), 0.03);
   EXPECT_TRUE(card.repeated);
