@@ -22,6 +22,7 @@
 #include "base/screen.h"
 #include "card/calibration.h"
 #include "card/conditioning.h"
+#include "digital/card_loading.h"
 #include "output/output_phase.h"
 #include "well/fluid_and_pump_data.h"
 #include "well/rod_string.h"
@@ -193,8 +194,7 @@ void layGridOnCardSamples(Devices& devices, AnalysisState& state, const Stroke& 
 /// The march with RES raised tenfold whenever it cannot be met, as an
 /// operator would answer the dialogue, at most kMostResRetries times.
 /// Returns the number of raises, or -1 when RES could not be met at all.
-int marchWithRaisedRes(AnalysisState& state) {
-  const SurfaceRow surface = saveSurfaceRow(state);
+int marchWithRaisedRes(AnalysisState& state, const SurfaceRow& surface) {
   for (int retries = 0;; ++retries) {
     if (runMarch(state, surface) == MarchOutcome::Finished) return retries;
     if (retries == kMostResRetries) return -1;
@@ -318,7 +318,8 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
     } else {
       prepareTimeGrid(devices, state);
     }
-    analysis.resRetries = marchWithRaisedRes(state);
+    const SurfaceRow surface = saveSurfaceRow(state);
+    analysis.resRetries = marchWithRaisedRes(state, surface);
     if (analysis.resRetries < 0) {
       outcome.failure = "the solver could not meet its convergence criterion, RES raised to " +
                         figureText(state.Res) + " in";
@@ -327,6 +328,7 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
     reportDownholeFigures(devices.printer, state);
     analyseTorque(devices, state);
     runOutputPhase(devices, state);
+    analysis.loading = cardLoading(state, surface, well, analysis.motion == MotionSource::Card);
   } catch (const Fault& fault) {
     // The fault message as the screen shows it, without the number item's blank.
     outcome.failure = faultMessage(fault);

@@ -34,6 +34,7 @@
 
 #include "intake/input_error.h"
 #include "well/pumping_unit.h"
+#include "well/rod_strength.h"
 #include "well/rod_string.h"
 
 namespace pumpcard {
@@ -62,6 +63,10 @@ struct WellFile {
   std::optional<double> tubingOdIn;              ///< given together with tubingIdIn, outside > inside
   std::optional<double> tubingIdIn;
   std::optional<PumpingUnit> pumpingUnit;        ///< absent: harmonic polished-rod motion
+
+  // The equipment loading's keys.
+  std::vector<RodStrength> rodStrengths;         ///< one a section of `rods`
+  UnitRatings unitRatings;                       ///< of [pumping_unit]; empty without one
 };
 
 /// Whether the well file must name a card that exists: `pumpcard analyse`
@@ -73,7 +78,10 @@ enum class CardKey { Required, Optional };
 /// TOML; an unknown key; a missing key; a value of the wrong type, not
 /// finite, or out of its range (a length or diameter not above 0, a
 /// valve test or counterbalance outside -32768..32767 lb); an unknown
-/// material; no rod section; no fluid gravity when the standing valve test is
+/// material or grade; a grade or tensile strength on fiberglass or an
+/// allowable stress on steel; both a grade and a tensile strength; once any
+/// section gives its strength, a section without (steel: grade or
+/// tensile_strength_psi, fiberglass: allowable_stress_psi); no rod section; no fluid gravity when the standing valve test is
 /// 0; both the pump intake pressure and the fluid level; one tubing diameter
 /// without the other or an inside diameter not below the outside one; and,
 /// with CardKey::Required, no card key or no file at the card's path.

@@ -33,11 +33,11 @@ struct PumpingUnit {
 
 /// What the well file says of the unit's balance and ratings, for its loading.
 struct UnitRatings {
-  double structuralUnbalanceLb = 0;                ///< SU: at the polished rod, pitmen off, beam level; + horsehead heavy
+  std::optional<double> structuralUnbalanceLb;     ///< SU: at the polished rod, pitmen off, beam level; + horsehead heavy
   std::optional<double> counterbalanceMomentInLb;  ///< M: the cranks' and counterweights' moment about the crankshaft
-  double counterbalancePhaseDeg = 0;               ///< tau: the counterweights' lead on the crank pin
-  std::optional<double> gearboxRatingInLb;
-  std::optional<double> structureRatingLb;
+  double counterbalancePhaseDeg = 0;               ///< tau: the counterweights' lead on the crank pin, degrees
+  std::optional<double> gearboxRatingInLb;         ///< the reducer's rated torque
+  std::optional<double> structureRatingLb;         ///< the structure's rated polished-rod load
 };
 
 /// Why the linkage cannot turn a whole revolution, in words; "" when it can:

@@ -1,0 +1,46 @@
+#include "digital/card_loading.h"
+
+#include <cstddef>
+
+#include "analysis/taper_loads.h"
+#include "well/static_rod_load.h"
+
+namespace pumpcard {
+
+EquipmentLoading cardLoading(const AnalysisState& state, const SurfaceRow& surface, const WellFile& well, bool timed) {
+  LoadingInput input;
+  const std::vector<double> staticLoads = staticLoadsAtSectionTops(state);
+  const std::vector<std::vector<float>> dynamic = taperTopDynamicLoads(state, surface);
+  for (int j = 1; j <= state.SectionCount; ++j) {
+    const std::size_t n = static_cast<std::size_t>(j);
+    TaperLoadSeries taper;
+    const double d = state.RodDiameter[n];
+    taper.areaSqIn = d * d * static_cast<double>(state.Pi) / 4;
+    taper.material = state.RodType[n] == 2 ? RodMaterial::Fiberglass : RodMaterial::Steel;
+    if (n <= well.rodStrengths.size()) taper.strength = well.rodStrengths[n - 1];
+    if (j == 1) {
+      // The polished rod's load is the card's, over the points the surface
+      // figures take its peak from.
+      for (int i = 2; i < kCardPoints; ++i) taper.loadLb.push_back(state.SurfaceLoad[static_cast<std::size_t>(i)]);
+    } else {
+      for (const float load : dynamic[n - 2]) taper.loadLb.push_back(staticLoads[n - 1] + load);
+    }
+    input.tapers.push_back(std::move(taper));
+  }
+  const double stroke = state.StrokeLength;
+  for (int i = 1; i <= kCardPoints; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    input.surfaceLoadLb.push_back(state.SurfaceLoad[n]);
+    input.positionFraction.push_back((state.SurfacePosition[n] + double{state.HalfStroke}) / stroke);
+    input.upstroke.push_back(i <= kCardPoints / 2);
+    if (timed) input.timeS.push_back(state.SurfaceTime[n]);
+  }
+  input.periodS = 60.0 / state.StrokesPerMinute;
+  input.strokeLengthIn = stroke;
+  input.unit = well.pumpingUnit;
+  input.ratings = well.unitRatings;
+  input.counterbalanceLb = well.counterbalanceLb;
+  return equipmentLoading(input);
+}
+
+}  // namespace pumpcard
