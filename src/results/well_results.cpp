@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "intake/input_error.h"
+#include "loading/equipment_loading.h"
+#include "loading/rod_loading.h"
 #include "results/svg_chart.h"
 #include "base/decimal_text.h"
 

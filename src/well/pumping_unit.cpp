@@ -75,10 +75,11 @@ std::string linkageFault(const PumpingUnit& unit) {
                P = unit.pitmanIn, R = unit.crankRadiusIn;
   if (!(A > 0 && C > 0 && K > 0 && P > 0 && R > 0 && I >= 0)) return "A, C, K, P and R above 0, I at least 0";
   if (!(I < K)) return "the horizontal distance I shorter than the straight distance K";
-  if (!(R < K && R < P)) return "the crank radius R shorter than K and than the pitman P";
+  if (!(R < K)) return "the crank radius R shorter than K";
   // The saddle bearing sees the crank pin between K - R and K + R away; the
   // beam's back C and the pitman P must span every distance between.
   if (!(std::fabs(C - P) < K - R && K + R < C + P)) return "the pitman cannot reach the beam at every crank angle";
+  if (!(R < P)) return "the crank radius R shorter than the pitman P";
   return "";
 }
 

@@ -41,9 +41,9 @@ struct UnitRatings {
 };
 
 /// Why the linkage cannot turn a whole revolution, in words; "" when it can:
-/// every dimension above 0 (I at least 0), I shorter than K, R shorter than K,
-/// and the pitman and beam reaching the crank pin at its nearest (K - R) and
-/// farthest (K + R) from the saddle bearing.
+/// every dimension above 0 (I at least 0), I and R shorter than K, the pitman
+/// and beam reaching the crank pin at its nearest (K - R) and farthest
+/// (K + R) from the saddle bearing, and R shorter than P.
 std::string linkageFault(const PumpingUnit& unit);
 
 /// The beam angle at a crank angle, radians, horsehead up positive. The
