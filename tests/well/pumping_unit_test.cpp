@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace pumpcard {
@@ -69,7 +70,9 @@ TEST(PumpingUnit, TheTorqueFactorIsThePositionsDerivativeByTheCrankAngle) {
       worst = std::max(worst, std::fabs(torqueFactor(unit, crank) - numeric) / stroke);
     }
     EXPECT_LT(worst, 1e-6) << "of the stroke per radian";
-    ::testing::Test::RecordProperty("largest torque factor error, stroke per radian", std::to_string(worst));
+    char worstText[32];
+    std::snprintf(worstText, sizeof worstText, "%.3g", worst);
+    ::testing::Test::RecordProperty("largest torque factor error, stroke per radian", worstText);
   });
 }
 
