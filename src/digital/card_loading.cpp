@@ -7,7 +7,7 @@
 
 namespace pumpcard {
 
-EquipmentLoading cardLoading(const AnalysisState& state, const SurfaceRow& surface, const WellFile& well, bool timed) {
+EquipmentLoading cardLoading(const AnalysisState& state, const SurfaceRow& surface, const Well& well, bool timed) {
   LoadingInput input;
   const std::vector<double> staticLoads = staticLoadsAtSectionTops(state);
   const std::vector<std::vector<float>> dynamic = taperTopDynamicLoads(state, surface);

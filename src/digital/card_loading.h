@@ -8,7 +8,7 @@
 
 #include "analysis/characteristics_solver.h"
 #include "base/analysis_state.h"
-#include "intake/well_file.h"
+#include "well/well.h"
 #include "loading/equipment_loading.h"
 
 namespace pumpcard {
@@ -16,6 +16,6 @@ namespace pumpcard {
 /// The loading of the card the state holds, its march finished from
 /// `surface`. `timed`: the card's own times are the card points' times
 /// (SurfaceTime), else the crank angles come from the positions.
-EquipmentLoading cardLoading(const AnalysisState& state, const SurfaceRow& surface, const WellFile& well, bool timed);
+EquipmentLoading cardLoading(const AnalysisState& state, const SurfaceRow& surface, const Well& well, bool timed);
 
 }  // namespace pumpcard

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "well/rod_strength.h"
-#include "well/rod_string.h"
+#include "well/well.h"
 
 namespace pumpcard {
 
