@@ -569,7 +569,11 @@ std::string goodmanPlotSvg(const CardAnalysis& analysis) {
   chart.xTitle = "minimum stress (psi)";
   chart.yTitle = "maximum stress (psi)";
   double widest = 0;
-  for (const TaperLoading& t : l.tapers) widest = std::max(widest, std::fabs(t.minStressPsi) * 1.5 + 1000);
+  double lowest = 0;
+  for (const TaperLoading& t : l.tapers) {
+    widest = std::max(widest, std::fabs(t.minStressPsi) * 1.5 + 1000);
+    lowest = std::min(lowest, t.minStressPsi);
+  }
   const char* colours[] = {"#1f5fa8", "#c0392b", "#27ae60", "#8e44ad", "#d35400", "#16a085"};
   ChartSeries equal{"", {0, widest}, {0, widest}, "#7f8c8d", false, 1.0, true};
   chart.series.push_back(equal);
@@ -580,9 +584,9 @@ std::string goodmanPlotSvg(const CardAnalysis& analysis) {
     if (t.loadingPct) label += ": " + figureText(*t.loadingPct, 3) + " %";
     chart.markers.push_back({t.minStressPsi, t.maxStressPsi, label, colour});
     if (!t.allowableStressPsi) continue;
-    ChartSeries allowable{"allowable, " + taperName(analysis, j), {}, {}, colour, false, 1.5};
+    ChartSeries allowable{"taper " + std::to_string(j + 1) + " allowable", {}, {}, colour, false, 1.5};
     const RodStrength strength = j < analysis.well.rodStrengths.size() ? analysis.well.rodStrengths[j] : RodStrength{};
-    for (const double smin : {0.0, widest}) {
+    for (const double smin : {lowest, widest}) {
       allowable.x.push_back(smin);
       allowable.y.push_back(t.tensileStrengthPsi
                                 ? goodmanAllowableStressPsi(*t.tensileStrengthPsi, smin, strength.serviceFactor)
