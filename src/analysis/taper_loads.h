@@ -12,12 +12,17 @@
 
 namespace pumpcard {
 
-/// For each section j = 2..SectionCount (index j - 2), the load at its top
-/// at the grid's steps 1..GridCount: stiffness times strain, lb above the
-/// static load there (as PumpLoad is at the pump), tension positive.
-/// `marched` is a state whose march finished from `surface`; each row
-/// stands, as the march's rows do, at its step's time plus a wave's travel
-/// from the surface.
-std::vector<std::vector<float>> taperTopDynamicLoads(const AnalysisState& marched, const SurfaceRow& surface);
+/// The load at one taper's top at the grid's steps 1..GridCount, and when.
+struct TaperTopLoads {
+  std::vector<float> loadLb;  ///< stiffness times strain, lb above the static load there (as PumpLoad), tension +
+  /// The row stands at each step's GridTime plus this: half a time step for
+  /// every whole step of the march above (its closing partial steps meet
+  /// their characteristics at the step itself).
+  double delayS = 0;
+};
+
+/// For each section j = 2..SectionCount (index j - 2), the load at its top.
+/// `marched` is a state whose march finished from `surface`.
+std::vector<TaperTopLoads> taperTopDynamicLoads(const AnalysisState& marched, const SurfaceRow& surface);
 
 }  // namespace pumpcard

@@ -1,5 +1,6 @@
 #include "digital/card_loading.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "analysis/taper_loads.h"
@@ -10,7 +11,8 @@ namespace pumpcard {
 EquipmentLoading cardLoading(const AnalysisState& state, const SurfaceRow& surface, const Well& well, bool timed) {
   LoadingInput input;
   const std::vector<double> staticLoads = staticLoadsAtSectionTops(state);
-  const std::vector<std::vector<float>> dynamic = taperTopDynamicLoads(state, surface);
+  const std::vector<TaperTopLoads> dynamic = taperTopDynamicLoads(state, surface);
+  const double period = 60.0 / state.StrokesPerMinute;
   for (int j = 1; j <= state.SectionCount; ++j) {
     const std::size_t n = static_cast<std::size_t>(j);
     TaperLoadSeries taper;
@@ -21,9 +23,16 @@ EquipmentLoading cardLoading(const AnalysisState& state, const SurfaceRow& surfa
     if (j == 1) {
       // The polished rod's load is the card's, over the points the surface
       // figures take its peak from.
-      for (int i = 2; i < kCardPoints; ++i) taper.loadLb.push_back(state.SurfaceLoad[static_cast<std::size_t>(i)]);
+      for (int i = 2; i < kCardPoints; ++i) {
+        taper.loadLb.push_back(state.SurfaceLoad[static_cast<std::size_t>(i)]);
+        taper.timeS.push_back(state.SurfaceTime[static_cast<std::size_t>(i)]);
+      }
     } else {
-      for (const float load : dynamic[n - 2]) taper.loadLb.push_back(staticLoads[n - 1] + load);
+      const TaperTopLoads& top = dynamic[n - 2];
+      for (std::size_t k = 0; k < top.loadLb.size(); ++k) {
+        taper.loadLb.push_back(staticLoads[n - 1] + top.loadLb[k]);
+        taper.timeS.push_back(std::fmod(state.GridTime[k + 1] + top.delayS, period));
+      }
     }
     input.tapers.push_back(std::move(taper));
   }
@@ -35,7 +44,7 @@ EquipmentLoading cardLoading(const AnalysisState& state, const SurfaceRow& surfa
     input.upstroke.push_back(i <= kCardPoints / 2);
     if (timed) input.timeS.push_back(state.SurfaceTime[n]);
   }
-  input.periodS = 60.0 / state.StrokesPerMinute;
+  input.periodS = period;
   input.strokeLengthIn = stroke;
   input.unit = well.pumpingUnit;
   input.ratings = well.unitRatings;

@@ -16,6 +16,8 @@ double rodLoadingPct(double maxStressPsi, double minStressPsi, double allowableS
 TaperLoading taperLoading(const TaperLoadSeries& taper) {
   assert(!taper.loadLb.empty() && taper.areaSqIn > 0);
   TaperLoading loading;
+  loading.timeS = taper.timeS;
+  loading.loadLb = taper.loadLb;
   const auto [low, high] = std::minmax_element(taper.loadLb.begin(), taper.loadLb.end());
   loading.maxLoadLb = *high;
   loading.minLoadLb = *low;

@@ -23,12 +23,15 @@ double rodLoadingPct(double maxStressPsi, double minStressPsi, double allowableS
 /// One taper's load at its top over the stroke, and what the taper is.
 struct TaperLoadSeries {
   std::vector<double> loadLb;  ///< tension positive, at least one value
+  std::vector<double> timeS;   ///< of each load, s from the bottom of the stroke; empty when not known
   double areaSqIn = 0;         ///< > 0
   RodMaterial material = RodMaterial::Steel;
   RodStrength strength;
 };
 
 struct TaperLoading {
+  std::vector<double> timeS;  ///< the series, as given
+  std::vector<double> loadLb;
   double maxLoadLb = 0;
   double minLoadLb = 0;
   double maxStressPsi = 0;

@@ -163,7 +163,9 @@ Json loadingJson(const CardAnalysis& a) {
                       {"max_stress_psi", t.maxStressPsi},
                       {"min_stress_psi", t.minStressPsi},
                       {"allowable_stress_psi", optionalJson(t.allowableStressPsi)},
-                      {"loading_pct", optionalJson(t.loadingPct)}});
+                      {"loading_pct", optionalJson(t.loadingPct)},
+                      {"time_s", t.timeS},
+                      {"load_lb", t.loadLb}});
   }
   const UnitRatings& ratings = a.well.unitRatings;
   Json json;

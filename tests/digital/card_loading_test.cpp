@@ -101,6 +101,25 @@ TEST(CardLoading, LowerTapersCarryTheForwardModelsRodTension) {
       EXPECT_LT(std::fabs(lowError), 0.02) << loading.tapers[j].minLoadLb << " lb against " << *low;
       ::testing::Test::RecordProperty(std::string(c.name) + ", taper " + std::to_string(j + 1) + " % of range",
                                       std::to_string(100 * std::max(std::fabs(highError), std::fabs(lowError))));
+      // Point by point at the times the analysis gives its rows: the
+      // model's tension at the same time, between its samples in a straight
+      // line, the stroke closing on itself.
+      const TaperLoading& taper = loading.tapers[j];
+      ASSERT_EQ(taper.timeS.size(), taper.loadLb.size());
+      const double period = 60.0 / c.strokesPerMinute;
+      const std::size_t samples = card.time.size();
+      double squares = 0;
+      for (std::size_t k = 0; k < taper.timeS.size(); ++k) {
+        const double at = taper.timeS[k] / period * samples;
+        const std::size_t before = static_cast<std::size_t>(std::floor(at)) % samples;
+        const double share = at - std::floor(at);
+        const double truth = card.taperTopLoad[j][before] * (1 - share) + card.taperTopLoad[j][(before + 1) % samples] * share;
+        squares += (taper.loadLb[k] - truth) * (taper.loadLb[k] - truth);
+      }
+      const double rms = std::sqrt(squares / static_cast<double>(taper.timeS.size())) / range;
+      EXPECT_LT(rms, 0.02);
+      ::testing::Test::RecordProperty(std::string(c.name) + ", taper " + std::to_string(j + 1) + " rms % of range",
+                                      std::to_string(100 * rms));
     }
   }
 }

@@ -28,7 +28,7 @@ LoadingInput harmonicCard() {
     input.upstroke.push_back(up);
     input.surfaceLoadLb.push_back(up ? 9000 : 4000);
   }
-  TaperLoadSeries top{input.surfaceLoadLb, 0.6013, RodMaterial::Steel, {RodGrade::D, {}, 1.0, {}}};
+  TaperLoadSeries top{input.surfaceLoadLb, {}, 0.6013, RodMaterial::Steel, {RodGrade::D, {}, 1.0, {}}};
   input.tapers = {top};
   return input;
 }

@@ -8,7 +8,7 @@ namespace {
 /// A taper whose top swings between `minStress` and `maxStress` psi.
 TaperLoadSeries taperBetween(double minStress, double maxStress, RodMaterial material, RodStrength strength) {
   const double area = 0.6013;  // 7/8 in
-  return {{minStress * area, (minStress + maxStress) / 2 * area, maxStress * area}, area, material, strength};
+  return {{minStress * area, (minStress + maxStress) / 2 * area, maxStress * area}, {}, area, material, strength};
 }
 
 // Against the modified Goodman diagram by hand: Sa = (T/4 + 0.5625 Smin) SF,
