@@ -1,22 +1,21 @@
 #include "analysis/taper_loads.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <utility>
 
 namespace pumpcard {
 
-std::vector<TaperTopLoads> taperTopDynamicLoads(const AnalysisState& marched, const SurfaceRow& surface) {
+std::vector<TaperTopLoads> taperTopDynamicLoads(const AnalysisState& marched,
+                                                const std::vector<std::vector<float>>& jointLoads) {
+  assert(jointLoads.size() + 1 == static_cast<std::size_t>(std::max<int>(1, marched.SectionCount)));
+  AnalysisState constants = marched;  // the section constants store each remainder
   std::vector<TaperTopLoads> loads;
-  for (int j = 2; j <= marched.SectionCount; ++j) {
-    AnalysisState upper = marched;
-    upper.SectionCount = static_cast<int16_t>(j - 1);
-    [[maybe_unused]] const MarchOutcome outcome = runMarch(upper, surface);
-    assert(outcome == MarchOutcome::Finished);  // every point of it the full march met
-    TaperTopLoads top;
-    top.loadLb.assign(upper.PumpLoad.begin() + 1, upper.PumpLoad.begin() + 1 + upper.GridCount);
-    for (int i = 1; i < j; ++i) top.delayS += wholeStepConstants(upper, i).WholeSteps * double{upper.TimeStep} / 2;
-    loads.push_back(std::move(top));
+  double delay = 0;
+  for (std::size_t j = 0; j < jointLoads.size(); ++j) {
+    delay += wholeStepConstants(constants, static_cast<int>(j) + 1).WholeSteps * double{marched.TimeStep} / 2;
+    loads.push_back({jointLoads[j], delay});
   }
   return loads;
 }

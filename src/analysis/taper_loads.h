@@ -1,9 +1,7 @@
 #pragma once
 // The rod string's load at the top of every taper over the stroke, from the
-// march that gives the pump card. The march keeps only the row it is at, so
-// each taper's top is the pump row of the same march run on the string down
-// to that taper: the characteristics above a depth do not depend on the
-// rods below it, and the shorter march repeats the longer one's every point.
+// march that gives the pump card: the joints' loads it records as it passes
+// them, each with the time its row stands at.
 
 #include <vector>
 
@@ -21,8 +19,9 @@ struct TaperTopLoads {
   double delayS = 0;
 };
 
-/// For each section j = 2..SectionCount (index j - 2), the load at its top.
-/// `marched` is a state whose march finished from `surface`.
-std::vector<TaperTopLoads> taperTopDynamicLoads(const AnalysisState& marched, const SurfaceRow& surface);
+/// For each section j = 2..SectionCount (index j - 2), the load at its top:
+/// `jointLoads` as runMarch recorded them on `marched`.
+std::vector<TaperTopLoads> taperTopDynamicLoads(const AnalysisState& marched,
+                                                const std::vector<std::vector<float>>& jointLoads);
 
 }  // namespace pumpcard

@@ -8,10 +8,11 @@
 
 namespace pumpcard {
 
-EquipmentLoading cardLoading(const AnalysisState& state, const SurfaceRow& surface, const Well& well, bool timed) {
+EquipmentLoading cardLoading(const AnalysisState& state, const std::vector<std::vector<float>>& jointLoads,
+                             const Well& well, bool timed) {
   LoadingInput input;
   const std::vector<double> staticLoads = staticLoadsAtSectionTops(state);
-  const std::vector<TaperTopLoads> dynamic = taperTopDynamicLoads(state, surface);
+  const std::vector<TaperTopLoads> dynamic = taperTopDynamicLoads(state, jointLoads);
   const double period = 60.0 / state.StrokesPerMinute;
   for (int j = 1; j <= state.SectionCount; ++j) {
     const std::size_t n = static_cast<std::size_t>(j);

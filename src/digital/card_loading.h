@@ -13,9 +13,10 @@
 
 namespace pumpcard {
 
-/// The loading of the card the state holds, its march finished from
-/// `surface`. `timed`: the card's own times are the card points' times
-/// (SurfaceTime), else the crank angles come from the positions.
-EquipmentLoading cardLoading(const AnalysisState& state, const SurfaceRow& surface, const Well& well, bool timed);
+/// The loading of the card the state holds, its march finished with
+/// `jointLoads` recorded. `timed`: the card's own times are the card points'
+/// times (SurfaceTime), else the crank angles come from the positions.
+EquipmentLoading cardLoading(const AnalysisState& state, const std::vector<std::vector<float>>& jointLoads,
+                             const Well& well, bool timed);
 
 }  // namespace pumpcard
