@@ -38,6 +38,22 @@ std::string floatArray(const std::vector<float>& table, int first, int last) {
   return text + "]";
 }
 
+/// A table of doubles as a JSON array, each in its shortest exact text.
+std::string doubleArray(const std::vector<double>& table) {
+  std::string text = "[";
+  char number[32];
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (i != 0) text += ", ";
+    if (!std::isfinite(table[i])) {
+      text += "null";
+      continue;
+    }
+    const auto written = std::to_chars(number, number + sizeof number, table[i]);
+    text.append(number, written.ptr);
+  }
+  return text + "]";
+}
+
 /// The tables of a result file, spliced into the document in place of their
 /// markers once the rest is written.
 struct Tables {
@@ -148,7 +164,7 @@ std::string taperName(const CardAnalysis& a, std::size_t j) {
 /// A torque or moment in words, to the nearest 100 in-lb.
 std::string inLb(double value) { return figureText(std::round(value / 100) * 100, 12) + " in-lb"; }
 
-Json loadingJson(const CardAnalysis& a) {
+Json loadingJson(const CardAnalysis& a, Tables& tables) {
   const EquipmentLoading& l = a.loading;
   Json tapers = Json::array();
   for (std::size_t j = 0; j < l.tapers.size(); ++j) {
@@ -164,8 +180,8 @@ Json loadingJson(const CardAnalysis& a) {
                       {"min_stress_psi", t.minStressPsi},
                       {"allowable_stress_psi", optionalJson(t.allowableStressPsi)},
                       {"loading_pct", optionalJson(t.loadingPct)},
-                      {"time_s", t.timeS},
-                      {"load_lb", t.loadLb}});
+                      {"time_s", tables.marker(doubleArray(t.timeS))},
+                      {"load_lb", tables.marker(doubleArray(t.loadLb))}});
   }
   const UnitRatings& ratings = a.well.unitRatings;
   Json json;
@@ -184,11 +200,11 @@ Json loadingJson(const CardAnalysis& a) {
   json["peak_polished_rod_load_lb"] = l.peakPolishedRodLoadLb;
   json["structure_rating_lb"] = optionalJson(a.well.pumpingUnit ? ratings.structureRatingLb : std::nullopt);
   json["structure_loading_pct"] = optionalJson(l.structureLoadingPct);
-  json["torque"] = {{"crank_angle_deg", l.crankAngleDeg},
-                    {"torque_factor_in", l.torqueFactorIn},
-                    {"rod_torque_in_lb", l.rodTorqueInLb},
-                    {"counterbalance_torque_in_lb", l.counterbalanceTorqueInLb},
-                    {"net_torque_in_lb", l.netTorqueInLb}};
+  json["torque"] = {{"crank_angle_deg", tables.marker(doubleArray(l.crankAngleDeg))},
+                    {"torque_factor_in", tables.marker(doubleArray(l.torqueFactorIn))},
+                    {"rod_torque_in_lb", tables.marker(doubleArray(l.rodTorqueInLb))},
+                    {"counterbalance_torque_in_lb", tables.marker(doubleArray(l.counterbalanceTorqueInLb))},
+                    {"net_torque_in_lb", tables.marker(doubleArray(l.netTorqueInLb))}};
   json["advice"] = loadingAdvice(a);
   json["warnings"] = l.warnings;
   return json;
@@ -398,7 +414,7 @@ std::string resultJson(const WellOutcome& outcome) {
   json["torque"] = {{"crank_angle_deg", tables.marker(floatArray(s.CrankAngle, 1, kCardPoints))},
                     {"torque_in_lb", tables.marker(floatArray(s.Torque, 1, kCardPoints))}};
   json["diagnosis"] = diagnosisJson(a.diagnosis);
-  json["loading"] = loadingJson(a);
+  json["loading"] = loadingJson(a, tables);
   return tables.splicedInto(json.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
 }
 
