@@ -11,7 +11,15 @@ namespace pumpcard {
 EquipmentLoading cardLoading(const AnalysisState& state, const std::vector<std::vector<float>>& jointLoads,
                              const Well& well, bool timed) {
   LoadingInput input;
-  const std::vector<double> staticLoads = staticLoadsAtSectionTops(state);
+  std::vector<double> weights;
+  std::vector<double> volumes;
+  for (int j = 1; j <= state.SectionCount; ++j) {
+    const std::size_t n = static_cast<std::size_t>(j);
+    const double d = state.RodDiameter[n];
+    weights.push_back(state.SectionWeight[n]);
+    volumes.push_back(state.RodLength[n] * d * d * static_cast<double>(state.Pi) / 4);
+  }
+  const std::vector<double> staticLoads = staticLoadsAtSectionTops(weights, volumes, state.BuoyancyForce);
   const std::vector<TaperTopLoads> dynamic = taperTopDynamicLoads(state, jointLoads);
   const double period = 60.0 / state.StrokesPerMinute;
   for (int j = 1; j <= state.SectionCount; ++j) {

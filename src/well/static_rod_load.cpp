@@ -1,20 +1,23 @@
 #include "well/static_rod_load.h"
 
+#include <cassert>
 #include <cstddef>
 
 namespace pumpcard {
 
-std::vector<double> staticLoadsAtSectionTops(const AnalysisState& rods) {
-  const int count = rods.SectionCount;
-  std::vector<double> loads(static_cast<std::size_t>(count));
+std::vector<double> staticLoadsAtSectionTops(const std::vector<double>& sectionWeightLb,
+                                             const std::vector<double>& sectionVolumeIn3, double buoyancyForceLb) {
+  assert(sectionWeightLb.size() == sectionVolumeIn3.size());
+  const std::size_t count = sectionWeightLb.size();
+  double totalVolume = 0;
+  for (const double volume : sectionVolumeIn3) totalVolume += volume;
+  std::vector<double> loads(count);
   double weightBelow = 0;
   double volumeBelow = 0;
-  for (int j = count; j >= 1; --j) {
-    const std::size_t n = static_cast<std::size_t>(j);
-    const double d = rods.RodDiameter[n];
-    weightBelow += rods.SectionWeight[n];
-    volumeBelow += rods.RodLength[n] * d * d * static_cast<double>(rods.Pi) / 4;
-    loads[n - 1] = weightBelow - rods.BuoyancyForce * volumeBelow / rods.TotalRodVolume;
+  for (std::size_t j = count; j-- > 0;) {
+    weightBelow += sectionWeightLb[j];
+    volumeBelow += sectionVolumeIn3[j];
+    loads[j] = weightBelow - buoyancyForceLb * volumeBelow / totalVolume;
   }
   return loads;
 }

@@ -6,15 +6,15 @@
 
 #include <vector>
 
-#include "base/analysis_state.h"
-
 namespace pumpcard {
 
 /// Per section from the top (index 0 the first section), the static load at
 /// its top, lb: the sections' weights from it down less the buoyancy force
-/// in the share of the string's volume they hold (Archimedes, as
-/// computeBuoyancy weighs the whole string), so that the first is
-/// BuoyantRodWeight. Needs computeRodProperties and computeBuoyancy done.
-std::vector<double> staticLoadsAtSectionTops(const AnalysisState& rods);
+/// in the share of the string's volume they hold (Archimedes, as the
+/// buoyancy of the whole string is weighed), so that the first is the
+/// buoyant rod weight. Weights lb, volumes cubic inches, all three of a
+/// length.
+std::vector<double> staticLoadsAtSectionTops(const std::vector<double>& sectionWeightLb,
+                                             const std::vector<double>& sectionVolumeIn3, double buoyancyForceLb);
 
 }  // namespace pumpcard

@@ -75,14 +75,14 @@ TEST(CardLoading, LowerTapersCarryTheForwardModelsRodTension) {
     const fs::path dir = folder.root / std::to_string(++index);
     fs::create_directories(dir);
     writeWholeFile(dir / "source.toml", wellFileText(c));
-    const ConditionReading condition = readPumpCondition(c.condition);
-    ASSERT_TRUE(condition.condition);
+    const InputReading<SimulatedCondition> condition = readPumpCondition(c.condition);
+    ASSERT_TRUE(condition.ok()) << inputErrorText(condition.error);
     SimulationOptions options;
     options.points = 500;
     options.leastStepsPerStroke = 1000;
     options.stepsPerWaveTravel = 50;
     options.repeatLb = 2;
-    const WellSimulation simulation = simulateWellFile(dir / "source.toml", *condition.condition, options, "card.csv");
+    const WellSimulation simulation = simulateWellFile(dir / "source.toml", *condition.record, options, "card.csv");
     ASSERT_TRUE(simulation.files) << simulation.failure;
     writeWholeFile(dir / "card.csv", simulation.files->card);
     writeWholeFile(dir / "card.toml", simulation.files->wellFile);
