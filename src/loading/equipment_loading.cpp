@@ -122,7 +122,7 @@ void gearboxLoading(const LoadingInput& input, EquipmentLoading& loading, const 
 }  // namespace
 
 EquipmentLoading equipmentLoading(const LoadingInput& input) {
-  const std::size_t count = input.surfaceLoadLb.size();
+  [[maybe_unused]] const std::size_t count = input.surfaceLoadLb.size();
   assert(count > 0 && input.positionFraction.size() == count && input.upstroke.size() == count);
   assert(input.timeS.empty() || input.timeS.size() == count);
   EquipmentLoading loading;
