@@ -278,6 +278,7 @@ FleetRow fleetRow(const WellOutcome& outcome, const std::string& folder) {
     row.intakePressurePsi = d.pumpIntakePressurePsi;
     row.productionBblDay = d.productionBblDay;
   }
+  if (a.loading.worstTaper) row.worstLoadingPct = a.loading.tapers[*a.loading.worstTaper].loadingPct;
   row.pumpCardSvg = miniCard(a.state, outcome.name);
   return row;
 }
@@ -397,11 +398,17 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
             "load (lb) against position (in), the valve events and the load lines of the diagnosis."
             "</figcaption></figure>\n<figure><img src=\"torque.svg\" alt=\"Torque at the crank of " + name +
             " against the crank angle\"><figcaption>Torque at the crank (in-lb) against the crank angle (degrees), "
-            "the peak marked.</figcaption></figure>\n</div>\n";
+            "the peak marked.</figcaption></figure>\n";
+    if (a.loading.worstTaper) {
+      body += "<figure><img src=\"goodman.svg\" alt=\"Goodman diagram of the rod tapers of " + name +
+              "\"><figcaption>Goodman diagram: each taper's least and greatest stress (psi) against its allowable "
+              "range.</figcaption></figure>\n";
+    }
+    body += "</div>\n";
   }
 
   struct Figure {
-    const char* what;
+    std::string what;
     double value;
     int digits;
     const char* unit;
@@ -455,9 +462,21 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
       figures.push_back({"Fluid level below the surface", *d.fluidLevelFt, 5, "ft", "casing pressure"});
     }
   }
+  const EquipmentLoading& l = a.loading;
+  const char* const kLoading = "equipment loading";
+  for (std::size_t j = 0; j < l.tapers.size(); ++j) {
+    if (!l.tapers[j].loadingPct) continue;
+    figures.push_back({"Loading of taper " + std::to_string(j + 1), *l.tapers[j].loadingPct, 3, "%", kLoading});
+  }
+  figures.push_back({"Peak net torque at the gearbox", l.peak.torqueInLb, 6, "in-lb", kLoading});
+  if (l.gearboxLoadingPct) figures.push_back({"Gearbox loading", *l.gearboxLoadingPct, 3, "%", kLoading});
+  if (l.structureLoadingPct) figures.push_back({"Structure loading", *l.structureLoadingPct, 3, "%", kLoading});
+  if (l.counterbalanceMomentInLb) {
+    figures.push_back({"Counterbalance moment", *l.counterbalanceMomentInLb, 6, "in-lb", kLoading});
+  }
   std::vector<std::string> figureRows;
   for (const Figure& figure : figures) {
-    figureRows.push_back(std::string("<tr><th scope=\"row\">") + figure.what + "</th><td class=\"number\">" +
+    figureRows.push_back("<tr><th scope=\"row\">" + figure.what + "</th><td class=\"number\">" +
                          (std::isfinite(figure.value) ? shownFigure(figure.value, figure.digits) : "&#8211;") +
                          "</td><td>" + figure.unit + "</td><td>" + figure.source + "</td></tr>\n");
   }
@@ -468,7 +487,7 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
   body += "<p class=\"note\">Sources: the well file; the surface card as measured; the rod string of the well "
           "file; the downhole card the damped wave equation gives from the surface card; the crank torque of the "
           "pumping unit; the pump diagnosis of the downhole card; the fluid column over the pump; the casing "
-          "pressure with the pump intake pressure.</p>\n";
+          "pressure with the pump intake pressure; the equipment loading of the rods, gearbox and structure.</p>\n";
   // Two tables side by side on a wide page and on paper: the surface and
   // rod figures, then the pump's.
   body += "<h2>Figures</h2>\n<div class=\"figures\">\n";
@@ -481,16 +500,21 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
   }
   body += "</div>\n";
 
+  body += "<h2>Loading</h2>\n<ul>\n";
+  for (const std::string& advice : loadingAdvice(a)) body += "<li>" + markupText(advice) + "</li>\n";
+  body += "</ul>\n";
   body += "<h2>Warnings</h2>\n" + (outcome.warnings.empty() ? "<p class=\"note\">None.</p>" : warningList(outcome.warnings)) +
           "\n";
   body += "<h2 class=\"files\">Files</h2>\n<ul class=\"files\">\n"
           "<li><a href=\"report.prn\">report.prn</a> the printed report</li>\n"
           "<li><a href=\"export.prn\">export.prn</a> the spreadsheet file</li>\n"
           "<li><a href=\"result.json\">result.json</a> every figure and table</li>\n"
-          "<li><a href=\"diagnosis.txt\">diagnosis.txt</a> the diagnosis in words</li>\n";
+          "<li><a href=\"diagnosis.txt\">diagnosis.txt</a> the diagnosis in words</li>\n"
+          "<li><a href=\"loading.txt\">loading.txt</a> the rods', gearbox's and structure's loading</li>\n";
   if (plots) {
     body += "<li><a href=\"card.svg\">card.svg</a> the cards</li>\n"
-            "<li><a href=\"torque.svg\">torque.svg</a> the torque</li>\n";
+            "<li><a href=\"torque.svg\">torque.svg</a> the torque</li>\n"
+            "<li><a href=\"goodman.svg\">goodman.svg</a> the rods' Goodman diagram</li>\n";
   }
   body += "</ul>\n</main>\n";
   return page(outcome.name + ": " + conditionWords(d.condition), "wellpage", body, "");
