@@ -79,8 +79,11 @@ svg.minicard { width: 120px; height: 60px; display: block; }
   .wellpage figcaption { display: none; }
   .wellpage th, .wellpage td { padding: 0.05em 0.4em; }
   .wellpage .figures { flex-wrap: nowrap; gap: 4mm; }
-  .wellpage .figures table { flex: 1; }
-  .wellpage p { margin: 0.3em 0; }
+  .wellpage .figures table { flex: 1; font-size: 7.5pt; }
+  .wellpage .figures td, .wellpage .figures th { white-space: nowrap; }
+  .wellpage p, .wellpage ul { margin: 0.2em 0; }
+  .wellpage .sources { display: none; }
+  .wellpage figure img { max-height: 62mm; object-fit: contain; }
   .wellpage h1 { font-size: 14pt; }
 }
 )";
@@ -463,7 +466,7 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
     }
   }
   const EquipmentLoading& l = a.loading;
-  const char* const kLoading = "equipment loading";
+  const char* const kLoading = "loading";
   for (std::size_t j = 0; j < l.tapers.size(); ++j) {
     if (!l.tapers[j].loadingPct) continue;
     figures.push_back({"Loading of taper " + std::to_string(j + 1), *l.tapers[j].loadingPct, 3, "%", kLoading});
@@ -484,7 +487,7 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
     figureRows.push_back("<tr><th scope=\"row\">Fluid level below the surface</th><td class=\"number\">&#8211;</td>"
                          "<td>ft</td><td>no casing pressure given</td></tr>\n");
   }
-  body += "<p class=\"note\">Sources: the well file; the surface card as measured; the rod string of the well "
+  body += "<p class=\"note sources\">Sources: the well file; the surface card as measured; the rod string of the well "
           "file; the downhole card the damped wave equation gives from the surface card; the crank torque of the "
           "pumping unit; the pump diagnosis of the downhole card; the fluid column over the pump; the casing "
           "pressure with the pump intake pressure; the equipment loading of the rods, gearbox and structure.</p>\n";

@@ -593,7 +593,7 @@ std::string loadingText(const CardAnalysis& analysis) {
 std::string goodmanPlotSvg(const CardAnalysis& analysis) {
   const EquipmentLoading& l = analysis.loading;
   Chart chart;
-  chart.title = plotTitle(analysis) + (l.worstTaper ? "; " + taperName(analysis, *l.worstTaper) + " the most loaded" : "");
+  chart.title = plotTitle(analysis) + (l.worstTaper ? "; taper " + std::to_string(*l.worstTaper + 1) + " the most loaded" : "");
   chart.xTitle = "minimum stress (psi)";
   chart.yTitle = "maximum stress (psi)";
   double widest = 0;

@@ -76,6 +76,7 @@ const sources = [];
 for (const example of ["steel-normal", "tapered-fiberglass", "fluid-pound"]) {
   sources.push(path.join(sourceDir, "examples", example));
 }
+sources.push(path.join(sourceDir, "examples", "equipment-loading"));
 for (const simulated of fs.readdirSync(path.join(sourceDir, "examples", "simulated")).sort()) {
   const folder = path.join(sourceDir, "examples", "simulated", simulated);
   if (fs.existsSync(path.join(folder, "well.toml"))) sources.push(folder);
@@ -123,7 +124,8 @@ function filesUnder(folder, suffix) {
   return found.sort();
 }
 
-const simulatedPlots = filesUnder(path.join(sourceDir, "examples", "simulated"), ".svg");
+const simulatedPlots = [...filesUnder(path.join(sourceDir, "examples", "simulated"), ".svg"),
+                        ...filesUnder(path.join(sourceDir, "examples", "equipment-loading"), ".svg")];
 const simulatedLint = spawnSync("xmllint", ["--noout", ...simulatedPlots], { encoding: "utf8" });
 check(simulatedPlots.length > 0 && simulatedLint.status === 0, `xmllint takes the simulated examples' plots: ${simulatedLint.stderr}`);
 for (const out of [examplesOut, batchOut]) {
@@ -365,6 +367,10 @@ phaseDone("examples in the browser");
 {
   const { page, links } = await checkIndex(batchOut, "200 wells");
   check(links.length === 200, `200 wells: 200 rows (${links.length})`);
+  const titles = await page.$$eval("#wells thead th", (cells) => cells.map((cell) => cell.textContent.trim()));
+  check(titles.includes("Worst loading (%)"), "200 wells: the loading column, as some wells have a loading");
+  await clickHeader(page, "Worst loading (%)");
+  check(sortedAs(await shownColumn(page, titles.indexOf("Worst loading (%)")), true, true), "200 wells: sorted by the worst loading");
   check((await shownColumn(page, 0)).length === 200, "200 wells: every row shown at once");
   const names = links.map(([name]) => name);
   check(names.includes('Smith <7> & "Sons" \'A\' <script>alert(1)</script>'), "200 wells: a name with markup shows as text");
