@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -77,9 +78,11 @@ void showProgress(std::size_t done, std::size_t total, std::chrono::steady_clock
             << std::flush;
 }
 
-/// The file in each well's folder that names the run that wrote it: a
-/// later well of the same name in the same run takes another folder, and a
-/// folder of an earlier run is told apart from this run's.
+/// The mark in each well's folder of the run that wrote it: a later well of
+/// the same name in the same run takes another folder, and a folder of an
+/// earlier run is told apart from this run's. The mark is a symbolic link
+/// whose text is the run's name, made and read in one step each, so that
+/// taking a folder, which the wells do one at a time, stays short.
 constexpr const char* kRunMarker = ".pumpcard-run";
 
 /// A name for this run no other run has: the time, the process and a
@@ -88,16 +91,15 @@ std::string newRunId() {
   std::random_device random;
   const auto now = std::chrono::system_clock::now().time_since_epoch().count();
   char text[80];
-  std::snprintf(text, sizeof text, "%llx-%lx-%08x%08x", static_cast<unsigned long long>(now),
+  std::snprintf(text, sizeof text, "run-%llx-%lx-%08x%08x", static_cast<unsigned long long>(now),
                 static_cast<long>(::getpid()), random(), random());
   return text;
 }
 
 std::string runMarkerOf(const fs::path& folder) {
-  std::ifstream marker(folder / kRunMarker, std::ios::binary);
-  std::string id;
-  std::getline(marker, id);
-  return id;
+  char id[128];
+  const ssize_t size = ::readlink((folder / kRunMarker).c_str(), id, sizeof id);
+  return size > 0 && static_cast<std::size_t>(size) < sizeof id ? std::string(id, static_cast<std::size_t>(size)) : "";
 }
 
 /// Takes the well's folder for this run: `base`, or `base-2`, `base-3` where
@@ -110,15 +112,16 @@ std::string claimWellFolder(const fs::path& out, const std::string& base, const 
     const fs::path folder = out / name;
     if (runMarkerOf(folder) == runId) continue;
     std::error_code error;
-    fs::create_directories(folder, error);
+    fs::create_directory(folder, error);
     if (error) {
       failure = "cannot make the folder " + folder.string() + ": " + error.message();
       return "";
     }
-    std::ofstream marker(folder / kRunMarker, std::ios::binary | std::ios::trunc);
-    marker << runId << "\n";
-    if (!marker.flush()) {
-      failure = "cannot write " + (folder / kRunMarker).string();
+    const fs::path marker = folder / kRunMarker;
+    bool marked = ::symlink(runId.c_str(), marker.c_str()) == 0;
+    if (!marked && errno == EEXIST) marked = ::unlink(marker.c_str()) == 0 && ::symlink(runId.c_str(), marker.c_str()) == 0;
+    if (!marked) {
+      failure = "cannot mark " + folder.string() + " as this run's: " + std::strerror(errno);
       return "";
     }
     return name;
