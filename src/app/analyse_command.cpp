@@ -110,13 +110,15 @@ std::string claimWellFolder(const fs::path& out, const std::string& base, const 
   for (int n = 1;; ++n) {
     const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
     const fs::path folder = out / name;
-    if (runMarkerOf(folder) == runId) continue;
+    // A folder made now is this run's alone; one that was there may be an
+    // earlier run's, or this run's for an earlier well of the same name.
     std::error_code error;
-    fs::create_directory(folder, error);
+    const bool made = fs::create_directory(folder, error);
     if (error) {
       failure = "cannot make the folder " + folder.string() + ": " + error.message();
       return "";
     }
+    if (!made && runMarkerOf(folder) == runId) continue;
     const fs::path marker = folder / kRunMarker;
     bool marked = ::symlink(runId.c_str(), marker.c_str()) == 0;
     if (!marked && errno == EEXIST) marked = ::unlink(marker.c_str()) == 0 && ::symlink(runId.c_str(), marker.c_str()) == 0;
@@ -397,11 +399,22 @@ int runAnalyse(const AnalyseOptions& options) {
 
   std::mutex lock;
   std::condition_variable rowWritten;
+  std::mutex claimLock;
+  std::condition_variable claimTurn;
+  std::size_t claimed = 0;  // the wells that have their folder
   std::size_t next = 0;
   std::size_t written = 0;
   std::size_t finished = 0;
   std::size_t failed = 0;
-  std::map<std::size_t, std::pair<SummaryRow, std::string>> waiting;  // the row, and the message for stderr
+  // A finished well's summary texts, made before the lock is taken so that
+  // the wells wait on each other only to write them.
+  struct FinishedRow {
+    bool ok = false;
+    std::string csvLine;
+    std::string jsonObject;
+    std::string message;  ///< for standard error
+  };
+  std::map<std::size_t, FinishedRow> waiting;
 
   auto worker = [&]() {
     for (;;) {
@@ -416,8 +429,16 @@ int runAnalyse(const AnalyseOptions& options) {
         index = next++;
         found = std::move(*upcoming);
         upcoming = nextWellFile(walk);
-        folder = claimWellFolder(options.out, found.folderName, runId, claimFailure);
       }
+      // The folders are taken in the order of the walk, one well at a time,
+      // but beside the lock of the walk and the summary, not under it.
+      {
+        std::unique_lock<std::mutex> turn(claimLock);
+        claimTurn.wait(turn, [&] { return claimed == index; });
+        folder = claimWellFolder(options.out, found.folderName, runId, claimFailure);
+        ++claimed;
+      }
+      claimTurn.notify_all();
       WellOutcome outcome = analyseWellFile(found.file, options.motion);
       const std::string writeFailure =
           folder.empty() ? claimFailure : writeWellOutputs(options.out / folder, outcome, options.plots);
@@ -428,16 +449,18 @@ int runAnalyse(const AnalyseOptions& options) {
       std::string message;
       if (!outcome.failure.empty()) message = "pumpcard analyse: " + outcome.failure + "\n";
       for (const std::string& warning : outcome.warnings) message += "pumpcard analyse: warning: " + warning + "\n";
-      SummaryRow row = summaryRow(outcome);
+      const SummaryRow row = summaryRow(outcome);
+      FinishedRow done{outcome.analysis.has_value(), summaryCsvLine(row), summaryJsonObject(row), std::move(message)};
 
       std::lock_guard<std::mutex> guard(lock);
       ++finished;
-      waiting.emplace(index, std::make_pair(std::move(row), std::move(message)));
+      waiting.emplace(index, std::move(done));
       while (!waiting.empty() && waiting.begin()->first == written) {
-        const auto& [doneRow, doneMessage] = waiting.begin()->second;
-        if (doneRow.values[1] != "ok") ++failed;
-        csv << summaryCsvLine(doneRow);
-        json << (written == 0 ? "  " : ",\n  ") << summaryJsonObject(doneRow);
+        const FinishedRow& doneRow = waiting.begin()->second;
+        const std::string& doneMessage = doneRow.message;
+        if (!doneRow.ok) ++failed;
+        csv << doneRow.csvLine;
+        json << (written == 0 ? "  " : ",\n  ") << doneRow.jsonObject;
         if (!doneMessage.empty()) {
           if (terminal) std::cerr << "\r\033[K";
           std::cerr << doneMessage;
