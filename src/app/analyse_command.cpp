@@ -399,9 +399,6 @@ int runAnalyse(const AnalyseOptions& options) {
 
   std::mutex lock;
   std::condition_variable rowWritten;
-  std::mutex claimLock;
-  std::condition_variable claimTurn;
-  std::size_t claimed = 0;  // the wells that have their folder
   std::size_t next = 0;
   std::size_t written = 0;
   std::size_t finished = 0;
@@ -429,16 +426,8 @@ int runAnalyse(const AnalyseOptions& options) {
         index = next++;
         found = std::move(*upcoming);
         upcoming = nextWellFile(walk);
-      }
-      // The folders are taken in the order of the walk, one well at a time,
-      // but beside the lock of the walk and the summary, not under it.
-      {
-        std::unique_lock<std::mutex> turn(claimLock);
-        claimTurn.wait(turn, [&] { return claimed == index; });
         folder = claimWellFolder(options.out, found.folderName, runId, claimFailure);
-        ++claimed;
       }
-      claimTurn.notify_all();
       WellOutcome outcome = analyseWellFile(found.file, options.motion);
       const std::string writeFailure =
           folder.empty() ? claimFailure : writeWellOutputs(options.out / folder, outcome, options.plots);
