@@ -1,8 +1,9 @@
 // The throughput of `pumpcard analyse` without plots over a generated mix of
 // wells (depths 2,000 to 10,000 ft, 4 to 16 strokes a minute, tapered steel
-// strings, timed cards), on one core and on all of them: cards a second, and
-// the scaling efficiency of the many-core run against the one-core run of the
-// same run of the benchmark.
+// strings, timed cards), on one core and on all of them: cards a second, the
+// scaling efficiency of the many-core run against the one-core run of the
+// same run of the benchmark (its "efficiency" counter), and the peak memory
+// of the process so far.
 //
 //   build-bench/analyse_bench                      1,000 wells (repeatable)
 //   PUMPCARD_BENCH_WELLS=10000 build-bench/analyse_bench --benchmark_repetitions=1
