@@ -14,46 +14,190 @@
 #include <set>
 #include <thread>
 
-#include "results/well_results.h"
 #include "platform/atomic_file.h"
+#include "platform/folder_lock.h"
+#include "platform/stop_signals.h"
+#include "results/well_results.h"
 
 namespace pumpcard {
 namespace {
 
 namespace fs = std::filesystem;
 
-/// The files a well's folder may hold; those a run does not write are
-/// removed, so that nothing of an earlier run stays beside a failure.
-const char* const kWellFiles[] = {"report.prn", "export.prn", "result.json", "card.svg", "torque.svg",
-                                  "diagnosis.txt"};
-
-/// Writes the outputs of one well into its folder; returns the first
-/// failure to write, or "".
-std::string writeWellOutputs(const fs::path& folder, const WellOutcome& outcome, bool plots) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return "cannot make the folder " + folder.string() + ": " + error.message();
-  std::map<std::string, std::string> files;
-  files["result.json"] = resultJson(outcome);
+/// The files of a well's folder as this run leaves it: every output of an
+/// analysed well, or only the result of a failed one, which says why.
+FolderFiles wellFolderFiles(const WellOutcome& outcome, bool plots) {
+  FolderFiles files;
   if (outcome.analysis) {
     const CardAnalysis& analysis = *outcome.analysis;
-    files["report.prn"] = analysis.report;
-    files["export.prn"] = analysis.exportFile;
-    files["diagnosis.txt"] = diagnosisText(analysis);
+    files.emplace_back("report.prn", analysis.report);
+    files.emplace_back("export.prn", analysis.exportFile);
+    files.emplace_back("diagnosis.txt", diagnosisText(analysis));
     if (plots) {
-      files["card.svg"] = cardPlotSvg(analysis);
-      files["torque.svg"] = torquePlotSvg(analysis);
+      files.emplace_back("card.svg", cardPlotSvg(analysis));
+      files.emplace_back("torque.svg", torquePlotSvg(analysis));
     }
   }
-  for (const char* name : kWellFiles) {
-    const auto file = files.find(name);
-    if (file == files.end()) {
-      fs::remove(folder / name, error);
-      continue;
-    }
-    const std::string failure = writeFileAtomically(folder / name, file->second);
-    if (!failure.empty()) return failure;
+  files.emplace_back("result.json", resultJson(outcome));
+  return files;
+}
+
+/// What writing a well's folder met: nothing, or the failure and whether it
+/// was for want of room on the disk.
+struct WellWrite {
+  std::string failure;
+  bool noRoom = false;
+};
+
+/// Replaces the well's folder with this run's files, all together. An
+/// analysed well whose files cannot all be written fails: its folder then
+/// keeps only the result that says why, or, when not even that can be
+/// written, goes, so that nothing of an earlier run stands as this run's.
+WellWrite writeWellFolder(const fs::path& folder, WellOutcome& outcome, bool plots) {
+  const FileWrite written = replaceFolderAtomically(folder, wellFolderFiles(outcome, plots));
+  if (written.failure.empty()) return {};
+  WellWrite write{written.failure, isNoRoomError(written.error)};
+  if (outcome.analysis) {
+    outcome.failure = written.failure;
+    outcome.analysis.reset();
+    if (replaceFolderAtomically(folder, wellFolderFiles(outcome, plots)).failure.empty()) return write;
   }
+  withdrawFolder(folder);
+  return write;
+}
+
+/// A text of outside origin cut to a length fit for one line of a message.
+std::string shortened(const std::string& text, std::size_t most = 200) {
+  return text.size() <= most ? text : text.substr(0, most) + "...";
+}
+
+/// The outcome of a well whose analysis ended by an exception: whatever a
+/// worker meets is that well's failure, never the end of the batch.
+WellOutcome stoppedOutcome(const fs::path& wellFile, const std::string& what) {
+  WellOutcome outcome;
+  outcome.wellFile = wellFile;
+  outcome.name = wellFile.stem().string();
+  outcome.failure = wellFile.string() + ": the analysis stopped: " + shortened(what);
+  return outcome;
+}
+
+/// A well done: its summary row, the lines for standard error, and the
+/// write of its folder refused for want of room, if it was.
+struct FinishedWell {
+  SummaryRow row;
+  std::string message;
+  std::string noRoom;
+};
+
+/// The message lines of a well for standard error, each naming the well: a
+/// failure that does not begin with the well file (a fault of the analysis,
+/// "Error 6 at pgm-ctr: 603") is given it.
+std::string wellMessage(const WellOutcome& outcome) {
+  std::string message;
+  if (!outcome.failure.empty()) {
+    const std::string file = outcome.wellFile.string();
+    const bool named = !file.empty() && outcome.failure.compare(0, file.size(), file) == 0;
+    message = "pumpcard analyse: " + (named ? "" : file + ": ") + outcome.failure + "\n";
+  }
+  for (const std::string& warning : outcome.warnings) message += "pumpcard analyse: warning: " + warning + "\n";
+  return message;
+}
+
+/// Analyses one well and writes its folder; never throws.
+FinishedWell finishWell(const fs::path& wellFile, const fs::path& folder, const AnalyseOptions& options,
+                        const detail::WellAnalyser& analyse) {
+  FinishedWell finished;
+  try {
+    WellOutcome outcome;
+    try {
+      outcome = analyse(wellFile, options.motion);
+    } catch (const std::exception& error) {
+      outcome = stoppedOutcome(wellFile, error.what());
+    } catch (...) {
+      outcome = stoppedOutcome(wellFile, "an unknown exception");
+    }
+    const WellWrite write = writeWellFolder(folder, outcome, options.plots);
+    if (write.noRoom) finished.noRoom = write.failure;
+    finished.message = wellMessage(outcome);
+    finished.row = summaryRow(outcome);
+  } catch (const std::exception& error) {
+    // The writing itself threw (no memory left for a result file).
+    const WellOutcome outcome = stoppedOutcome(wellFile, error.what());
+    finished.message = wellMessage(outcome);
+    finished.row = summaryRow(outcome);
+  }
+  return finished;
+}
+
+/// The summary files written aside while the rows come, in input order, and
+/// put in place at the end whatever stopped the batch, with the rows done.
+/// A row that cannot be written whole is taken back from both files, so
+/// they always hold the same whole rows and the JSON can still be closed.
+struct SummaryFiles {
+  FileAside csv;
+  FileAside json;
+  std::size_t rows = 0;
+  FileWrite failure;  ///< the first row that could not be written
+};
+
+FileWrite openSummary(SummaryFiles& summary, const fs::path& out) {
+  FileWrite opened = summary.csv.open(out / kSummaryCsvName);
+  if (opened.failure.empty()) opened = summary.json.open(out / kSummaryJsonName);
+  if (opened.failure.empty()) opened = summary.csv.append(summaryCsvHeader());
+  if (opened.failure.empty()) opened = summary.json.append("[\n");
+  return opened;
+}
+
+/// Appends a row to both files; false once they can take no more.
+bool appendSummaryRow(SummaryFiles& summary, const SummaryRow& row) {
+  if (!summary.failure.failure.empty()) return false;
+  const std::uint64_t csvLength = summary.csv.length();
+  FileWrite written = summary.csv.append(summaryCsvLine(row));
+  if (written.failure.empty()) {
+    written = summary.json.append((summary.rows == 0 ? "  " : ",\n  ") + summaryJsonObject(row));
+    if (!written.failure.empty()) summary.csv.truncate(csvLength);
+  }
+  if (!written.failure.empty()) {
+    summary.failure = written;
+    return false;
+  }
+  ++summary.rows;
+  return true;
+}
+
+/// Closes the JSON and puts both files in place. When they cannot be, the
+/// summaries of an earlier run are removed too, so that none stands beside
+/// this run's folders as if it were theirs.
+FileWrite commitSummary(SummaryFiles& summary, const fs::path& out) {
+  FileWrite written = summary.json.append(summary.rows == 0 ? "]\n" : "\n]\n");
+  if (written.failure.empty()) written = summary.csv.commit();
+  if (written.failure.empty()) written = summary.json.commit();
+  if (!written.failure.empty()) {
+    summary.csv.abandon();
+    summary.json.abandon();
+    std::error_code ignored;
+    fs::remove(out / kSummaryCsvName, ignored);
+    fs::remove(out / kSummaryJsonName, ignored);
+  }
+  return written;
+}
+
+/// Makes the output folder and takes it for this run: one run an output
+/// folder, so that two never tear one summary or mix one well's files; the
+/// part files of runs that were killed go. Returns the refusal, or "".
+std::string takeOutputFolder(const fs::path& out, FolderLock& lock) {
+  std::error_code error;
+  fs::create_directories(out, error);
+  if (error || !fs::is_directory(out, error)) {
+    return "cannot make the output folder " + out.string() + ": " +
+           (error ? error.message() : std::string("it is a file, not a folder"));
+  }
+  if (!lock.take(out, kOutputLockName)) {
+    return (lock.failure().starts_with("in use by") ? "the output folder " + out.string() + " is "
+                                                    : "cannot write in the output folder " + out.string() + ": ") +
+           lock.failure();
+  }
+  removeStaleParts(out);
   return "";
 }
 
@@ -156,59 +300,80 @@ std::vector<fs::path> wellFilesOf(const std::vector<fs::path>& inputs) {
   return files;
 }
 
+namespace {
+
+/// A name as a file system that ignores case compares it.
+std::string foldedCase(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
 std::vector<std::string> wellFolderNames(const std::vector<fs::path>& wellFiles) {
-  auto usable = [](std::string name) { return name.empty() || name == "." || name == ".." ? std::string() : name; };
+  auto usable = [](std::string name) {
+    if (name.empty() || name == "." || name == "..") return std::string();
+    if (name[0] == '.') name[0] = '_';
+    return name;
+  };
   std::map<std::string, int> stems;
-  for (const fs::path& file : wellFiles) ++stems[usable(file.stem().string())];
+  for (const fs::path& file : wellFiles) ++stems[foldedCase(usable(file.stem().string()))];
   std::vector<std::string> names;
-  std::set<std::string> taken;
+  std::set<std::string> taken = {foldedCase(kSummaryCsvName), foldedCase(kSummaryJsonName)};
   for (const fs::path& file : wellFiles) {
     const std::string stem = usable(file.stem().string());
     // Wells kept one to a folder under the same file name ("smith-4/well.toml")
     // are told apart by their folder.
     const std::string parent = usable(file.parent_path().filename().string());
     std::string base = stem.empty() ? "well" : stem;
-    if (stems[stem] > 1 && !parent.empty()) base = parent + "-" + base;
+    if (stems[foldedCase(stem)] > 1 && !parent.empty()) base = parent + "-" + base;
     std::string name = base;
-    for (int n = 2; taken.count(name) != 0; ++n) name = base + "-" + std::to_string(n);
-    taken.insert(name);
+    for (int n = 2; taken.count(foldedCase(name)) != 0; ++n) name = base + "-" + std::to_string(n);
+    taken.insert(foldedCase(name));
     names.push_back(name);
   }
   return names;
 }
 
-int runAnalyse(const AnalyseOptions& options) {
+int runAnalyse(const AnalyseOptions& options) { return detail::runAnalyseWith(options, analyseWellFile); }
+
+namespace {
+
+/// How a batch ended early, for its last message and exit status.
+std::string stopText(std::size_t done, std::size_t total) {
+  return " after " + std::to_string(done) + " of " + std::to_string(total) + " wells";
+}
+
+}  // namespace
+
+int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& analyse) {
   const std::vector<fs::path> wellFiles = wellFilesOf(options.inputs);
   if (wellFiles.empty()) {
     std::cerr << "pumpcard analyse: no *.toml well file in the folders given\n";
     return 2;
   }
   const std::vector<std::string> folders = wellFolderNames(wellFiles);
-  std::error_code error;
-  fs::create_directories(options.out, error);
-  if (error || !fs::is_directory(options.out, error)) {
-    std::cerr << "pumpcard analyse: cannot make the output folder " << options.out.string() << ": "
-              << error.message() << "\n";
+  // From here a signal asks for a stop: the batch ends with its summary.
+  const StopRequests stopRequests;
+  FolderLock outputLock;
+  const std::string refusal = takeOutputFolder(options.out, outputLock);
+  if (!refusal.empty()) {
+    std::cerr << "pumpcard analyse: " << refusal << "\n";
+    return 2;
+  }
+  SummaryFiles summary;
+  const FileWrite opened = openSummary(summary, options.out);
+  if (!opened.failure.empty()) {
+    std::cerr << "pumpcard analyse: " << opened.failure << "\n";
     return 2;
   }
 
   // The summary is written row by row in the order of the input while the
   // wells run in any order: a finished row waits only for the rows before
   // it, and no well starts more than a window of rows ahead of the last one
-  // written, so memory stays bounded however many wells there are.
-  const fs::path csvPath = options.out / "summary.csv";
-  const fs::path jsonPath = options.out / "summary.json";
-  const fs::path csvPart = options.out / ".summary.csv.part";
-  const fs::path jsonPart = options.out / ".summary.json.part";
-  std::ofstream csv(csvPart, std::ios::binary | std::ios::trunc);
-  std::ofstream json(jsonPart, std::ios::binary | std::ios::trunc);
-  if (!csv || !json) {
-    std::cerr << "pumpcard analyse: cannot write the summary in " << options.out.string() << "\n";
-    return 2;
-  }
-  csv << summaryCsvHeader();
-  json << "[\n";
-
+  // written, so memory stays bounded however many wells there are. A stop
+  // (a signal, a full disk) starts no new well; the wells under way finish,
+  // so the rows written are those of the first wells, with no gap.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs =
       std::min<std::size_t>(options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores, wellFiles.size());
@@ -222,39 +387,35 @@ int runAnalyse(const AnalyseOptions& options) {
   std::size_t written = 0;
   std::size_t finished = 0;
   std::size_t failed = 0;
-  std::map<std::size_t, std::pair<SummaryRow, std::string>> waiting;  // the row, and the message for stderr
+  std::string noRoom;  // the first write refused for want of room
+  std::map<std::size_t, FinishedWell> waiting;
+  auto stopping = [&] { return StopRequests::requested() != 0 || !noRoom.empty(); };
 
   auto worker = [&]() {
     for (;;) {
       std::size_t index = 0;
       {
         std::unique_lock<std::mutex> guard(lock);
-        rowWritten.wait(guard, [&] { return next >= wellFiles.size() || next < written + window; });
-        if (next >= wellFiles.size()) return;
+        rowWritten.wait(guard, [&] { return stopping() || next >= wellFiles.size() || next < written + window; });
+        if (stopping() || next >= wellFiles.size()) return;
         index = next++;
       }
-      WellOutcome outcome = analyseWellFile(wellFiles[index], options.motion);
-      const std::string writeFailure = writeWellOutputs(options.out / folders[index], outcome, options.plots);
-      if (!writeFailure.empty() && outcome.failure.empty()) {
-        outcome.failure = writeFailure;
-        outcome.analysis.reset();
-      }
-      std::string message;
-      if (!outcome.failure.empty()) message = "pumpcard analyse: " + outcome.failure + "\n";
-      for (const std::string& warning : outcome.warnings) message += "pumpcard analyse: warning: " + warning + "\n";
-      SummaryRow row = summaryRow(outcome);
+      FinishedWell done = finishWell(wellFiles[index], options.out / folders[index], options, analyse);
 
       std::lock_guard<std::mutex> guard(lock);
       ++finished;
-      waiting.emplace(index, std::make_pair(std::move(row), std::move(message)));
+      if (!done.noRoom.empty() && noRoom.empty()) noRoom = done.noRoom;
+      waiting.emplace(index, std::move(done));
       while (!waiting.empty() && waiting.begin()->first == written) {
-        const auto& [doneRow, doneMessage] = waiting.begin()->second;
-        if (doneRow.values[1] != "ok") ++failed;
-        csv << summaryCsvLine(doneRow);
-        json << (written == 0 ? "  " : ",\n  ") << summaryJsonObject(doneRow);
-        if (!doneMessage.empty()) {
+        const FinishedWell& row = waiting.begin()->second;
+        if (!appendSummaryRow(summary, row.row)) {
+          if (noRoom.empty()) noRoom = summary.failure.failure;
+          break;
+        }
+        if (row.row.values[1] != "ok") ++failed;
+        if (!row.message.empty()) {
           if (terminal) std::cerr << "\r\033[K";
-          std::cerr << doneMessage;
+          std::cerr << row.message;
         }
         waiting.erase(waiting.begin());
         ++written;
@@ -268,19 +429,19 @@ int runAnalyse(const AnalyseOptions& options) {
   for (std::thread& thread : threads) thread.join();
   if (terminal) std::cerr << "\n";
 
-  json << (written == 0 ? "]\n" : "\n]\n");
-  csv.close();
-  json.close();
-  if (!csv || !json) {
-    std::cerr << "pumpcard analyse: cannot write the summary in " << options.out.string() << "\n";
-    fs::remove(csvPart, error);
-    fs::remove(jsonPart, error);
+  const FileWrite committed = commitSummary(summary, options.out);
+  if (!committed.failure.empty()) {
+    std::cerr << "pumpcard analyse: " << committed.failure << "; no summary written\n";
     return 2;
   }
-  fs::rename(csvPart, csvPath, error);
-  if (!error) fs::rename(jsonPart, jsonPath, error);
-  if (error) {
-    std::cerr << "pumpcard analyse: cannot write the summary: " << error.message() << "\n";
+  if (const int signal = StopRequests::requested(); signal != 0 && written < wellFiles.size()) {
+    std::cerr << "pumpcard analyse: interrupted" << stopText(written, wellFiles.size()) << " ("
+              << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "); the summary holds those\n";
+    return 130;
+  }
+  if (!noRoom.empty()) {
+    std::cerr << "pumpcard analyse: no room left for the outputs: " << noRoom << "\npumpcard analyse: stopped"
+              << stopText(written, wellFiles.size()) << "; the summary holds those\n";
     return 2;
   }
   return failed > 0 ? 1 : 0;
