@@ -440,8 +440,11 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
     return 130;
   }
   if (!noRoom.empty()) {
-    std::cerr << "pumpcard analyse: no room left for the outputs: " << noRoom << "\npumpcard analyse: stopped"
-              << stopText(written, wellFiles.size()) << "; the summary holds those\n";
+    // The well that met the full disk has said which file and why.
+    if (written < wellFiles.size()) {
+      std::cerr << "pumpcard analyse: no room left for the outputs: stopped" << stopText(written, wellFiles.size())
+                << "; the summary holds those\n";
+    }
     return 2;
   }
   return failed > 0 ? 1 : 0;
