@@ -42,28 +42,23 @@ FolderFiles wellFolderFiles(const WellOutcome& outcome, bool plots) {
   return files;
 }
 
-/// What writing a well's folder met: nothing, or the failure and whether it
-/// was for want of room on the disk.
-struct WellWrite {
-  std::string failure;
-  bool noRoom = false;
-};
-
 /// Replaces the well's folder with this run's files, all together. An
 /// analysed well whose files cannot all be written fails: its folder then
 /// keeps only the result that says why, or, when not even that can be
 /// written, goes, so that nothing of an earlier run stands as this run's.
-WellWrite writeWellFolder(const fs::path& folder, WellOutcome& outcome, bool plots) {
+/// Returns whether a write was refused for want of room on the disk.
+bool writeWellFolder(const fs::path& folder, WellOutcome& outcome, bool plots) {
   const FileWrite written = replaceFolderAtomically(folder, wellFolderFiles(outcome, plots));
-  if (written.failure.empty()) return {};
-  WellWrite write{written.failure, isNoRoomError(written.error)};
+  if (written.failure.empty()) return false;
   if (outcome.analysis) {
     outcome.failure = written.failure;
     outcome.analysis.reset();
-    if (replaceFolderAtomically(folder, wellFolderFiles(outcome, plots)).failure.empty()) return write;
+    if (replaceFolderAtomically(folder, wellFolderFiles(outcome, plots)).failure.empty()) {
+      return isNoRoomError(written.error);
+    }
   }
   withdrawFolder(folder);
-  return write;
+  return isNoRoomError(written.error);
 }
 
 /// A text of outside origin cut to a length fit for one line of a message.
@@ -81,12 +76,12 @@ WellOutcome stoppedOutcome(const fs::path& wellFile, const std::string& what) {
   return outcome;
 }
 
-/// A well done: its summary row, the lines for standard error, and the
-/// write of its folder refused for want of room, if it was.
+/// A well done: its summary row, the lines for standard error, and whether
+/// the write of its folder was refused for want of room.
 struct FinishedWell {
   SummaryRow row;
   std::string message;
-  std::string noRoom;
+  bool noRoom = false;
 };
 
 /// The message lines of a well for standard error, each naming the well: a
@@ -116,8 +111,7 @@ FinishedWell finishWell(const fs::path& wellFile, const fs::path& folder, const 
     } catch (...) {
       outcome = stoppedOutcome(wellFile, "an unknown exception");
     }
-    const WellWrite write = writeWellFolder(folder, outcome, options.plots);
-    if (write.noRoom) finished.noRoom = write.failure;
+    finished.noRoom = writeWellFolder(folder, outcome, options.plots);
     finished.message = wellMessage(outcome);
     finished.row = summaryRow(outcome);
   } catch (const std::exception& error) {
@@ -387,9 +381,9 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
   std::size_t written = 0;
   std::size_t finished = 0;
   std::size_t failed = 0;
-  std::string noRoom;  // the first write refused for want of room
+  std::string stopReason;  // why the outputs can take no more: no room, or the summary refused
   std::map<std::size_t, FinishedWell> waiting;
-  auto stopping = [&] { return StopRequests::requested() != 0 || !noRoom.empty(); };
+  auto stopping = [&] { return StopRequests::requested() != 0 || !stopReason.empty(); };
 
   auto worker = [&]() {
     for (;;) {
@@ -404,12 +398,15 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
 
       std::lock_guard<std::mutex> guard(lock);
       ++finished;
-      if (!done.noRoom.empty() && noRoom.empty()) noRoom = done.noRoom;
+      if (done.noRoom && stopReason.empty()) stopReason = "no room left for the outputs";
       waiting.emplace(index, std::move(done));
       while (!waiting.empty() && waiting.begin()->first == written) {
         const FinishedWell& row = waiting.begin()->second;
         if (!appendSummaryRow(summary, row.row)) {
-          if (noRoom.empty()) noRoom = summary.failure.failure;
+          if (stopReason.empty()) {
+            std::cerr << "pumpcard analyse: " << summary.failure.failure << "\n";
+            stopReason = isNoRoomError(summary.failure.error) ? "no room left for the outputs" : "the summary is refused";
+          }
           break;
         }
         if (row.row.values[1] != "ok") ++failed;
@@ -439,10 +436,10 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
               << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "); the summary holds those\n";
     return 130;
   }
-  if (!noRoom.empty()) {
-    // The well that met the full disk has said which file and why.
+  if (!stopReason.empty()) {
+    // The well or the summary that met it has said which file and why.
     if (written < wellFiles.size()) {
-      std::cerr << "pumpcard analyse: no room left for the outputs: stopped" << stopText(written, wellFiles.size())
+      std::cerr << "pumpcard analyse: " << stopReason << ": stopped" << stopText(written, wellFiles.size())
                 << "; the summary holds those\n";
     }
     return 2;

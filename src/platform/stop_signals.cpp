@@ -8,7 +8,13 @@ namespace {
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores into it");
 
-extern "C" void askToStop(int signal) { stopSignal.store(signal); }
+/// The first signal asks for a stop; a second one, from an operator who will
+/// not wait for the wells under way, ends the process as it would have.
+extern "C" void askToStop(int signal) {
+  if (stopSignal.exchange(signal) == 0) return;
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
 
 void ignoreFileSizeSignal(struct sigaction& saved) {
   struct sigaction ignore {};

@@ -1,7 +1,9 @@
 #pragma once
 // The signals of a batch that writes files. While a StopRequests lives,
 // SIGINT and SIGTERM do not end the process but ask the batch to stop, so
-// that it can finish what it has begun and leave whole files; while a
+// that it can finish what it has begun and leave whole files (a second one
+// ends the process at once, as the first would have; the part files it
+// leaves are removed by the next run); while a
 // SignalsDeferred lives, they wait, and take effect once the files in hand
 // are whole. Both ignore SIGXFSZ, so that a file over the process's size
 // limit (`ulimit -f`) is a write refused (EFBIG), as on a full disk, rather

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace pumpcard {
 namespace {
@@ -42,6 +43,15 @@ TEST(StopSignals, InterruptAndTerminateAskForAStopAndTheHandlersComeBack) {
     }
     ::raise(signal);
     EXPECT_EQ(counted, 1);
+    // A second signal ends the process as the first would have.
+    EXPECT_EXIT(
+        {
+          const StopRequests stop;
+          ::raise(signal);
+          ::raise(signal);
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(signal), "");
     const StopRequests again;
     EXPECT_EQ(StopRequests::requested(), 0);
   }
