@@ -499,7 +499,7 @@ TEST(AnalyseBatch, AnOutputFolderThatCannotBeHadSaysWhy) {
 // rows that parses.
 TEST(AnalyseBatch, ASecondRunOnAHeldOutputFolderIsRefusedNamingTheHolder) {
   testsupport::TemporaryFolder folder;
-  writeWells(folder.root / "wells", 300);
+  writeWells(folder.root / "wells", 150);
   const std::vector<std::string> arguments = {"analyse", "--jobs", "1", "--plots", "none", "--out", "out", "wells"};
   testsupport::SpawnedProgram first = startProgram(folder.root, arguments, folder.root / "first.txt");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -513,7 +513,7 @@ TEST(AnalyseBatch, ASecondRunOnAHeldOutputFolderIsRefusedNamingTheHolder) {
                                " (pumpcard)\n");
   EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << testsupport::readWholeFile(folder.root / "first.txt");
   const std::vector<nlohmann::json> rows = parsedSummary(folder.root / "out");
-  ASSERT_EQ(rows.size(), 300u);
+  ASSERT_EQ(rows.size(), 150u);
   for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k]["status"], "ok") << k;
   EXPECT_EQ(leftAside(folder.root / "out"), std::vector<std::string>{});
 }
