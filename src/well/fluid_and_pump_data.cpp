@@ -7,6 +7,7 @@
 #include "base/print_items.h"
 #include "base/prompted_input.h"
 #include "well/constants.h"
+#include "well/rod_properties.h"
 
 namespace pumpcard {
 namespace {
@@ -153,12 +154,36 @@ void obtainPumpData(Devices& devices, AnalysisState& state) {
 
 }  // namespace
 
+namespace {
+
+/// The rod table and its properties as the state holds them.
+std::vector<RodEntry> rodEntriesOf(const AnalysisState& state) {
+  std::vector<RodEntry> entries;
+  for (int i = 1; i <= state.SectionCount; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    entries.push_back({state.RodDiameter[n], state.RodLength[n], state.RodType[n]});
+  }
+  return entries;
+}
+
+RodProperties rodPropertiesOf(const AnalysisState& state) {
+  RodProperties properties;
+  for (int i = 1; i <= state.SectionCount; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    properties.sections.push_back({state.ElasticModulus[n], state.WaveSpeed[n], state.UnitWeight[n],
+                                   state.RodStiffness[n], state.SectionWeight[n]});
+  }
+  properties.totalWeight = state.TotalRodWeight;
+  properties.totalVolume = state.TotalRodVolume;
+  return properties;
+}
+
+}  // namespace
+
 void computeBuoyancy(AnalysisState& state) {
-  state.BuoyancyForce = storeSingle(
-      static_cast<long double>(state.FluidGravity) * state.TotalRodVolume * kWaterWeightLbPerCuFt / 1728.0L,
-      Location::BuoyancyForce);
-  state.BuoyantRodWeight = storeSingle(static_cast<long double>(state.TotalRodWeight) - state.BuoyancyForce,
-                                       Location::BuoyantRodWeight);
+  const Buoyancy result = buoyancy(state.FluidGravity, rodPropertiesOf(state));
+  state.BuoyancyForce = result.force;
+  state.BuoyantRodWeight = result.buoyantRodWeight;
 }
 
 void computePlungerArea(AnalysisState& state) { state.PlungerArea = plungerArea(state.PlungerDiameter, state.Pi); }
@@ -177,40 +202,7 @@ bool isTapered(const AnalysisState& state) {
 }  // namespace
 
 void computeStaticRodStretch(AnalysisState& state) {
-  const int sections = state.SectionCount;
-  // Section i stretches by load × 4 L / (d² π E) under a load hung below it;
-  // a zero diameter makes this a division by zero.
-  auto loadStretch = [&state](int i, long double load, Location location) {
-    const std::size_t n = static_cast<std::size_t>(i);
-    const long double d = state.RodDiameter[n];
-    return divide(load * (4.0L * state.RodLength[n]), (d * d) * state.Pi * state.ElasticModulus[n], location);
-  };
-
-  // Summed in single precision after every addition, as the stored stretch is.
-  state.StaticRodStretch = 0.0f;
-  for (int i = 1; i <= sections; ++i) {
-    const std::size_t n = static_cast<std::size_t>(i);
-    // The rod's own weight: with c² = E / density, its stretch goes with
-    // g (L / c)², g in inches per second squared.
-    const long double travelTime = divide(state.RodLength[n], state.WaveSpeed[n], Location::StretchOwnWeight);
-    state.StaticRodStretch = storeSingle(
-        state.StaticRodStretch + travelTime * travelTime * kGravityFtPerS2 * 12.0L, Location::StretchOwnWeight);
-    // The next section down hangs on this one, lightened by the buoyancy of
-    // the whole string (the section below the last weighs nothing).
-    const long double nextLoad = static_cast<long double>(state.SectionWeight[n + 1]) - state.BuoyancyForce;
-    state.StaticRodStretch =
-        storeSingle(state.StaticRodStretch + loadStretch(i, nextLoad, Location::StretchNextSectionLoad),
-                    Location::StretchNextSectionLoad);
-  }
-  // Then each section also carries the sections below its next one, their
-  // weights summed from the bottom upward.
-  for (int i = 1; i <= sections - 2; ++i) {
-    long double lowerWeight = 0.0L;
-    for (int j = sections; j >= i + 2; --j) lowerWeight += state.SectionWeight[static_cast<std::size_t>(j)];
-    state.StaticRodStretch =
-        storeSingle(state.StaticRodStretch + loadStretch(i, lowerWeight, Location::StretchLowerSectionsLoad),
-                    Location::StretchLowerSectionsLoad);
-  }
+  state.StaticRodStretch = staticRodStretch(rodEntriesOf(state), rodPropertiesOf(state), state.BuoyancyForce, state.Pi);
 }
 
 void computeFlowingPressure(AnalysisState& state) {
