@@ -47,13 +47,13 @@ FolderFiles wellFolderFiles(const WellOutcome& outcome, bool plots) {
 /// keeps only the result that says why, or, when not even that can be
 /// written, goes, so that nothing of an earlier run stands as this run's.
 /// Returns whether a write was refused for want of room on the disk.
-bool writeWellFolder(const fs::path& folder, WellOutcome& outcome, bool plots) {
-  const FileWrite written = replaceFolderAtomically(folder, wellFolderFiles(outcome, plots));
+bool writeWellFolder(FolderAside& aside, const fs::path& folder, WellOutcome& outcome, bool plots) {
+  const FileWrite written = aside.replace(folder, wellFolderFiles(outcome, plots));
   if (written.failure.empty()) return false;
   if (outcome.analysis) {
     outcome.failure = written.failure;
     outcome.analysis.reset();
-    if (replaceFolderAtomically(folder, wellFolderFiles(outcome, plots)).failure.empty()) {
+    if (aside.replace(folder, wellFolderFiles(outcome, plots)).failure.empty()) {
       return isNoRoomError(written.error);
     }
   }
@@ -98,9 +98,10 @@ std::string wellMessage(const WellOutcome& outcome) {
   return message;
 }
 
-/// Analyses one well and writes its folder; never throws.
-FinishedWell finishWell(const fs::path& wellFile, const fs::path& folder, const AnalyseOptions& options,
-                        const detail::WellAnalyser& analyse) {
+/// Analyses one well and writes its folder through the worker's folder
+/// aside; never throws.
+FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const fs::path& folder,
+                        const AnalyseOptions& options, const detail::WellAnalyser& analyse) {
   FinishedWell finished;
   try {
     WellOutcome outcome;
@@ -111,7 +112,7 @@ FinishedWell finishWell(const fs::path& wellFile, const fs::path& folder, const 
     } catch (...) {
       outcome = stoppedOutcome(wellFile, "an unknown exception");
     }
-    finished.noRoom = writeWellFolder(folder, outcome, options.plots);
+    finished.noRoom = writeWellFolder(aside, folder, outcome, options.plots);
     finished.message = wellMessage(outcome);
     finished.row = summaryRow(outcome);
   } catch (const std::exception& error) {
@@ -386,6 +387,7 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
   auto stopping = [&] { return StopRequests::requested() != 0 || !stopReason.empty(); };
 
   auto worker = [&]() {
+    FolderAside aside(options.out);
     for (;;) {
       std::size_t index = 0;
       {
@@ -394,7 +396,7 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
         if (stopping() || next >= wellFiles.size()) return;
         index = next++;
       }
-      FinishedWell done = finishWell(wellFiles[index], options.out / folders[index], options, analyse);
+      FinishedWell done = finishWell(wellFiles[index], aside, options.out / folders[index], options, analyse);
 
       std::lock_guard<std::mutex> guard(lock);
       ++finished;

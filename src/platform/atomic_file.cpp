@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -110,41 +111,72 @@ FileWrite writeFilesAtomically(const std::vector<std::pair<fs::path, std::string
 }
 
 FileWrite replaceFolderAtomically(const fs::path& folder, const FolderFiles& files) {
+  FolderAside aside(folder.parent_path());
+  return aside.replace(folder, files);
+}
+
+FolderAside::~FolderAside() {
+  std::error_code ignored;
+  if (!aside_.empty()) fs::remove_all(aside_, ignored);
+}
+
+void FolderAside::clear() {
+  std::error_code error;
+  for (fs::directory_iterator it(aside_, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    std::error_code removal;
+    fs::remove_all(it->path(), removal);
+    if (removal) error = removal;
+  }
+  if (error || !fs::is_empty(aside_, error)) {
+    // What cannot be emptied is no place for the next folder's files.
+    fs::remove_all(aside_, error);
+    aside_.clear();
+  }
+}
+
+FileWrite FolderAside::replace(const fs::path& folder, const FolderFiles& files) {
+  assert(folder.parent_path() == parent_);
   struct stat old {};
   const bool oldThere = ::lstat(folder.c_str(), &old) == 0;
   if (oldThere && !S_ISDIR(old.st_mode)) return refusal(folder, ENOTDIR);
-  const fs::path aside = partPathFor(folder);
-  if (::mkdir(aside.c_str(), 0777) != 0) return refusal(folder, errno);
-  std::error_code ignored;
+  if (aside_.empty()) {
+    const fs::path made = partPathFor(parent_ / "folder");
+    if (::mkdir(made.c_str(), 0777) != 0) return refusal(folder, errno);
+    aside_ = made;
+  }
   for (const auto& [name, bytes] : files) {
-    const int failure = writeNewFile(aside / name, bytes);
+    const int failure = writeNewFile(aside_ / name, bytes);
     if (failure != 0) {
-      fs::remove_all(aside, ignored);
+      clear();
       return refusal(folder / name, failure);
     }
   }
   if (!oldThere) {
-    if (std::rename(aside.c_str(), folder.c_str()) == 0) return {};
-  } else if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
-    fs::remove_all(aside, ignored);  // now the old folder
+    if (std::rename(aside_.c_str(), folder.c_str()) == 0) {
+      aside_.clear();
+      return {};
+    }
+  } else if (::renameat2(AT_FDCWD, aside_.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
+    clear();  // of the old folder's files, now aside
     return {};
   } else if (errno == EINVAL || errno == ENOSYS) {
     // A file system that cannot exchange two names: the old folder goes
     // aside first, so the place is for a moment empty but never mixed.
     const fs::path previous = partPathFor(folder);
     if (std::rename(folder.c_str(), previous.c_str()) == 0) {
-      if (std::rename(aside.c_str(), folder.c_str()) == 0) {
-        fs::remove_all(previous, ignored);
+      if (std::rename(aside_.c_str(), folder.c_str()) == 0) {
+        aside_ = previous;
+        clear();
         return {};
       }
       const int failure = errno;
       std::rename(previous.c_str(), folder.c_str());
-      fs::remove_all(aside, ignored);
+      clear();
       return refusal(folder, failure);
     }
   }
   const int failure = errno;
-  fs::remove_all(aside, ignored);
+  clear();
   return refusal(folder, failure);
 }
 

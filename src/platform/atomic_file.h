@@ -64,6 +64,31 @@ using FolderFiles = std::vector<std::pair<std::string, std::string>>;
 /// aside stays; a `folder` that is there but no folder is refused.
 FileWrite replaceFolderAtomically(const std::filesystem::path& folder, const FolderFiles& files);
 
+/// The folder aside of one writer that replaces many folders of one parent,
+/// as replaceFolderAtomically does each: kept from one folder to the next,
+/// emptied of the old folder's files after each exchange, so that a folder
+/// replaced costs one change of the parent (the exchange) rather than three
+/// (making the folder aside, the exchange, removing the old one), which
+/// writers on many threads would otherwise queue for. Removed with the
+/// object. One thread's alone.
+class FolderAside {
+ public:
+  explicit FolderAside(std::filesystem::path parent) : parent_(std::move(parent)) {}
+  ~FolderAside();
+  FolderAside(const FolderAside&) = delete;
+  FolderAside& operator=(const FolderAside&) = delete;
+
+  /// Replaces `folder`, a folder of the parent, with one holding `files`.
+  FileWrite replace(const std::filesystem::path& folder, const FolderFiles& files);
+
+ private:
+  /// Empties the folder aside, or lets it go when it cannot be emptied.
+  void clear();
+
+  std::filesystem::path parent_;
+  std::filesystem::path aside_;  ///< empty until made
+};
+
 /// Takes `folder` away in one step (renamed aside, then removed), so that
 /// nothing of it is seen in a half-removed state; nothing when it is missing.
 void withdrawFolder(const std::filesystem::path& folder);
