@@ -224,5 +224,28 @@ TEST(AtomicFile, NoRoomIsAFullDiskAQuotaOrTheFileSizeLimit) {
   for (const int error : {0, EACCES, EROFS, EIO, ENOENT}) EXPECT_FALSE(isNoRoomError(error)) << error;
 }
 
+// One folder aside serves folder after folder: each ends with exactly its
+// new files (an old folder's subfolder too is gone), only the one folder
+// aside stands beside them meanwhile, and it goes with its writer.
+TEST(AtomicFile, OneFolderAsideReplacesFolderAfterFolder) {
+  testsupport::TemporaryFolder folder;
+  folder.addFile("b/old.txt", "old");
+  folder.addFile("b/plots/card.svg", "old");
+  {
+    FolderAside aside(folder.root);
+    for (const char* name : {"a", "b", "a", "c"}) {
+      SCOPED_TRACE(name);
+      const FileWrite written = aside.replace(folder.root / name, {{"result.json", name}});
+      EXPECT_EQ(written.failure, "");
+      EXPECT_EQ(namesIn(folder.root / name), std::vector<std::string>{"result.json"});
+      EXPECT_EQ(folder.read(std::string(name) + "/result.json"), name);
+      std::size_t hidden = 0;
+      for (const std::string& entry : namesIn(folder.root)) hidden += entry[0] == '.' ? 1 : 0;
+      EXPECT_LE(hidden, 1u);
+    }
+  }
+  EXPECT_EQ(namesIn(folder.root), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 }  // namespace
 }  // namespace pumpcard
