@@ -188,55 +188,65 @@ void computeBuoyancy(AnalysisState& state) {
 
 void computePlungerArea(AnalysisState& state) { state.PlungerArea = plungerArea(state.PlungerDiameter, state.Pi); }
 
-namespace {
-
-/// Whether any section's diameter differs from the bottom section's.
-bool isTapered(const AnalysisState& state) {
-  const float bottom = state.RodDiameter[static_cast<std::size_t>(state.SectionCount)];
-  for (int i = 1; i < state.SectionCount; ++i) {
-    if (state.RodDiameter[static_cast<std::size_t>(i)] != bottom) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void computeStaticRodStretch(AnalysisState& state) {
   state.StaticRodStretch = staticRodStretch(rodEntriesOf(state), rodPropertiesOf(state), state.BuoyancyForce, state.Pi);
 }
 
-void computeFlowingPressure(AnalysisState& state) {
-  const long double bottomRadius = state.RodDiameter[static_cast<std::size_t>(state.SectionCount)] / 2.0L;
-  const float bottomArea = storeSingle(state.Pi * (bottomRadius * bottomRadius), Location::BottomRodArea);
+float flowingPressure(const FlowingPressureInput& in) {
+  const long double bottomRadius = in.bottomRodDiameterIn / 2.0L;
+  const float bottomArea = storeSingle(in.pi * (bottomRadius * bottomRadius), Location::BottomRodArea);
   // The standing valve test weighs the string in the fluid: what it lacks of
   // the weight in air is the buoyancy, the fluid's weight over the string's
   // volume. Spread over the string's cross-section that is the head of the
   // fluid column at the pump. Over the bottom rod's area alone it is so only
   // when every section has that area; a tapered string takes its mean.
   float headArea = bottomArea;
-  if (isTapered(state)) {
+  if (in.tapered) {
     const float MeanRodArea = storeSingle(
-        divide(state.TotalRodVolume, 12.0L * static_cast<long double>(state.TotalRodLength), Location::MeanRodArea),
+        divide(in.totalRodVolume, 12.0L * static_cast<long double>(in.totalRodLengthFt), Location::MeanRodArea),
         Location::MeanRodArea);
     headArea = MeanRodArea;
   }
   const int16_t valveDifference =
-      storeInt16(static_cast<long double>(state.TravellingValveLoad) - state.StandingValveLoad,
+      storeInt16(static_cast<long double>(in.travellingValveLoad) - in.standingValveLoad,
                  Location::ValveTestDifference);
   const long double pressure =
-      divide(static_cast<long double>(state.TotalRodWeight) - state.StandingValveLoad, headArea,
+      divide(static_cast<long double>(in.totalRodWeight) - in.standingValveLoad, headArea,
              Location::FlowingPressure) -
-      divide(valveDifference, state.PlungerArea, Location::FlowingPressure) +
-      (1.0L - divide(bottomArea, state.PlungerArea, Location::FlowingPressure)) * state.TubingHeadPressure;
-  state.FlowingPressure = storeSingle(std::floor(pressure), Location::FlowingPressure);
+      divide(valveDifference, in.plungerArea, Location::FlowingPressure) +
+      (1.0L - divide(bottomArea, in.plungerArea, Location::FlowingPressure)) * in.tubingHeadPressure;
+  return storeSingle(std::floor(pressure), Location::FlowingPressure);
+}
+
+float workingFluidDepth(float flowingPressurePsi, float tubingHeadPressurePsi, float fluidGravity,
+                        float totalRodLengthFt) {
+  const long double feetPerPsi = divide(kFeetOfWaterPerPsi, fluidGravity, Location::WorkingFluidDepth);
+  const long double depth =
+      totalRodLengthFt - (static_cast<long double>(flowingPressurePsi) - tubingHeadPressurePsi) * feetPerPsi;
+  return storeSingle(std::floor(depth), Location::WorkingFluidDepth);
+}
+
+void computeFlowingPressure(AnalysisState& state) {
+  FlowingPressureInput in;
+  in.bottomRodDiameterIn = state.RodDiameter[static_cast<std::size_t>(state.SectionCount)];
+  // Tapered when any section's diameter differs from the bottom section's.
+  for (int i = 1; i < state.SectionCount; ++i) {
+    if (state.RodDiameter[static_cast<std::size_t>(i)] != in.bottomRodDiameterIn) in.tapered = true;
+  }
+  in.totalRodVolume = state.TotalRodVolume;
+  in.totalRodLengthFt = state.TotalRodLength;
+  in.totalRodWeight = state.TotalRodWeight;
+  in.travellingValveLoad = state.TravellingValveLoad;
+  in.standingValveLoad = state.StandingValveLoad;
+  in.plungerArea = state.PlungerArea;
+  in.tubingHeadPressure = state.TubingHeadPressure;
+  in.pi = state.Pi;
+  state.FlowingPressure = flowingPressure(in);
 }
 
 void computeWorkingFluidDepth(AnalysisState& state) {
-  const long double feetPerPsi = divide(kFeetOfWaterPerPsi, state.FluidGravity, Location::WorkingFluidDepth);
-  const long double depth =
-      state.TotalRodLength -
-      (static_cast<long double>(state.FlowingPressure) - state.TubingHeadPressure) * feetPerPsi;
-  state.WorkingFluidDepth = storeSingle(std::floor(depth), Location::WorkingFluidDepth);
+  state.WorkingFluidDepth =
+      workingFluidDepth(state.FlowingPressure, state.TubingHeadPressure, state.FluidGravity, state.TotalRodLength);
 }
 
 void finishFluidAndPumpData(ReportPrinter& printer, AnalysisState& state) {
