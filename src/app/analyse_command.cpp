@@ -33,9 +33,11 @@ FolderFiles wellFolderFiles(const WellOutcome& outcome, bool plots) {
     files.emplace_back("report.prn", analysis.report);
     files.emplace_back("export.prn", analysis.exportFile);
     files.emplace_back("diagnosis.txt", diagnosisText(analysis));
+    files.emplace_back("loading.txt", loadingText(analysis));
     if (plots) {
       files.emplace_back("card.svg", cardPlotSvg(analysis));
       files.emplace_back("torque.svg", torquePlotSvg(analysis));
+      files.emplace_back("goodman.svg", goodmanPlotSvg(analysis));
     }
   }
   files.emplace_back("result.json", resultJson(outcome));

@@ -187,7 +187,7 @@ TEST(AnalyseCommand, OneJobAndSixteenJobsWriteTheSameBytes) {
         files[fs::relative(entry.path(), options.out).string()] = testsupport::readWholeFile(entry.path());
       }
     }
-    EXPECT_EQ(files.size(), 2 + 6 * inputs.size());
+    EXPECT_EQ(files.size(), 2 + 8 * inputs.size());
     if (jobs == 1) {
       first = files;
     } else {
@@ -374,7 +374,8 @@ TEST(AnalyseBatch, WhateverAWorkerMeetsIsThatWellsRowAndTheBatchGoesOn) {
     const fs::path wellFolder = options.out / (c.stem == std::string("fault") ? "fault" : rows[k]["name"].get<std::string>());
     if (c.error.empty()) {
       EXPECT_EQ(rows[k]["status"], "ok") << rows[k]["error"];
-      EXPECT_EQ(folderNames(wellFolder), (std::vector<std::string>{"diagnosis.txt", "export.prn", "report.prn", "result.json"}));
+      EXPECT_EQ(folderNames(wellFolder), (std::vector<std::string>{"diagnosis.txt", "export.prn", "loading.txt",
+                                                                   "report.prn", "result.json"}));
       continue;
     }
     const std::string error = rows[k]["error"];
@@ -439,10 +440,12 @@ TEST(AnalyseBatch, AFullDiskLeavesEachWellWholeOrOnlyItsResultAndTheSummaryOfThe
     const char* status;
     std::vector<std::string> files;
   } expected[] = {
-      {"small-w000", "ok", {"diagnosis.txt", "export.prn", "report.prn", "result.json"}},
-      {"small-w001", "ok", {"diagnosis.txt", "export.prn", "report.prn", "result.json"}},
+      {"small-w000", "ok", {"diagnosis.txt", "export.prn", "loading.txt", "report.prn", "result.json"}},
+      {"small-w001", "ok", {"diagnosis.txt", "export.prn", "loading.txt", "report.prn", "result.json"}},
       {"large-w000", "failed", {"result.json"}},
-      {"large-w001", nullptr, {"diagnosis.txt", "earlier-run.txt", "export.prn", "report.prn", "result.json"}},
+      {"large-w001",
+       nullptr,
+       {"diagnosis.txt", "earlier-run.txt", "export.prn", "loading.txt", "report.prn", "result.json"}},
   };
   for (std::size_t k = 0; k < std::size(expected); ++k) {
     SCOPED_TRACE(expected[k].name);
