@@ -109,7 +109,7 @@ std::string page(const std::string& title, const std::string& bodyClass, const s
 }
 
 std::string badge(PumpCondition condition) {
-  return "<span class=\"badge " + std::string(conditionKey(condition)) + "\">" + conditionWords(condition) + "</span>";
+  return "<span class=\"badge " + std::string(conditionKey(condition)) + "\">" + std::string(conditionText(condition)) + "</span>";
 }
 
 std::string statusBadge(bool analysed) {
@@ -309,7 +309,7 @@ std::string fleetIndexHtml(const std::vector<FleetRow>& rows) {
           "<option value=\"\">all</option>";
   for (const PumpCondition condition : kConditions) {
     if (conditions.count(condition) == 0) continue;
-    body += "<option value=\"" + std::string(conditionKey(condition)) + "\">" + conditionWords(condition) + "</option>";
+    body += "<option value=\"" + std::string(conditionKey(condition)) + "\">" + std::string(conditionText(condition)) + "</option>";
   }
   body += "</select></label>\n<label>Status <select id=\"status-filter\"><option value=\"\">all</option>"
           "<option value=\"ok\">ok</option><option value=\"failed\">failed</option></select></label>\n"
@@ -385,7 +385,7 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
   const AnalysisState& s = a.state;
   const PumpDiagnosis& d = a.diagnosis;
   body += "<p>" + statusBadge(true) + " " + badge(d.condition) + " confidence " + figureText(d.confidence, 2) +
-          "</p>\n</header>\n<main>\n<h2>Diagnosis</h2>\n<p>The pump shows " + conditionWords(d.condition) +
+          "</p>\n</header>\n<main>\n<h2>Diagnosis</h2>\n<p>The pump shows " + std::string(conditionText(d.condition)) +
           " (confidence " + figureText(d.confidence, 2) + " of 1).</p>\n<p>What the card shows: " +
           markupText(d.reason) + ".</p>\n";
   if (d.cardRead) {
@@ -520,7 +520,7 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
             "<li><a href=\"goodman.svg\">goodman.svg</a> the rods' Goodman diagram</li>\n";
   }
   body += "</ul>\n</main>\n";
-  return page(outcome.name + ": " + conditionWords(d.condition), "wellpage", body, "");
+  return page(outcome.name + ": " + std::string(conditionText(d.condition)), "wellpage", body, "");
 }
 
 }  // namespace pumpcard

@@ -125,7 +125,7 @@ TEST(HtmlReport, AWellsPageShowsItsPlotsFiguresDiagnosisAndFiles) {
   for (const char* file : {"report.prn", "export.prn", "result.json", "diagnosis.txt", "card.svg", "torque.svg"}) {
     EXPECT_NE(page.find("<a href=\"" + std::string(file) + "\">"), std::string::npos) << file;
   }
-  EXPECT_NE(page.find(conditionWords(outcome.analysis->diagnosis.condition)), std::string::npos);
+  EXPECT_NE(page.find(std::string(conditionText(outcome.analysis->diagnosis.condition))), std::string::npos);
   // Every figure's row has its value, its unit and its source.
   EXPECT_GE(count(page, "<tr><th scope=\"row\">"), 30u);
   EXPECT_EQ(count(page, "<tr><th scope=\"row\">"), count(page, "</td><td>") / 2);
