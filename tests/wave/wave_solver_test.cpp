@@ -1,0 +1,173 @@
+// The wave solver against the forward model: a generated set of wells over
+// depth, speed, tapers, motion and every pump condition, each card clean and
+// noisy, analysed with the damping given, withheld and the samples reversed;
+// the distributions of the errors against the forward model's own pump card
+// are printed and held to the acceptance figures.
+
+#include "wave/wave_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "forward/forward_model.h"
+#include "wave/forward_cards.h"
+
+namespace pumpcard::wave {
+namespace {
+
+using testsupport::quantile;
+using testsupport::rmsLoadErrorPct;
+using testsupport::span;
+
+/// Samples of a card, as a digital controller records a stroke.
+constexpr int kCardSamples = 500;
+
+struct GeneratedCase {
+  std::string name;
+  SimulatedWell well;
+};
+
+/// A steel string of three tapers (1, 7/8, 3/4 in), of two (7/8, 3/4),
+/// fiberglass over a steel bottom, or one size (3/4).
+std::vector<RodSection> string(int kind, double depth) {
+  switch (kind % 4) {
+    case 0: return {{1.0, 0.28 * depth, RodMaterial::Steel}, {0.875, 0.32 * depth, RodMaterial::Steel}, {0.75, 0.40 * depth, RodMaterial::Steel}};
+    case 1: return {{0.875, 0.45 * depth, RodMaterial::Steel}, {0.75, 0.55 * depth, RodMaterial::Steel}};
+    case 2: return {{1.0, 0.70 * depth, RodMaterial::Fiberglass}, {1.0, 0.30 * depth, RodMaterial::Steel}};
+    default: return {{0.75, depth, RodMaterial::Steel}};
+  }
+}
+
+std::vector<GeneratedCase> generatedSet() {
+  constexpr std::array<double, 8> kDepths = {2000, 3500, 5000, 6500, 8000, 9500, 11000, 12000};
+  constexpr std::array<double, 7> kSpeeds = {4, 6, 8, 10, 12, 14, 16};
+  constexpr std::array<double, 3> kStrokes = {64, 100, 144};
+  constexpr std::array<double, 4> kDampings = {0.05, 0.1, 0.2, 0.4};
+  const std::array<SimulatedCondition, 7> conditions = {{{PumpConditionKind::Full, 0},
+                                                         {PumpConditionKind::FluidPound, 0.6},
+                                                         {PumpConditionKind::Gas, 0.4},
+                                                         {PumpConditionKind::TravellingValveLeak, 0.1},
+                                                         {PumpConditionKind::StandingValveLeak, 0.1},
+                                                         {PumpConditionKind::Unanchored, 0},
+                                                         {PumpConditionKind::TagDown, 2}}};
+  std::vector<GeneratedCase> set;
+  for (int i = 0; i < 28; ++i) {
+    SimulatedWell w;
+    const double depth = kDepths[static_cast<std::size_t>(i % 8)];
+    // Deep strings run slower: the fastest speed falls from 16 to 8 with depth.
+    const double fastest = depth <= 4000 ? 16 : depth <= 8000 ? 12 : 8;
+    w.strokesPerMinute = std::min(fastest, kSpeeds[static_cast<std::size_t>((i * 3) % 7)]);
+    w.rods = string(i / 2 + i, depth);
+    w.strokeLengthIn = kStrokes[static_cast<std::size_t>(i % 3)];
+    w.plungerDiameterIn = depth <= 5000 ? 1.75 : depth <= 9000 ? 1.5 : 1.25;
+    w.tubingHeadPressurePsi = 100;
+    w.fluidGravity = 0.95;
+    w.dampingFactor = kDampings[static_cast<std::size_t>((i / 3) % 4)];
+    w.condition = conditions[static_cast<std::size_t>(i % 7)];
+    w.fluidLevelFt = w.condition.kind == PumpConditionKind::FluidPound ? depth : depth - 600;
+    if (i % 2 == 1) w.crank = CrankGeometry{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, true};
+    char name[96];
+    std::snprintf(name, sizeof name, "%d: %.0f ft, %.0f spm, tapers %d, D %.2f, condition %d%s", i, depth,
+                  w.strokesPerMinute, (i / 2 + i) % 4, w.dampingFactor, i % 7, w.crank ? ", crank" : "");
+    set.push_back({name, w});
+  }
+  return set;
+}
+
+struct Figures {
+  double rmsPct = 0;
+  double strokeErrorPct = 0;
+  double dampingRatio = 0;
+};
+
+Figures figures(const WaveResult& result, const SimulatedCard& truth, double trueDamping) {
+  Figures f;
+  f.rmsPct = rmsLoadErrorPct(result.pumpLoad, truth.pumpLoad);
+  f.strokeErrorPct = 100 * std::fabs(span(result.pumpPosition) - span(truth.pumpPosition)) / span(truth.pumpPosition);
+  f.dampingRatio = result.dampingUsed / trueDamping;
+  return f;
+}
+
+void printDistribution(const char* what, const std::vector<double>& values) {
+  std::printf("  %-34s median %7.3f  p90 %7.3f  worst %7.3f  (%zu cards)\n", what, quantile(values, 0.5),
+              quantile(values, 0.9), quantile(values, 1.0), values.size());
+}
+
+TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
+  std::vector<double> timedRms, strokeError, withheldRms, dampingWithin, reversedGap;
+  std::vector<double> ratios;
+  int leftOut = 0;
+  for (const GeneratedCase& c : generatedSet()) {
+    SCOPED_TRACE(c.name);
+    SimulationOptions options;
+    options.points = kCardSamples;
+    const SimulatedCard clean = simulateWell(c.well, options);
+    // A well that does not settle into one repeating stroke, or whose
+    // plunger all but stands still, has no pump card to compare with.
+    if (!clean.repeated || span(clean.pumpPosition) < 0.1 * c.well.strokeLengthIn) {
+      std::printf("%-60s left out: change %.0f lb between strokes, plunger stroke %.2f in\n", c.name.c_str(),
+                  clean.finalChangeLb, span(clean.pumpPosition));
+      ++leftOut;
+      continue;
+    }
+    for (int noisy = 0; noisy < 2; ++noisy) {
+      SimulatedCard card = clean;
+      if (noisy) addCardNoise(card, {30, 0.05, 1000 + static_cast<std::uint64_t>(timedRms.size())});
+      const TaperedString rods = testsupport::analysisString(c.well, card);
+      const SurfaceCard surface = testsupport::surfaceCard(c.well, card);
+
+      WaveOptions given;
+      given.damping = c.well.dampingFactor;
+      const WaveResult timed = solveWave(rods, surface, given);
+      ASSERT_TRUE(timed.refusal.empty()) << timed.refusal;
+      const Figures f = figures(timed, clean, c.well.dampingFactor);
+      timedRms.push_back(f.rmsPct);
+      strokeError.push_back(f.strokeErrorPct);
+
+      const WaveResult withheld = solveWave(rods, surface);
+      ASSERT_TRUE(withheld.refusal.empty()) << withheld.refusal;
+      const Figures w = figures(withheld, clean, c.well.dampingFactor);
+      withheldRms.push_back(w.rmsPct);
+      ratios.push_back(w.dampingRatio);
+      dampingWithin.push_back(std::fabs(w.dampingRatio - 1) <= 0.25 ? 1 : 0);
+      std::printf("%-60s %s rms %6.3f %% stroke %6.3f %% | D %.3f/%.3f (%.2f) rms %6.3f %% noise %.3f in %.1f lb kept %zu/%zu\n",
+                  c.name.c_str(), noisy ? "noisy" : "clean", f.rmsPct, f.strokeErrorPct, withheld.dampingUsed,
+                  c.well.dampingFactor, w.dampingRatio, w.rmsPct, timed.positionNoiseIn, timed.loadNoiseLb,
+                  timed.positionHarmonicsKept, timed.loadHarmonicsKept);
+
+      SurfaceCard reversed = surface;
+      std::reverse(reversed.position.begin() + 1, reversed.position.end());
+      std::reverse(reversed.load.begin() + 1, reversed.load.end());
+      const WaveResult turned = solveWave(rods, reversed, given);
+      ASSERT_TRUE(turned.refusal.empty()) << turned.refusal;
+      EXPECT_TRUE(turned.turned);
+      reversedGap.push_back(std::fabs(figures(turned, clean, c.well.dampingFactor).rmsPct - f.rmsPct));
+    }
+  }
+  std::printf("Wave solver on %zu generated cards (half with noise of ±30 lb, ±0.05 in):\n", timedRms.size());
+  printDistribution("timed, damping given: RMS % range", timedRms);
+  printDistribution("gross stroke error %", strokeError);
+  printDistribution("damping withheld: RMS % range", withheldRms);
+  printDistribution("damping found / true", ratios);
+  printDistribution("reversed: RMS difference, points", reversedGap);
+  std::printf("  %d wells left out of %zu\n", leftOut, generatedSet().size());
+  EXPECT_LE(leftOut, 4);
+  double within = 0;
+  for (double v : dampingWithin) within += v;
+  std::printf("  damping within 25 %%: %.1f %% of the cards\n", 100 * within / static_cast<double>(dampingWithin.size()));
+
+  EXPECT_LE(quantile(timedRms, 0.5), 0.5);
+  EXPECT_LE(quantile(timedRms, 0.9), 1.5);
+  EXPECT_LE(quantile(timedRms, 1.0), 4.0);
+  EXPECT_LE(quantile(strokeError, 1.0), 0.3);
+  EXPECT_GE(within / static_cast<double>(dampingWithin.size()), 0.9);
+  EXPECT_LE(quantile(withheldRms, 0.9), 2.0);
+  EXPECT_LE(quantile(reversedGap, 1.0), 1e-9);
+}
+
+}  // namespace
+}  // namespace pumpcard::wave
