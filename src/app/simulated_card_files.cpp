@@ -166,7 +166,7 @@ ConditionReading readPumpCondition(std::string_view text) {
   return reading;
 }
 
-InputReading<SimulatedWell> simulatedWellOf(const WellFile& source, const std::filesystem::path& file,
+InputReading<SimulatedWell> simulatedWellOf(const Well& source, const std::filesystem::path& file,
                                             const SimulatedCondition& condition) {
   if (!source.strokesPerMinute) {
     return refused(file, "strokes_per_minute", "missing key: the forward model needs the pumping speed to make the card");
@@ -253,7 +253,7 @@ std::string simulatedCardCsv(const SimulatedCard& card) {
 
 std::string simulatedWellFileText(const SimulationRun& run, const SimulatedCard& card) {
   const SimulatedWell& well = run.well;
-  const WellFile& source = run.source;
+  const Well& source = run.source;
   const std::string condition = pumpConditionText(well.condition);
   TomlLines lines;
   lines.line("# Simulated by pumpcard simulate from " + run.sourceWellFile.filename().string() +
@@ -372,7 +372,7 @@ std::string simulatedTruthJson(const SimulationRun& run, const SimulatedCard& ca
 WellSimulation simulateWellFile(const std::filesystem::path& wellFile, const SimulatedCondition& condition,
                                 const SimulationOptions& options, const std::string& cardFileName) {
   WellSimulation simulation;
-  InputReading<WellFile> source = readWellFile(wellFile, CardKey::Optional);
+  InputReading<Well> source = readWellFile(wellFile, CardKey::Optional);
   simulation.warnings = source.warnings;
   if (!source.ok()) {
     simulation.failure = inputErrorText(source.error);

@@ -46,7 +46,7 @@ std::string pumpConditionText(const SimulatedCondition& condition);
 /// card, so it needs both), no fluid_gravity, a tag_down not within the stroke, a
 /// pumping unit whose linkage cannot turn through the whole stroke, and a
 /// pump intake pressure not below the discharge pressure.
-InputReading<SimulatedWell> simulatedWellOf(const WellFile& wellFile, const std::filesystem::path& file,
+InputReading<SimulatedWell> simulatedWellOf(const Well& wellFile, const std::filesystem::path& file,
                                             const SimulatedCondition& condition);
 
 /// The valve tests and counterbalance a sound pump shows on this well, in
@@ -77,7 +77,7 @@ struct SimulatedCardFiles {
 /// What the forward model was asked, for the files that record it.
 struct SimulationRun {
   std::filesystem::path sourceWellFile;  ///< its file name goes into the written well file's heading
-  WellFile source;                       ///< as read
+  Well source;                       ///< as read
   SimulatedWell well;                    ///< as simulated
   SimulationOptions options;
   std::string cardFileName;              ///< the card's file name, which the written well file names

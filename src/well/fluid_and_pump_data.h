@@ -5,24 +5,55 @@
 
 #include "base/analysis_state.h"
 #include "base/devices.h"
+#include "base/print_items.h"
+#include "well/constants.h"
+#include "well/plunger_area.h"
+#include "well/well.h"
 
 namespace pumpcard {
-
-/// The height of a column of water that weighs one psi on its foot, feet.
-inline constexpr long double kFeetOfWaterPerPsi = 2.31L;
 
 /// Recorded values, fluid gravity, damping factor and pump data, with the
 /// quantities derived from them and their report blocks. Divisions by zero
 /// end the run with error 11 at the step where they occur.
 void enterFluidAndPumpData(Devices& devices, AnalysisState& state);
 
+/// The same from a well record, with no one to ask: the valve tests and
+/// the counterbalance already in the state, the gravity as given or else
+/// calculated, the speed and stroke the analysis uses, each number stored as
+/// the dialogue stores it typed.
+void enterFluidAndPumpDataOf(ReportPrinter& printer, AnalysisState& state, const Well& well,
+                             double strokesPerMinute, double strokeLengthIn);
+
 /// The buoyancy of the whole rod string in a fluid of FluidGravity (its
 /// volume of fluid at 62.4 lb per cubic foot of water) and the rod weight
 /// less it: BuoyancyForce and BuoyantRodWeight.
 void computeBuoyancy(AnalysisState& state);
 
-/// PlungerArea from PlungerDiameter and the single-precision Pi, square inches.
+/// PlungerArea from PlungerDiameter and the state's Pi.
 void computePlungerArea(AnalysisState& state);
+
+/// The pieces of the dialogue's fluid and pump data, each storing its value
+/// and printing its report lines, for the dialogue and for the digital path
+/// that takes the values from a well file: the "Recorded ..." block; the
+/// fluid gravity as entered, or calculated from the standing valve test; the
+/// damping factor with the block's end; the "Pump Data" heading and its four
+/// values; then the flowing pressure and working fluid depth when both valve
+/// tests were recorded, and the block's end.
+void printRecordedValues(ReportPrinter& printer, const AnalysisState& state);
+void storeEnteredGravity(ReportPrinter& printer, AnalysisState& state, float gravity);
+void calculateFluidGravity(ReportPrinter& printer, AnalysisState& state);
+void storeDampingFactor(ReportPrinter& printer, AnalysisState& state, float damping);
+void beginPumpData(ReportPrinter& printer);
+void storeStrokesPerMinute(ReportPrinter& printer, AnalysisState& state, double strokesPerMinute);
+void storeStrokeLength(ReportPrinter& printer, AnalysisState& state, float strokeLengthIn);
+void storePlungerDiameter(ReportPrinter& printer, AnalysisState& state, float plungerDiameterIn);
+void storeTubingHeadPressure(ReportPrinter& printer, AnalysisState& state, float tubingHeadPressurePsi);
+void finishFluidAndPumpData(ReportPrinter& printer, AnalysisState& state);
+
+/// The fluid's specific gravity from the standing valve test: the rods
+/// weighed in the fluid against their weight in air, relative to steel
+/// (7.874). A total weight of 0 is error 11.
+float fluidGravityFromValveTest(int16_t standingValveLoad, float totalRodWeight);
 
 /// The stretch of the rod string under its own weight and the weight of the
 /// sections below each section, less the buoyancy force, summed section by

@@ -5,12 +5,11 @@
 #include "base/arithmetic.h"
 #include "base/print_items.h"
 #include "base/prompted_input.h"
+#include "well/constants.h"
 
 namespace pumpcard {
 namespace {
 
-constexpr int16_t kSteel = 1;
-constexpr int16_t kFiberglass = 2;
 
 /// Steel rod weights in pounds per foot of the standard diameters. The 1.5
 /// inch rod is not listed: its weight comes from the density of steel.
@@ -32,7 +31,7 @@ long double steelUnitWeight(float diameter, long double pi) {
     if (diameter == entry.diameter) return entry.poundsPerFoot / 12.0L;
   }
   const long double d = diameter;
-  return pi * 533.0L * (d * d) / 6912.0L;
+  return pi * kSteelDensityLbPerCuFt * (d * d) / 6912.0L;
 }
 
 }  // namespace
@@ -69,23 +68,6 @@ int16_t askRodType(Screen& screen, Keyboard& keyboard) {
   }
 }
 
-void printSection(ReportPrinter& printer, const AnalysisState& state, int i) {
-  const std::size_t n = static_cast<std::size_t>(i);
-  printText(printer, "       Rod Section Number ");
-  printNumber(printer, static_cast<int16_t>(i));
-  printLineEnd(printer);
-  printText(printer, "         ");
-  // The length goes back to feet from the stored inch value.
-  printNumber(printer, static_cast<float>(state.RodLength[n] / 12.0L));
-  printText(printer, " feet of ");
-  printNumber(printer, state.RodDiameter[n]);
-  printText(printer, " inch ");
-  printText(printer, state.RodType[n] == kFiberglass ? "fiberglass" : "steel");
-  printText(printer, " rods.");
-  printLineEnd(printer);
-  printLineEnd(printer);
-}
-
 }  // namespace
 
 void computeRodProperties(AnalysisState& state) {
@@ -96,13 +78,13 @@ void computeRodProperties(AnalysisState& state) {
     const std::size_t n = static_cast<std::size_t>(i);
     const long double d = state.RodDiameter[n];
     if (state.RodType[n] == kFiberglass) {
-      state.WaveSpeed[n] = 177270.0f;
-      state.ElasticModulus[n] = 7200000.0f;
-      // 153 lb per cubic foot
-      state.UnitWeight[n] = storeSingle(pi * 153.0L * (d * d) / (144.0L * 4.0L * 12.0L), Location::RodUnitWeight);
+      state.WaveSpeed[n] = kFiberglassWaveSpeedInPerS;
+      state.ElasticModulus[n] = kFiberglassModulusPsi;
+      state.UnitWeight[n] = storeSingle(pi * kFiberglassDensityLbPerCuFt * (d * d) / (144.0L * 4.0L * 12.0L),
+                                        Location::RodUnitWeight);
     } else {
-      state.WaveSpeed[n] = 195600.0f;
-      state.ElasticModulus[n] = 30500000.0f;
+      state.WaveSpeed[n] = kSteelWaveSpeedInPerS;
+      state.ElasticModulus[n] = kSteelModulusPsi;
       state.UnitWeight[n] = storeSingle(steelUnitWeight(state.RodDiameter[n], pi), Location::RodUnitWeight);
     }
     state.RodStiffness[n] = storeSingle((d * d) * pi * state.ElasticModulus[n] / 4.0L, Location::RodStiffness);
@@ -123,25 +105,77 @@ void computeRodProperties(AnalysisState& state) {
   }
 }
 
-void enterRodString(Devices& devices, AnalysisState& state) {
-  Screen& screen = devices.screen;
-  Keyboard& keyboard = devices.keyboard;
-  ReportPrinter& printer = devices.printer;
-
-  state.SectionCount = askSectionCount(screen, keyboard);
+void beginRodString(ReportPrinter& printer, AnalysisState& state, int16_t sectionCount) {
+  state.SectionCount = sectionCount;
   sizeRodTables(state, state.SectionCount);
   printText(printer, "     Rod String Data");
   printLineEnd(printer);
   printLineEnd(printer);
   printLineEnd(printer);
   state.TotalRodLength = 0.0f;
+}
+
+void storeRodSection(AnalysisState& state, int i, float diameterIn, float lengthFt, int16_t type) {
+  const std::size_t n = static_cast<std::size_t>(i);
+  state.RodDiameter[n] = diameterIn;
+  // The total is the depth of the pump in feet; the section keeps inches.
+  state.TotalRodLength =
+      storeSingle(static_cast<long double>(state.TotalRodLength) + lengthFt, Location::RodTotalLength);
+  state.RodLength[n] = storeSingle(12.0L * lengthFt, Location::RodLengthInInches);
+  state.RodType[n] = type;
+}
+
+void printRodSection(ReportPrinter& printer, const AnalysisState& state, int i) {
+  const std::size_t n = static_cast<std::size_t>(i);
+  printText(printer, "       Rod Section Number ");
+  printNumber(printer, static_cast<int16_t>(i));
+  printLineEnd(printer);
+  printText(printer, "         ");
+  // The length goes back to feet from the stored inch value.
+  printNumber(printer, static_cast<float>(state.RodLength[n] / 12.0L));
+  printText(printer, " feet of ");
+  printNumber(printer, state.RodDiameter[n]);
+  printText(printer, " inch ");
+  printText(printer, state.RodType[n] == kFiberglass ? "fiberglass" : "steel");
+  printText(printer, " rods.");
+  printLineEnd(printer);
+  printLineEnd(printer);
+}
+
+void endRodString(ReportPrinter& printer, AnalysisState& state) {
+  printSeparator(printer);
+  printLineEnd(printer);
+  state.Pi = kStoredPi;
+  state.Res = 5.0f;
+  state.MinimumRemainder = 12.0f;
+  computeRodProperties(state);
+}
+
+void enterRodStringOf(ReportPrinter& printer, AnalysisState& state, const std::vector<RodSection>& rods) {
+  beginRodString(printer, state, static_cast<int16_t>(rods.size()));
+  for (std::size_t k = 0; k < rods.size(); ++k) {
+    const RodSection& rod = rods[k];
+    const int i = static_cast<int>(k) + 1;
+    storeRodSection(state, i, singleAsTyped(rod.diameterIn, Location::RodDiameterEntry),
+                    singleAsTyped(rod.lengthFt, Location::RodLengthEntry),
+                    rod.material == RodMaterial::Fiberglass ? kFiberglass : kSteel);
+    printRodSection(printer, state, i);
+  }
+  endRodString(printer, state);
+}
+
+void enterRodString(Devices& devices, AnalysisState& state) {
+  Screen& screen = devices.screen;
+  Keyboard& keyboard = devices.keyboard;
+  ReportPrinter& printer = devices.printer;
+
+  beginRodString(printer, state, askSectionCount(screen, keyboard));
   printLineEnd(screen);
   printText(screen, "Enter rod data top to bottom.");
   printLineEnd(screen);
   printLineEnd(screen);
 
   for (int i = 1; i <= state.SectionCount; ++i) {
-    const std::size_t n = static_cast<std::size_t>(i);
     printLineEnd(screen);
     printText(screen, "Rod section number");
     printZone(screen);
@@ -149,26 +183,17 @@ void enterRodString(Devices& devices, AnalysisState& state) {
     printLineEnd(screen);
     printLineEnd(screen);
 
-    state.RodDiameter[n] = promptSingle(screen, keyboard, "Enter diameter of this rod section #.### in :",
+    const float diameter = promptSingle(screen, keyboard, "Enter diameter of this rod section #.### in :",
                                         PromptForm::Comma, Location::RodDiameterEntry);
     printLineEnd(screen);
-    state.RodLength[n] = promptSingle(screen, keyboard, "enter length of this rod section - ft :",
+    const float length = promptSingle(screen, keyboard, "enter length of this rod section - ft :",
                                       PromptForm::Comma, Location::RodLengthEntry);
-    // The total is the depth of the pump in feet; the section keeps inches.
-    state.TotalRodLength =
-        storeSingle(static_cast<long double>(state.TotalRodLength) + state.RodLength[n], Location::RodTotalLength);
-    state.RodLength[n] = storeSingle(12.0L * state.RodLength[n], Location::RodLengthInInches);
-
-    state.RodType[n] = askRodType(screen, keyboard);
-    printSection(printer, state, i);
+    // The length's sum and conversion can fault before the type is asked.
+    storeRodSection(state, i, diameter, length, 0);
+    state.RodType[static_cast<std::size_t>(i)] = askRodType(screen, keyboard);
+    printRodSection(printer, state, i);
   }
-
-  printSeparator(printer);
-  printLineEnd(printer);
-  state.Pi = 3.1415926f;
-  state.Res = 5.0f;
-  state.MinimumRemainder = 12.0f;
-  computeRodProperties(state);
+  endRodString(printer, state);
 }
 
 }  // namespace pumpcard

@@ -131,7 +131,7 @@ TEST(PumpConditionText, EveryConditionIsReadAndBadTextIsRefused) {
 TEST(SimulatedWellOf, EveryKeyOfTheWellFileReachesTheModel) {
   testsupport::TemporaryFolder folder;
   folder.addFile("well.toml", kTaperedWell);
-  const InputReading<WellFile> source = readWellFile(folder.root / "well.toml", CardKey::Optional);
+  const InputReading<Well> source = readWellFile(folder.root / "well.toml", CardKey::Optional);
   ASSERT_TRUE(source.ok()) << inputErrorText(source.error);
   const InputReading<SimulatedWell> reading =
       simulatedWellOf(*source.record, folder.root / "well.toml", {PumpConditionKind::Gas, 0.2});
@@ -198,7 +198,7 @@ TEST(SimulatedWellOf, AWellTheModelCannotRunIsRefusedAtItsKey) {
     testsupport::TemporaryFolder folder;
     folder.addFile("well.toml", c.text);
     const fs::path file = folder.root / "well.toml";
-    const InputReading<WellFile> source = readWellFile(file, CardKey::Optional);
+    const InputReading<Well> source = readWellFile(file, CardKey::Optional);
     ASSERT_TRUE(source.ok()) << inputErrorText(source.error);
     const InputReading<SimulatedWell> reading = simulatedWellOf(*source.record, file, conditionOf(c.condition));
     EXPECT_FALSE(reading.ok());
@@ -256,7 +256,7 @@ class SimulatedCardFiles : public ::testing::Test {
 
   /// Writes the simulation's card and well file into a folder and reads the
   /// well file back as `pumpcard analyse` does, the card with it.
-  static InputReading<WellFile> writtenWellFile(const WellSimulation& simulation, const fs::path& into) {
+  static InputReading<Well> writtenWellFile(const WellSimulation& simulation, const fs::path& into) {
     writeWholeFile(into / "card.csv", simulation.files->card);
     writeWholeFile(into / "card.toml", simulation.files->wellFile);
     return readWellFile(into / "card.toml", CardKey::Required);
@@ -266,13 +266,13 @@ class SimulatedCardFiles : public ::testing::Test {
 };
 
 TEST_F(SimulatedCardFiles, TheWrittenWellFileReadsBackAsTheSameWell) {
-  const InputReading<WellFile> reading = writtenWellFile(tapered(), folder / "tapered-out");
-  const InputReading<WellFile> source = readWellFile(wellFileOf("tapered.toml", kTaperedWell), CardKey::Optional);
+  const InputReading<Well> reading = writtenWellFile(tapered(), folder / "tapered-out");
+  const InputReading<Well> source = readWellFile(wellFileOf("tapered.toml", kTaperedWell), CardKey::Optional);
   ASSERT_TRUE(source.ok());
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error) << "\n" << tapered().files->wellFile;
   EXPECT_TRUE(reading.warnings.empty());
-  const WellFile& original = *source.record;
-  const WellFile& written = *reading.record;
+  const Well& original = *source.record;
+  const Well& written = *reading.record;
   EXPECT_EQ(written.name, "Taper \"2\" (simulated full)");
   EXPECT_EQ(written.card, folder / "tapered-out" / "card.csv");
   EXPECT_EQ(written.strokesPerMinute, original.strokesPerMinute);
@@ -320,7 +320,7 @@ TEST_F(SimulatedCardFiles, TheValveTestsAreThoseOfASoundPump) {
   EXPECT_NEAR(tests.travellingValveLb, buoyantRods + fluidLoad, 1);
   EXPECT_NEAR(tests.counterbalanceLb, buoyantRods + fluidLoad / 2, 1);
 
-  const InputReading<WellFile> reading = writtenWellFile(steelFull(), folder / "steel-out");
+  const InputReading<Well> reading = writtenWellFile(steelFull(), folder / "steel-out");
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
   EXPECT_EQ(reading.record->standingValveLb, std::lround(tests.standingValveLb));
   EXPECT_EQ(reading.record->travellingValveLb, std::lround(tests.travellingValveLb));
@@ -336,7 +336,7 @@ TEST_F(SimulatedCardFiles, TheValveTestsAreThoseOfASoundPump) {
 // a test load beyond the analysis's 16-bit pounds is left out as not
 // measured, and a condition that frees the tubing writes it unanchored.
 TEST_F(SimulatedCardFiles, ALoadBeyondWholePoundsIsLeftOutAndUnanchoredIsWritten) {
-  const InputReading<WellFile> source = readWellFile(wellFileOf("steel.toml", kSteelWell), CardKey::Optional);
+  const InputReading<Well> source = readWellFile(wellFileOf("steel.toml", kSteelWell), CardKey::Optional);
   ASSERT_TRUE(source.ok());
   SimulationRun run{folder / "steel.toml", *source.record, {}, {}, "card.csv"};
   run.well = *simulatedWellOf(run.source, run.sourceWellFile, {PumpConditionKind::Unanchored, 0}).record;
@@ -348,7 +348,7 @@ TEST_F(SimulatedCardFiles, ALoadBeyondWholePoundsIsLeftOutAndUnanchoredIsWritten
   const std::string text = simulatedWellFileText(run, card);
   EXPECT_NE(text.find("# travelling_valve_lb left out: 34000 lb does not fit"), std::string::npos) << text;
   writeWholeFile(folder / "beyond" / "card.toml", text);
-  const InputReading<WellFile> reading = readWellFile(folder / "beyond" / "card.toml", CardKey::Optional);
+  const InputReading<Well> reading = readWellFile(folder / "beyond" / "card.toml", CardKey::Optional);
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
   EXPECT_EQ(reading.record->travellingValveLb, 0);
   EXPECT_EQ(reading.record->standingValveLb, 25000);
@@ -378,7 +378,7 @@ TEST_F(SimulatedCardFiles, TheCardReadsBackAsOneStrokeOfTheSimulatedLengthAndSpe
     EXPECT_EQ(samples.record->time, card.time);
     EXPECT_EQ(samples.record->position, card.surfacePosition);
     EXPECT_EQ(samples.record->load, card.surfaceLoad);
-    const InputReading<WellFile> well = readWellFile(wellFileOf("well.toml", c.wellFile), CardKey::Optional);
+    const InputReading<Well> well = readWellFile(wellFileOf("well.toml", c.wellFile), CardKey::Optional);
     ASSERT_TRUE(well.ok());
     const InputReading<Stroke> stroke = strokeOfCard(*samples.record, *well.record);
     ASSERT_TRUE(stroke.ok()) << inputErrorText(stroke.error);
