@@ -100,13 +100,17 @@ NoiseFloor noiseFloor(const Spectrum& spectrum, std::size_t samples) {
   return floor;
 }
 
-std::vector<double> noiseGains(const Spectrum& spectrum, const NoiseFloor& floor) {
+std::vector<double> noiseGains(const Spectrum& spectrum, const NoiseFloor& floor, bool smooth) {
   const std::size_t harmonics = spectrum.harmonics();
   std::vector<double> gains(harmonics + 1, 1.0);
   const double threshold = std::log(std::max<double>(2, static_cast<double>(harmonics))) * floor.powerPerCoefficient;
   for (std::size_t n = 1; n <= harmonics; ++n) {
     const double power = std::norm(spectrum.coefficients[n]);
     gains[n] = power > threshold && power > 0 ? 1 - floor.powerPerCoefficient / power : 0;
+    if (smooth && gains[n] == 0) {
+      std::fill(gains.begin() + static_cast<std::ptrdiff_t>(n), gains.end(), 0.0);
+      break;
+    }
   }
   return gains;
 }

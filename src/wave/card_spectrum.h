@@ -51,7 +51,11 @@ NoiseFloor noiseFloor(const Spectrum& spectrum, std::size_t samples);
 /// the universal threshold ln(H) × floor (the level pure noise reaches in
 /// about one of the H harmonics) is kept and shrunk by its signal-to-noise,
 /// 1 - floor / |c|² (Wiener); the rest are dropped. The mean is always kept.
-std::vector<double> noiseGains(const Spectrum& spectrum, const NoiseFloor& floor);
+/// For a `smooth` series (the polished rod's motion, whose harmonics fall
+/// off steadily) the first harmonic that sinks into the noise ends the
+/// series: a later one that stands above the floor is the noise's chance
+/// peak, and the string would amplify it by EA k.
+std::vector<double> noiseGains(const Spectrum& spectrum, const NoiseFloor& floor, bool smooth);
 
 /// The spectrum with every coefficient multiplied by its gain.
 Spectrum filtered(const Spectrum& spectrum, const std::vector<double>& gains);

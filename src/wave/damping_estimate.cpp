@@ -66,7 +66,7 @@ DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high
     const PumpCardSamples card = pumpCard(std::exp(logD));
     return loadGapSpread(card.position, card.load);
   };
-  constexpr int kScan = 24;
+  constexpr int kScan = 12;
   const double a = std::log(low);
   const double b = std::log(high);
   const double step = (b - a) / (kScan - 1);
@@ -88,7 +88,7 @@ DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high
   double x2 = left + kGolden * (right - left);
   double c1 = cost(x1);
   double c2 = cost(x2);
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 16; ++i) {
     if (c1 < c2) {
       right = x2;
       x2 = x1;

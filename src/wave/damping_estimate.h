@@ -48,7 +48,7 @@ struct PumpCardSamples {
 };
 using PumpCardOfDamping = std::function<PumpCardSamples(double damping)>;
 
-/// The D in [low, high] of the least gap spread: a scan of 24 log-spaced
+/// The D in [low, high] of the least gap spread: a scan of 12 log-spaced
 /// values, then golden sections about the best of them.
 DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high);
 

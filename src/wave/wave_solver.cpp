@@ -126,8 +126,8 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   std::vector<double> positionGains(harmonics + 1, 1.0);
   std::vector<double> loadGains(harmonics + 1, 1.0);
   if (options.filterNoise) {
-    positionGains = noiseGains(rawPosition, positionFloor);
-    loadGains = noiseGains(rawLoad, loadFloor);
+    positionGains = noiseGains(rawPosition, positionFloor, true);
+    loadGains = noiseGains(rawLoad, loadFloor, false);
   }
   result.positionHarmonicsKept = kept(positionGains);
   result.loadHarmonicsKept = kept(loadGains);
