@@ -9,42 +9,59 @@ namespace pumpcard::wave {
 
 std::size_t highestHarmonic(std::size_t samples) { return samples < 2 ? 0 : (samples - 1) / 2; }
 
-Spectrum cardSpectrum(const std::vector<double>& times, const std::vector<double>& values, double period,
-                      std::size_t harmonics) {
+std::vector<Spectrum> cardSpectra(const std::vector<double>& times, const std::vector<const std::vector<double>*>& values,
+                                  double period, std::size_t harmonics) {
   const std::size_t count = times.size();
-  assert(count == values.size() && count >= 2 && period > 0);
-  Spectrum spectrum;
-  spectrum.period = period;
-  spectrum.origin = times[0];
-  spectrum.coefficients.assign(harmonics + 1, 0.0);
-
+  const std::size_t width = values.size();
+  assert(count >= 2 && period > 0);
+  std::vector<Spectrum> spectra(width);
   // The slope of each straight piece, the last closing the stroke onto the
   // first sample one period on; and the mean of the interpolant, the
   // trapezoids' area over the period.
-  std::vector<double> slope(count);
-  double area = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    const bool last = k + 1 == count;
-    const double next = last ? values[0] : values[k + 1];
-    const double width = (last ? times[0] + period : times[k + 1]) - times[k];
-    assert(width > 0);
-    slope[k] = (next - values[k]) / width;
-    area += (next + values[k]) / 2 * width;
+  std::vector<double> kinks(count * width);
+  for (std::size_t s = 0; s < width; ++s) {
+    const std::vector<double>& y = *values[s];
+    assert(y.size() == count);
+    spectra[s].period = period;
+    spectra[s].origin = times[0];
+    spectra[s].coefficients.assign(harmonics + 1, 0.0);
+    std::vector<double> slope(count);
+    double area = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const bool last = k + 1 == count;
+      const double next = last ? y[0] : y[k + 1];
+      const double width = (last ? times[0] + period : times[k + 1]) - times[k];
+      assert(width > 0);
+      slope[k] = (next - y[k]) / width;
+      area += (next + y[k]) / 2 * width;
+    }
+    spectra[s].coefficients[0] = area / period;
+    for (std::size_t k = 0; k < count; ++k) kinks[k * width + s] = slope[(k + count - 1) % count] - slope[k];
   }
-  spectrum.coefficients[0] = area / period;
 
   // ∫ y e^{-iωt} dt over the closed stroke, by parts twice on each straight
   // piece: the value terms cancel around the loop and what is left is
-  // Σ_k e^{-iωt_k} (slope_{k-1} - slope_k) / ω².
+  // Σ_k e^{-iωt_k} (slope_{k-1} - slope_k) / ω². The powers of e^{-iω₁t_k}
+  // by hand in real arithmetic (the library's complex product checks every
+  // result for infinities out of line), shared by the series.
   const double fundamental = 2 * std::numbers::pi / period;
+  std::vector<double> re((harmonics + 1) * width, 0.0);
+  std::vector<double> im((harmonics + 1) * width, 0.0);
   for (std::size_t k = 0; k < count; ++k) {
-    const double kink = slope[(k + count - 1) % count] - slope[k];
-    const double phase = -fundamental * (times[k] - spectrum.origin);
-    const std::complex<double> step(std::cos(phase), std::sin(phase));
-    std::complex<double> power = step;
+    const double* kink = &kinks[k * width];
+    const double phase = -fundamental * (times[k] - times[0]);
+    const double stepRe = std::cos(phase);
+    const double stepIm = std::sin(phase);
+    double powerRe = stepRe;
+    double powerIm = stepIm;
     for (std::size_t n = 1; n <= harmonics; ++n) {
-      spectrum.coefficients[n] += kink * power;
-      power *= step;
+      for (std::size_t s = 0; s < width; ++s) {
+        re[n * width + s] += kink[s] * powerRe;
+        im[n * width + s] += kink[s] * powerIm;
+      }
+      const double nextRe = powerRe * stepRe - powerIm * stepIm;
+      powerIm = powerRe * stepIm + powerIm * stepRe;
+      powerRe = nextRe;
     }
   }
   const double spacing = period / static_cast<double>(count);
@@ -52,9 +69,17 @@ Spectrum cardSpectrum(const std::vector<double>& times, const std::vector<double
     const double omega = fundamental * static_cast<double>(n);
     const double half = omega * spacing / 2;
     const double sinc = std::sin(half) / half;
-    spectrum.coefficients[n] /= period * omega * omega * sinc * sinc;
+    const double scale = period * omega * omega * sinc * sinc;
+    for (std::size_t s = 0; s < width; ++s) {
+      spectra[s].coefficients[n] = std::complex<double>(re[n * width + s], im[n * width + s]) / scale;
+    }
   }
-  return spectrum;
+  return spectra;
+}
+
+Spectrum cardSpectrum(const std::vector<double>& times, const std::vector<double>& values, double period,
+                      std::size_t harmonics) {
+  return std::move(cardSpectra(times, {&values}, period, harmonics)[0]);
 }
 
 std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum*>& series,
@@ -62,25 +87,46 @@ std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum
   std::vector<std::vector<double>> values(series.size(), std::vector<double>(times.size()));
   if (series.empty()) return values;
   const Spectrum& first = *series.front();
-  const std::size_t harmonics = first.harmonics();
-  for (const Spectrum* s : series) assert(s->harmonics() == harmonics && s->period == first.period);
+  for (const Spectrum* s : series) assert(s->harmonics() == first.harmonics() && s->period == first.period);
+  // Harmonics above the last one any series keeps add nothing.
+  std::size_t harmonics = 0;
+  for (const Spectrum* s : series) {
+    for (std::size_t n = s->harmonics(); n > harmonics; --n) {
+      if (s->coefficients[n] != 0.0) {
+        harmonics = n;
+        break;
+      }
+    }
+  }
+  // The coefficients side by side, real and imaginary parts apart, so the
+  // inner loop runs over the series of one harmonic.
+  const std::size_t width = series.size();
+  std::vector<double> re((harmonics + 1) * width);
+  std::vector<double> im((harmonics + 1) * width);
+  for (std::size_t n = 0; n <= harmonics; ++n) {
+    for (std::size_t s = 0; s < width; ++s) {
+      re[n * width + s] = series[s]->coefficients[n].real();
+      im[n * width + s] = series[s]->coefficients[n].imag();
+    }
+  }
   const double fundamental = 2 * std::numbers::pi / first.period;
-  std::vector<double> sums(series.size());
+  std::vector<double> sums(width);
   for (std::size_t k = 0; k < times.size(); ++k) {
     const double phase = fundamental * (times[k] - first.origin);
-    const std::complex<double> step(std::cos(phase), std::sin(phase));
-    std::complex<double> power = step;
+    const double stepRe = std::cos(phase);
+    const double stepIm = std::sin(phase);
+    double powerRe = stepRe;
+    double powerIm = stepIm;
     std::fill(sums.begin(), sums.end(), 0.0);
     for (std::size_t n = 1; n <= harmonics; ++n) {
-      for (std::size_t s = 0; s < series.size(); ++s) {
-        const std::complex<double> c = series[s]->coefficients[n];
-        sums[s] += c.real() * power.real() - c.imag() * power.imag();
-      }
-      power *= step;
+      const double* cRe = &re[n * width];
+      const double* cIm = &im[n * width];
+      for (std::size_t s = 0; s < width; ++s) sums[s] += cRe[s] * powerRe - cIm[s] * powerIm;
+      const double nextRe = powerRe * stepRe - powerIm * stepIm;
+      powerIm = powerRe * stepIm + powerIm * stepRe;
+      powerRe = nextRe;
     }
-    for (std::size_t s = 0; s < series.size(); ++s) {
-      values[s][k] = series[s]->coefficients[0].real() + 2 * sums[s];
-    }
+    for (std::size_t s = 0; s < width; ++s) values[s][k] = re[s] + 2 * sums[s];
   }
   return values;
 }

@@ -31,6 +31,10 @@ std::size_t highestHarmonic(std::size_t samples);
 Spectrum cardSpectrum(const std::vector<double>& times, const std::vector<double>& values, double period,
                       std::size_t harmonics);
 
+/// The series of several columns sampled at the same times, in one pass.
+std::vector<Spectrum> cardSpectra(const std::vector<double>& times, const std::vector<const std::vector<double>*>& values,
+                                  double period, std::size_t harmonics);
+
 /// Several series with the same period and harmonics, summed at `times` in
 /// one pass: result[s][k] is series s at times[k].
 std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum*>& series,

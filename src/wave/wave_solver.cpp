@@ -117,8 +117,9 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   const std::size_t samples = card.position.size();
   const std::size_t harmonics = highestHarmonic(samples);
   result.harmonicsAvailable = harmonics;
-  const Spectrum rawPosition = cardSpectrum(card.time, card.position, card.period, harmonics);
-  const Spectrum rawLoad = cardSpectrum(card.time, card.load, card.period, harmonics);
+  const std::vector<Spectrum> raw = cardSpectra(card.time, {&card.position, &card.load}, card.period, harmonics);
+  const Spectrum& rawPosition = raw[0];
+  const Spectrum& rawLoad = raw[1];
   const NoiseFloor positionFloor = noiseFloor(rawPosition, samples);
   const NoiseFloor loadFloor = noiseFloor(rawLoad, samples);
   result.positionNoiseIn = positionFloor.standardDeviation;
@@ -138,13 +139,12 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   result.buoyantRodWeightLb = string.buoyantRodWeightLb.value_or(hanging.buoyantRodWeightLb);
   result.staticRodStretchIn = string.staticRodStretchIn.value_or(hanging.staticRodStretchIn);
 
-  // The polished rod's displacement, down from the middle of its filtered
-  // stroke, and its dynamic force, the load less the buoyant rod weight.
-  const std::vector<double> surfacePosition = evaluateSeries({&position}, card.time)[0];
-  const auto [lowest, highest] = std::minmax_element(surfacePosition.begin(), surfacePosition.end());
+  // The polished rod's displacement, down from its position's zero, and its
+  // dynamic force, the load less the buoyant rod weight. The displacement is
+  // taken from the middle of the filtered stroke at the end: the middle is a
+  // constant, which the mean term carries to the pump unchanged.
   Spectrum topDisplacement = position;
   for (auto& c : topDisplacement.coefficients) c = -c;
-  topDisplacement.coefficients[0] += (*lowest + *highest) / 2;
   Spectrum topForce = load;
   topForce.coefficients[0] -= result.buoyantRodWeightLb;
   const Solver solver(string, topDisplacement, topForce);
@@ -169,15 +169,17 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   }
 
   const Solution solution = solver.solve(result.dampingUsed, true);
-  std::vector<const Spectrum*> series = {&solution.pumpDisplacement, &solution.pumpForce};
+  std::vector<const Spectrum*> series = {&position, &solution.pumpDisplacement, &solution.pumpForce};
   for (const Spectrum& s : solution.sectionTopForce) series.push_back(&s);
   std::vector<std::vector<double>> values = evaluateSeries(series, card.time);
-  result.pumpPosition = std::move(values[0]);
-  for (double& p : result.pumpPosition) p = stretch - p;
-  result.pumpLoad = std::move(values[1]);
+  const auto [lowest, highest] = std::minmax_element(values[0].begin(), values[0].end());
+  const double middle = (*lowest + *highest) / 2;
+  result.pumpPosition = std::move(values[1]);
+  for (double& p : result.pumpPosition) p = stretch - p + middle;
+  result.pumpLoad = std::move(values[2]);
   const double share = hanging.buoyantRodWeightLb != 0 ? result.buoyantRodWeightLb / hanging.buoyantRodWeightLb : 0;
   for (std::size_t j = 0; j < string.tapers.size(); ++j) {
-    std::vector<double>& top = values[2 + j];
+    std::vector<double>& top = values[3 + j];
     for (double& f : top) f += hanging.tensionAtTopLb[j] * share;
     result.sectionTopLoad.push_back(std::move(top));
   }
