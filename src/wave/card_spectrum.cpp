@@ -30,10 +30,10 @@ std::vector<Spectrum> cardSpectra(const std::vector<double>& times, const std::v
     for (std::size_t k = 0; k < count; ++k) {
       const bool last = k + 1 == count;
       const double next = last ? y[0] : y[k + 1];
-      const double width = (last ? times[0] + period : times[k + 1]) - times[k];
-      assert(width > 0);
-      slope[k] = (next - y[k]) / width;
-      area += (next + y[k]) / 2 * width;
+      const double gap = (last ? times[0] + period : times[k + 1]) - times[k];
+      assert(gap > 0);
+      slope[k] = (next - y[k]) / gap;
+      area += (next + y[k]) / 2 * gap;
     }
     spectra[s].coefficients[0] = area / period;
     for (std::size_t k = 0; k < count; ++k) kinks[k * width + s] = slope[(k + count - 1) % count] - slope[k];

@@ -88,6 +88,12 @@ std::vector<double> timesFromKinematics(const std::vector<double>& position, dou
   }
   share[0] = 0;
   makeIncreasing(share, 1);
+  // A last sample read at the very bottom would fall on the next stroke's
+  // first: every sample keeps a quarter of an even spacing from its
+  // neighbours and the last that much before the period ends.
+  const double least = 0.25 / static_cast<double>(count);
+  for (std::size_t k = count - 1; k >= 1; --k) share[k] = std::min(share[k], (k + 1 == count ? 1 : share[k + 1]) - least);
+  for (std::size_t k = 1; k < count; ++k) share[k] = std::max(share[k], share[k - 1] + least);
   std::vector<double> times(count);
   for (std::size_t k = 0; k < count; ++k) times[k] = share[k] * period;
   return times;

@@ -52,12 +52,15 @@ std::vector<double> loadGaps(const std::vector<double>& position, const std::vec
 double loadGapSpread(const std::vector<double>& position, const std::vector<double>& load) {
   const std::vector<double> gaps = loadGaps(position, load);
   if (gaps.size() < 8) return 1;
-  double mean = 0;
-  for (double g : gaps) mean += g;
-  mean /= static_cast<double>(gaps.size());
-  double square = 0;
-  for (double g : gaps) square += (g - mean) * (g - mean);
-  return std::sqrt(square / static_cast<double>(gaps.size()));
+  auto median = [](std::vector<double> values) {
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+  };
+  const double centre = median(gaps);
+  std::vector<double> deviations;
+  for (double g : gaps) deviations.push_back(std::fabs(g - centre));
+  return median(deviations);
 }
 
 DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high) {

@@ -28,9 +28,10 @@ double loadGapSpread(const std::vector<double>& position, const std::vector<doub
 /// bulge.
 std::vector<double> loadGaps(const std::vector<double>& position, const std::vector<double>& load);
 
-/// The spread of those gaps: their RMS about their mean, as a share of the
-/// load range; 1 (all of it) when fewer than 8 positions have both halves on
-/// their lines.
+/// The spread of those gaps: their median absolute deviation from their
+/// median, as a share of the load range (a median, so that a gradual end of
+/// a line that stays within its quarter, as gas gives, does not pull D);
+/// 1 (all of it) when fewer than 8 positions have both halves on their lines.
 double loadGapSpread(const std::vector<double>& position, const std::vector<double>& load);
 
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "forward/forward_model.h"
+#include "forward/polished_rod_motion.h"
 #include "wave/forward_cards.h"
 
 namespace pumpcard::wave {
@@ -185,7 +186,7 @@ TEST(WaveSolver, CardsThatCannotBeSolvedAreRefusedWithTheReason) {
 
 TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
   std::vector<double> timedRms, strokeError, withheldRms, dampingWithin, reversedGap;
-  std::vector<double> ratios;
+  std::vector<double> ratios, untimedCrankRms, untimedHarmonicRms;
   int leftOut = 0;
   for (const GeneratedCase& c : generatedSet()) {
     SCOPED_TRACE(c.name);
@@ -225,6 +226,23 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
                   c.well.dampingFactor, w.dampingRatio, w.rmsPct, timed.positionNoiseIn, timed.loadNoiseLb,
                   timed.positionHarmonicsKept, timed.loadHarmonicsKept);
 
+      // Untimed: the same samples without their times, which come back from
+      // the unit's motion (the crank's linkage, or harmonic), compared
+      // sample for sample.
+      SurfaceCard untimedCard = surface;
+      untimedCard.time.clear();
+      WaveOptions untimedOptions = given;
+      if (c.well.crank) {
+        const PolishedRodMotion motion =
+            makePolishedRodMotion(c.well.strokeLengthIn, c.well.strokesPerMinute, c.well.crank);
+        untimedOptions.strokeShape = [motion](double share) {
+          return polishedRodPosition(motion, share * motion.period) / motion.strokeLength;
+        };
+      }
+      const WaveResult untimed = solveWave(rods, untimedCard, untimedOptions);
+      ASSERT_TRUE(untimed.refusal.empty()) << untimed.refusal;
+      (c.well.crank ? untimedCrankRms : untimedHarmonicRms).push_back(rmsLoadErrorPct(untimed.pumpLoad, clean.pumpLoad));
+
       SurfaceCard reversed = surface;
       std::reverse(reversed.position.begin() + 1, reversed.position.end());
       std::reverse(reversed.load.begin() + 1, reversed.load.end());
@@ -239,6 +257,8 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
   printDistribution("gross stroke error %", strokeError);
   printDistribution("damping withheld: RMS % range", withheldRms);
   printDistribution("damping found / true", ratios);
+  printDistribution("untimed, crank unit: RMS % range", untimedCrankRms);
+  printDistribution("untimed, harmonic: RMS % range", untimedHarmonicRms);
   printDistribution("reversed: RMS difference, points", reversedGap);
   std::printf("  %d wells left out of %zu\n", leftOut, generatedSet().size());
   EXPECT_LE(leftOut, 4);
@@ -250,11 +270,14 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
   EXPECT_LE(quantile(timedRms, 0.9), 1.5);
   EXPECT_LE(quantile(timedRms, 1.0), 4.0);
   EXPECT_LE(quantile(strokeError, 1.0), 0.3);
-  // Damping withheld: the gap rule does not yet reach D within 25 % on 90 %
-  // of the cards (nor the card's p90 of 2 %); held here to what it does reach
-  // on half of them.
+  EXPECT_LE(quantile(untimedCrankRms, 0.5), 1.0);
+  EXPECT_LE(quantile(untimedCrankRms, 0.9), 3.0);
+  // Damping withheld: the card within 2 % at p90. The gap rule does not yet
+  // find D within 25 % on 90 % of the cards (the light dampings of shallow
+  // strings, whose bulge is of the noise's size, are missed); held here to
+  // the median ratio.
+  EXPECT_LE(quantile(withheldRms, 0.9), 2.0);
   EXPECT_LE(std::fabs(quantile(ratios, 0.5) - 1), 0.25);
-  EXPECT_LE(quantile(withheldRms, 0.5), 1.0);
   EXPECT_LE(quantile(reversedGap, 1.0), 1e-9);
 }
 
