@@ -192,6 +192,7 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
     SCOPED_TRACE(c.name);
     SimulationOptions options;
     options.points = kCardSamples;
+    options.maxStrokes = 60;  // a well that has not settled by then is left out
     const SimulatedCard clean = simulateWell(c.well, options);
     // A well that does not settle into one repeating stroke, or whose
     // plunger all but stands still, has no pump card to compare with.
@@ -257,6 +258,8 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
   printDistribution("gross stroke error %", strokeError);
   printDistribution("damping withheld: RMS % range", withheldRms);
   printDistribution("damping found / true", ratios);
+  std::printf("  %-34s p10 %7.3f  least %7.3f\n", "damping found / true, low side", quantile(ratios, 0.1),
+              quantile(ratios, 0));
   printDistribution("untimed, crank unit: RMS % range", untimedCrankRms);
   printDistribution("untimed, harmonic: RMS % range", untimedHarmonicRms);
   printDistribution("reversed: RMS difference, points", reversedGap);
