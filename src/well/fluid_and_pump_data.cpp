@@ -7,6 +7,7 @@
 #include "base/print_items.h"
 #include "base/prompted_input.h"
 #include "well/constants.h"
+#include "well/rod_properties.h"
 
 namespace pumpcard {
 namespace {
@@ -153,98 +154,99 @@ void obtainPumpData(Devices& devices, AnalysisState& state) {
 
 }  // namespace
 
-void computeBuoyancy(AnalysisState& state) {
-  state.BuoyancyForce = storeSingle(
-      static_cast<long double>(state.FluidGravity) * state.TotalRodVolume * kWaterWeightLbPerCuFt / 1728.0L,
-      Location::BuoyancyForce);
-  state.BuoyantRodWeight = storeSingle(static_cast<long double>(state.TotalRodWeight) - state.BuoyancyForce,
-                                       Location::BuoyantRodWeight);
-}
-
-void computePlungerArea(AnalysisState& state) { state.PlungerArea = plungerArea(state.PlungerDiameter, state.Pi); }
-
 namespace {
 
-/// Whether any section's diameter differs from the bottom section's.
-bool isTapered(const AnalysisState& state) {
-  const float bottom = state.RodDiameter[static_cast<std::size_t>(state.SectionCount)];
-  for (int i = 1; i < state.SectionCount; ++i) {
-    if (state.RodDiameter[static_cast<std::size_t>(i)] != bottom) return true;
+/// The rod table and its properties as the state holds them.
+std::vector<RodEntry> rodEntriesOf(const AnalysisState& state) {
+  std::vector<RodEntry> entries;
+  for (int i = 1; i <= state.SectionCount; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    entries.push_back({state.RodDiameter[n], state.RodLength[n], state.RodType[n]});
   }
-  return false;
+  return entries;
+}
+
+RodProperties rodPropertiesOf(const AnalysisState& state) {
+  RodProperties properties;
+  for (int i = 1; i <= state.SectionCount; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    properties.sections.push_back({state.ElasticModulus[n], state.WaveSpeed[n], state.UnitWeight[n],
+                                   state.RodStiffness[n], state.SectionWeight[n]});
+  }
+  properties.totalWeight = state.TotalRodWeight;
+  properties.totalVolume = state.TotalRodVolume;
+  return properties;
 }
 
 }  // namespace
 
-void computeStaticRodStretch(AnalysisState& state) {
-  const int sections = state.SectionCount;
-  // Section i stretches by load × 4 L / (d² π E) under a load hung below it;
-  // a zero diameter makes this a division by zero.
-  auto loadStretch = [&state](int i, long double load, Location location) {
-    const std::size_t n = static_cast<std::size_t>(i);
-    const long double d = state.RodDiameter[n];
-    return divide(load * (4.0L * state.RodLength[n]), (d * d) * state.Pi * state.ElasticModulus[n], location);
-  };
-
-  // Summed in single precision after every addition, as the stored stretch is.
-  state.StaticRodStretch = 0.0f;
-  for (int i = 1; i <= sections; ++i) {
-    const std::size_t n = static_cast<std::size_t>(i);
-    // The rod's own weight: with c² = E / density, its stretch goes with
-    // g (L / c)², g in inches per second squared.
-    const long double travelTime = divide(state.RodLength[n], state.WaveSpeed[n], Location::StretchOwnWeight);
-    state.StaticRodStretch = storeSingle(
-        state.StaticRodStretch + travelTime * travelTime * kGravityFtPerS2 * 12.0L, Location::StretchOwnWeight);
-    // The next section down hangs on this one, lightened by the buoyancy of
-    // the whole string (the section below the last weighs nothing).
-    const long double nextLoad = static_cast<long double>(state.SectionWeight[n + 1]) - state.BuoyancyForce;
-    state.StaticRodStretch =
-        storeSingle(state.StaticRodStretch + loadStretch(i, nextLoad, Location::StretchNextSectionLoad),
-                    Location::StretchNextSectionLoad);
-  }
-  // Then each section also carries the sections below its next one, their
-  // weights summed from the bottom upward.
-  for (int i = 1; i <= sections - 2; ++i) {
-    long double lowerWeight = 0.0L;
-    for (int j = sections; j >= i + 2; --j) lowerWeight += state.SectionWeight[static_cast<std::size_t>(j)];
-    state.StaticRodStretch =
-        storeSingle(state.StaticRodStretch + loadStretch(i, lowerWeight, Location::StretchLowerSectionsLoad),
-                    Location::StretchLowerSectionsLoad);
-  }
+void computeBuoyancy(AnalysisState& state) {
+  const Buoyancy result = buoyancy(state.FluidGravity, rodPropertiesOf(state));
+  state.BuoyancyForce = result.force;
+  state.BuoyantRodWeight = result.buoyantRodWeight;
 }
 
-void computeFlowingPressure(AnalysisState& state) {
-  const long double bottomRadius = state.RodDiameter[static_cast<std::size_t>(state.SectionCount)] / 2.0L;
-  const float bottomArea = storeSingle(state.Pi * (bottomRadius * bottomRadius), Location::BottomRodArea);
+void computePlungerArea(AnalysisState& state) { state.PlungerArea = plungerArea(state.PlungerDiameter, state.Pi); }
+
+void computeStaticRodStretch(AnalysisState& state) {
+  state.StaticRodStretch = staticRodStretch(rodEntriesOf(state), rodPropertiesOf(state), state.BuoyancyForce, state.Pi);
+}
+
+float flowingPressure(const FlowingPressureInput& in) {
+  const long double bottomRadius = in.bottomRodDiameterIn / 2.0L;
+  const float bottomArea = storeSingle(in.pi * (bottomRadius * bottomRadius), Location::BottomRodArea);
   // The standing valve test weighs the string in the fluid: what it lacks of
   // the weight in air is the buoyancy, the fluid's weight over the string's
   // volume. Spread over the string's cross-section that is the head of the
   // fluid column at the pump. Over the bottom rod's area alone it is so only
   // when every section has that area; a tapered string takes its mean.
   float headArea = bottomArea;
-  if (isTapered(state)) {
+  if (in.tapered) {
     const float MeanRodArea = storeSingle(
-        divide(state.TotalRodVolume, 12.0L * static_cast<long double>(state.TotalRodLength), Location::MeanRodArea),
+        divide(in.totalRodVolume, 12.0L * static_cast<long double>(in.totalRodLengthFt), Location::MeanRodArea),
         Location::MeanRodArea);
     headArea = MeanRodArea;
   }
   const int16_t valveDifference =
-      storeInt16(static_cast<long double>(state.TravellingValveLoad) - state.StandingValveLoad,
+      storeInt16(static_cast<long double>(in.travellingValveLoad) - in.standingValveLoad,
                  Location::ValveTestDifference);
   const long double pressure =
-      divide(static_cast<long double>(state.TotalRodWeight) - state.StandingValveLoad, headArea,
+      divide(static_cast<long double>(in.totalRodWeight) - in.standingValveLoad, headArea,
              Location::FlowingPressure) -
-      divide(valveDifference, state.PlungerArea, Location::FlowingPressure) +
-      (1.0L - divide(bottomArea, state.PlungerArea, Location::FlowingPressure)) * state.TubingHeadPressure;
-  state.FlowingPressure = storeSingle(std::floor(pressure), Location::FlowingPressure);
+      divide(valveDifference, in.plungerArea, Location::FlowingPressure) +
+      (1.0L - divide(bottomArea, in.plungerArea, Location::FlowingPressure)) * in.tubingHeadPressure;
+  return storeSingle(std::floor(pressure), Location::FlowingPressure);
+}
+
+float workingFluidDepth(float flowingPressurePsi, float tubingHeadPressurePsi, float fluidGravity,
+                        float totalRodLengthFt) {
+  const long double feetPerPsi = divide(kFeetOfWaterPerPsi, fluidGravity, Location::WorkingFluidDepth);
+  const long double depth =
+      totalRodLengthFt - (static_cast<long double>(flowingPressurePsi) - tubingHeadPressurePsi) * feetPerPsi;
+  return storeSingle(std::floor(depth), Location::WorkingFluidDepth);
+}
+
+void computeFlowingPressure(AnalysisState& state) {
+  FlowingPressureInput in;
+  in.bottomRodDiameterIn = state.RodDiameter[static_cast<std::size_t>(state.SectionCount)];
+  // Tapered when any section's diameter differs from the bottom section's.
+  for (int i = 1; i < state.SectionCount; ++i) {
+    if (state.RodDiameter[static_cast<std::size_t>(i)] != in.bottomRodDiameterIn) in.tapered = true;
+  }
+  in.totalRodVolume = state.TotalRodVolume;
+  in.totalRodLengthFt = state.TotalRodLength;
+  in.totalRodWeight = state.TotalRodWeight;
+  in.travellingValveLoad = state.TravellingValveLoad;
+  in.standingValveLoad = state.StandingValveLoad;
+  in.plungerArea = state.PlungerArea;
+  in.tubingHeadPressure = state.TubingHeadPressure;
+  in.pi = state.Pi;
+  state.FlowingPressure = flowingPressure(in);
 }
 
 void computeWorkingFluidDepth(AnalysisState& state) {
-  const long double feetPerPsi = divide(kFeetOfWaterPerPsi, state.FluidGravity, Location::WorkingFluidDepth);
-  const long double depth =
-      state.TotalRodLength -
-      (static_cast<long double>(state.FlowingPressure) - state.TubingHeadPressure) * feetPerPsi;
-  state.WorkingFluidDepth = storeSingle(std::floor(depth), Location::WorkingFluidDepth);
+  state.WorkingFluidDepth =
+      workingFluidDepth(state.FlowingPressure, state.TubingHeadPressure, state.FluidGravity, state.TotalRodLength);
 }
 
 void finishFluidAndPumpData(ReportPrinter& printer, AnalysisState& state) {

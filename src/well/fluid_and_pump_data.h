@@ -60,6 +60,35 @@ float fluidGravityFromValveTest(int16_t standingValveLoad, float totalRodWeight)
 /// section in single precision. Sets `StaticRodStretch`.
 void computeStaticRodStretch(AnalysisState& state);
 
+/// What the flowing pressure is computed from: the valve tests, the rod
+/// string's weight, volume and length, its bottom diameter and whether it
+/// is tapered, the plunger's area and the tubing head pressure.
+struct FlowingPressureInput {
+  float bottomRodDiameterIn = 0;
+  bool tapered = false;  ///< some section's diameter differs from the bottom one's
+  float totalRodVolume = 0;
+  float totalRodLengthFt = 0;
+  float totalRodWeight = 0;
+  int16_t travellingValveLoad = 0;
+  int16_t standingValveLoad = 0;
+  float plungerArea = 0;
+  float tubingHeadPressure = 0;
+  float pi = kStoredPi;
+};
+
+/// The flowing pressure at the pump, psi, floored to a whole number: the
+/// fluid's head from the rods' buoyancy spread over their cross-section (the
+/// bottom rod's, or the mean of a tapered string), less the fluid load of the
+/// valve tests over the plunger, plus the tubing head pressure on the
+/// plunger's area beside the rod. A zero area or length is error 11.
+float flowingPressure(const FlowingPressureInput& in);
+
+/// The working fluid depth, feet, floored: the pump depth less the column
+/// of fluid the flowing pressure holds above the tubing head pressure, at
+/// 2.31 ft of water a psi. A gravity of 0 is error 11.
+float workingFluidDepth(float flowingPressurePsi, float tubingHeadPressurePsi, float fluidGravity,
+                        float totalRodLengthFt);
+
 /// The flowing pressure at the pump, floored to a whole number, from the
 /// valve tests, the rod string's cross-section (the bottom rod's, or the
 /// mean of a tapered string), the plunger and the tubing head pressure.

@@ -6,44 +6,9 @@
 #include "base/print_items.h"
 #include "base/prompted_input.h"
 #include "well/constants.h"
+#include "well/rod_properties.h"
 
 namespace pumpcard {
-namespace {
-
-
-/// Steel rod weights in pounds per foot of the standard diameters. The 1.5
-/// inch rod is not listed: its weight comes from the density of steel.
-struct SteelRodWeight {
-  float diameter;
-  long double poundsPerFoot;
-};
-constexpr SteelRodWeight kSteelRodWeights[] = {
-    {1.25f, 4.538L}, {1.125f, 3.676L}, {1.0f, 2.904L}, {0.875f, 2.224L},
-    {0.75f, 1.634L}, {0.625f, 1.135L}, {0.5f, 0.726L},
-};
-
-/// Weight of one inch of steel rod: the table's weight for a standard rod
-/// (its couplings included), matched exactly; the 1.5 in sinker bar and any
-/// other diameter (0.88 is how many well records write 7/8) from the steel's
-/// density, 533 lb per cubic foot.
-long double steelUnitWeight(float diameter, long double pi) {
-  for (const SteelRodWeight& entry : kSteelRodWeights) {
-    if (diameter == entry.diameter) return entry.poundsPerFoot / 12.0L;
-  }
-  const long double d = diameter;
-  return pi * kSteelDensityLbPerCuFt * (d * d) / 6912.0L;
-}
-
-}  // namespace
-
-bool isStandardSteelDiameter(float diameter) {
-  if (diameter == 1.5f) return true;
-  for (const SteelRodWeight& entry : kSteelRodWeights) {
-    if (diameter == entry.diameter) return true;
-  }
-  return false;
-}
-
 namespace {
 
 int16_t askSectionCount(Screen& screen, Keyboard& keyboard) {
@@ -71,38 +36,23 @@ int16_t askRodType(Screen& screen, Keyboard& keyboard) {
 }  // namespace
 
 void computeRodProperties(AnalysisState& state) {
-  const long double pi = state.Pi;
-  // The section loops count in int: a 16-bit index would wrap after the
-  // largest section count an answer can give (32767) and never end.
+  std::vector<RodEntry> entries;
   for (int i = 1; i <= state.SectionCount; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
-    const long double d = state.RodDiameter[n];
-    if (state.RodType[n] == kFiberglass) {
-      state.WaveSpeed[n] = kFiberglassWaveSpeedInPerS;
-      state.ElasticModulus[n] = kFiberglassModulusPsi;
-      state.UnitWeight[n] = storeSingle(pi * kFiberglassDensityLbPerCuFt * (d * d) / (144.0L * 4.0L * 12.0L),
-                                        Location::RodUnitWeight);
-    } else {
-      state.WaveSpeed[n] = kSteelWaveSpeedInPerS;
-      state.ElasticModulus[n] = kSteelModulusPsi;
-      state.UnitWeight[n] = storeSingle(steelUnitWeight(state.RodDiameter[n], pi), Location::RodUnitWeight);
-    }
-    state.RodStiffness[n] = storeSingle((d * d) * pi * state.ElasticModulus[n] / 4.0L, Location::RodStiffness);
-    state.SectionWeight[n] =
-        storeSingle(static_cast<long double>(state.RodLength[n]) * state.UnitWeight[n], Location::RodSectionWeight);
+    entries.push_back({state.RodDiameter[n], state.RodLength[n], state.RodType[n]});
   }
-
-  // Summed in single precision after every addition, as the stored totals are.
-  state.TotalRodWeight = 0.0f;
-  state.TotalRodVolume = 0.0f;
+  const RodProperties properties = rodProperties(entries, state.Pi);
   for (int i = 1; i <= state.SectionCount; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
-    const long double d = state.RodDiameter[n];
-    state.TotalRodVolume = storeSingle(
-        state.TotalRodVolume + state.RodLength[n] * ((d * d) * pi / 4.0L), Location::RodTotalVolume);
-    state.TotalRodWeight =
-        storeSingle(static_cast<long double>(state.TotalRodWeight) + state.SectionWeight[n], Location::RodTotalWeight);
+    const RodSectionProperties& section = properties.sections[n - 1];
+    state.ElasticModulus[n] = section.elasticModulus;
+    state.WaveSpeed[n] = section.waveSpeed;
+    state.UnitWeight[n] = section.unitWeight;
+    state.RodStiffness[n] = section.stiffness;
+    state.SectionWeight[n] = section.weight;
   }
+  state.TotalRodWeight = properties.totalWeight;
+  state.TotalRodVolume = properties.totalVolume;
 }
 
 void beginRodString(ReportPrinter& printer, AnalysisState& state, int16_t sectionCount) {
@@ -117,12 +67,10 @@ void beginRodString(ReportPrinter& printer, AnalysisState& state, int16_t sectio
 
 void storeRodSection(AnalysisState& state, int i, float diameterIn, float lengthFt, int16_t type) {
   const std::size_t n = static_cast<std::size_t>(i);
-  state.RodDiameter[n] = diameterIn;
-  // The total is the depth of the pump in feet; the section keeps inches.
-  state.TotalRodLength =
-      storeSingle(static_cast<long double>(state.TotalRodLength) + lengthFt, Location::RodTotalLength);
-  state.RodLength[n] = storeSingle(12.0L * lengthFt, Location::RodLengthInInches);
-  state.RodType[n] = type;
+  const RodEntry entry = rodEntry(diameterIn, lengthFt, type, state.TotalRodLength);
+  state.RodDiameter[n] = entry.diameterIn;
+  state.RodLength[n] = entry.lengthIn;
+  state.RodType[n] = entry.type;
 }
 
 void printRodSection(ReportPrinter& printer, const AnalysisState& state, int i) {

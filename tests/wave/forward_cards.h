@@ -13,6 +13,7 @@
 #include "forward/forward_model.h"
 #include "wave/wave_solver.h"
 #include "well/rod_string.h"
+#include "well/well.h"
 
 namespace pumpcard::testsupport {
 
@@ -42,17 +43,17 @@ inline std::vector<wave::RodTaper> analysisTapers(const std::vector<RodSection>&
   return tapers;
 }
 
-inline wave::TaperedString analysisString(const SimulatedWell& well, const SimulatedCard& card) {
+inline wave::TaperedString analysisString(const Well& well, const SimulatedCard& card) {
   wave::TaperedString string;
   string.tapers = analysisTapers(well.rods);
-  string.fluidGravity = well.fluidGravity;
+  string.fluidGravity = well.fluidGravity.value_or(1);
   string.buoyantRodWeightLb = card.buoyantRodWeightLb;
   string.staticRodStretchIn = card.staticRodStretchIn;
   return string;
 }
 
-inline wave::SurfaceCard surfaceCard(const SimulatedWell& well, const SimulatedCard& card) {
-  return {card.time, card.surfacePosition, card.surfaceLoad, 60 / well.strokesPerMinute};
+inline wave::SurfaceCard surfaceCard(const Well& well, const SimulatedCard& card) {
+  return {card.time, card.surfacePosition, card.surfaceLoad, 60 / well.strokesPerMinute.value()};
 }
 
 inline double span(const std::vector<double>& values) {

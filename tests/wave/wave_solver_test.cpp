@@ -18,6 +18,8 @@
 
 #include "forward/forward_model.h"
 #include "forward/polished_rod_motion.h"
+#include "well/pumping_unit.h"
+#include "well/well.h"
 #include "wave/forward_cards.h"
 
 namespace pumpcard::wave {
@@ -32,7 +34,8 @@ constexpr int kCardSamples = 500;
 
 struct GeneratedCase {
   std::string name;
-  SimulatedWell well;
+  Well well;
+  SimulatedCondition condition;
 };
 
 /// A steel string of three tapers (1, 7/8, 3/4 in), of two (7/8, 3/4),
@@ -60,24 +63,25 @@ std::vector<GeneratedCase> generatedSet() {
                                                          {PumpConditionKind::TagDown, 2}}};
   std::vector<GeneratedCase> set;
   for (int i = 0; i < 28; ++i) {
-    SimulatedWell w;
+    Well w;
     const double depth = kDepths[static_cast<std::size_t>(i % 8)];
     // Deep strings run slower: the fastest speed falls from 16 to 8 with depth.
     const double fastest = depth <= 4000 ? 16 : depth <= 8000 ? 12 : 8;
-    w.strokesPerMinute = std::min(fastest, kSpeeds[static_cast<std::size_t>((i * 3) % 7)]);
+    const double speed = std::min(fastest, kSpeeds[static_cast<std::size_t>((i * 3) % 7)]);
+    w.strokesPerMinute = speed;
     w.rods = string(i / 2 + i, depth);
     w.strokeLengthIn = kStrokes[static_cast<std::size_t>(i % 3)];
     w.plungerDiameterIn = depth <= 5000 ? 1.75 : depth <= 9000 ? 1.5 : 1.25;
     w.tubingHeadPressurePsi = 100;
     w.fluidGravity = 0.95;
-    w.dampingFactor = kDampings[static_cast<std::size_t>((i / 3) % 4)];
-    w.condition = conditions[static_cast<std::size_t>(i % 7)];
-    w.fluidLevelFt = w.condition.kind == PumpConditionKind::FluidPound ? depth : depth - 600;
-    if (i % 2 == 1) w.crank = CrankGeometry{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, true};
+    w.damping = kDampings[static_cast<std::size_t>((i / 3) % 4)];
+    const SimulatedCondition condition = conditions[static_cast<std::size_t>(i % 7)];
+    w.fluidLevelFt = condition.kind == PumpConditionKind::FluidPound ? depth : depth - 600;
+    if (i % 2 == 1) w.pumpingUnit = PumpingUnit{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, CrankRotation::Clockwise};
     char name[96];
     std::snprintf(name, sizeof name, "%d: %.0f ft, %.0f spm, tapers %d, D %.2f, condition %d%s", i, depth,
-                  w.strokesPerMinute, (i / 2 + i) % 4, w.dampingFactor, i % 7, w.crank ? ", crank" : "");
-    set.push_back({name, w});
+                  speed, (i / 2 + i) % 4, w.damping, i % 7, w.pumpingUnit ? ", crank" : "");
+    set.push_back({name, w, condition});
   }
   return set;
 }
@@ -193,10 +197,10 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
     SimulationOptions options;
     options.points = kCardSamples;
     options.maxStrokes = 60;  // a well that has not settled by then is left out
-    const SimulatedCard clean = simulateWell(c.well, options);
+    const SimulatedCard clean = simulateWell(c.well, c.condition, options);
     // A well that does not settle into one repeating stroke, or whose
     // plunger all but stands still, has no pump card to compare with.
-    if (!clean.repeated || span(clean.pumpPosition) < 0.1 * c.well.strokeLengthIn) {
+    if (!clean.repeated || span(clean.pumpPosition) < 0.1 * c.well.strokeLengthIn.value()) {
       std::printf("%-60s left out: change %.0f lb between strokes, plunger stroke %.2f in\n", c.name.c_str(),
                   clean.finalChangeLb, span(clean.pumpPosition));
       ++leftOut;
@@ -209,22 +213,22 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
       const SurfaceCard surface = testsupport::surfaceCard(c.well, card);
 
       WaveOptions given;
-      given.damping = c.well.dampingFactor;
+      given.damping = c.well.damping;
       const WaveResult timed = solveWave(rods, surface, given);
       ASSERT_TRUE(timed.refusal.empty()) << timed.refusal;
-      const Figures f = figures(timed, clean, c.well.dampingFactor);
+      const Figures f = figures(timed, clean, c.well.damping);
       timedRms.push_back(f.rmsPct);
       strokeError.push_back(f.strokeErrorPct);
 
       const WaveResult withheld = solveWave(rods, surface);
       ASSERT_TRUE(withheld.refusal.empty()) << withheld.refusal;
-      const Figures w = figures(withheld, clean, c.well.dampingFactor);
+      const Figures w = figures(withheld, clean, c.well.damping);
       withheldRms.push_back(w.rmsPct);
       ratios.push_back(w.dampingRatio);
       dampingWithin.push_back(std::fabs(w.dampingRatio - 1) <= 0.25 ? 1 : 0);
       std::printf("%-60s %s rms %6.3f %% stroke %6.3f %% | D %.3f/%.3f (%.2f) rms %6.3f %% noise %.3f in %.1f lb kept %zu/%zu\n",
                   c.name.c_str(), noisy ? "noisy" : "clean", f.rmsPct, f.strokeErrorPct, withheld.dampingUsed,
-                  c.well.dampingFactor, w.dampingRatio, w.rmsPct, timed.positionNoiseIn, timed.loadNoiseLb,
+                  c.well.damping, w.dampingRatio, w.rmsPct, timed.positionNoiseIn, timed.loadNoiseLb,
                   timed.positionHarmonicsKept, timed.loadHarmonicsKept);
 
       // Untimed: the same samples without their times, which come back from
@@ -233,16 +237,16 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
       SurfaceCard untimedCard = surface;
       untimedCard.time.clear();
       WaveOptions untimedOptions = given;
-      if (c.well.crank) {
+      if (c.well.pumpingUnit) {
         const PolishedRodMotion motion =
-            makePolishedRodMotion(c.well.strokeLengthIn, c.well.strokesPerMinute, c.well.crank);
+            makePolishedRodMotion(*c.well.strokeLengthIn, *c.well.strokesPerMinute, crankGeometryOf(c.well));
         untimedOptions.strokeShape = [motion](double share) {
           return polishedRodPosition(motion, share * motion.period) / motion.strokeLength;
         };
       }
       const WaveResult untimed = solveWave(rods, untimedCard, untimedOptions);
       ASSERT_TRUE(untimed.refusal.empty()) << untimed.refusal;
-      (c.well.crank ? untimedCrankRms : untimedHarmonicRms).push_back(rmsLoadErrorPct(untimed.pumpLoad, clean.pumpLoad));
+      (c.well.pumpingUnit ? untimedCrankRms : untimedHarmonicRms).push_back(rmsLoadErrorPct(untimed.pumpLoad, clean.pumpLoad));
 
       SurfaceCard reversed = surface;
       std::reverse(reversed.position.begin() + 1, reversed.position.end());
@@ -250,7 +254,7 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
       const WaveResult turned = solveWave(rods, reversed, given);
       ASSERT_TRUE(turned.refusal.empty()) << turned.refusal;
       EXPECT_TRUE(turned.turned);
-      reversedGap.push_back(std::fabs(figures(turned, clean, c.well.dampingFactor).rmsPct - f.rmsPct));
+      reversedGap.push_back(std::fabs(figures(turned, clean, c.well.damping).rmsPct - f.rmsPct));
     }
   }
   std::printf("Wave solver on %zu generated cards (half with noise of ±30 lb, ±0.05 in):\n", timedRms.size());
