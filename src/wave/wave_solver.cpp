@@ -54,32 +54,24 @@ struct Solution {
   std::vector<Spectrum> sectionTopForce;
 };
 
-class Solver {
- public:
-  Solver(const TaperedString& string, const Spectrum& topDisplacement, const Spectrum& topForce)
-      : string_(string), topDisplacement_(topDisplacement), topForce_(topForce) {}
-
-  Solution solve(double damping, bool sections) const {
-    Solution s{topDisplacement_, topDisplacement_, {}};
-    if (sections) s.sectionTopForce.assign(string_.tapers.size(), topForce_);
-    const double fundamental = 2 * std::numbers::pi / topDisplacement_.period;
-    for (std::size_t n = 0; n < topDisplacement_.coefficients.size(); ++n) {
-      const HarmonicState top{topDisplacement_.coefficients[n], topForce_.coefficients[n]};
-      const StringHarmonic h = carryDown(string_, fundamental * static_cast<double>(n), damping, top);
-      s.pumpDisplacement.coefficients[n] = h.pump.displacement;
-      s.pumpForce.coefficients[n] = h.pump.force;
-      if (sections) {
-        for (std::size_t j = 0; j < h.sectionTops.size(); ++j) s.sectionTopForce[j].coefficients[n] = h.sectionTops[j].force;
-      }
+/// Every harmonic of the polished rod's series carried down the string
+/// under damping D; with `sections`, the force at the top of every section too.
+Solution solve(const TaperedString& string, const Spectrum& topDisplacement, const Spectrum& topForce, double damping,
+               bool sections) {
+  Solution s{topDisplacement, topDisplacement, {}};
+  if (sections) s.sectionTopForce.assign(string.tapers.size(), topForce);
+  const double fundamental = 2 * std::numbers::pi / topDisplacement.period;
+  for (std::size_t n = 0; n < topDisplacement.coefficients.size(); ++n) {
+    const HarmonicState top{topDisplacement.coefficients[n], topForce.coefficients[n]};
+    const StringHarmonic h = carryDown(string, fundamental * static_cast<double>(n), damping, top);
+    s.pumpDisplacement.coefficients[n] = h.pump.displacement;
+    s.pumpForce.coefficients[n] = h.pump.force;
+    if (sections) {
+      for (std::size_t j = 0; j < h.sectionTops.size(); ++j) s.sectionTopForce[j].coefficients[n] = h.sectionTops[j].force;
     }
-    return s;
   }
-
- private:
-  const TaperedString& string_;
-  const Spectrum& topDisplacement_;
-  const Spectrum& topForce_;
-};
+  return s;
+}
 
 std::size_t kept(const std::vector<double>& gains) {
   return static_cast<std::size_t>(std::count_if(gains.begin() + 1, gains.end(), [](double g) { return g > 0; }));
@@ -147,7 +139,6 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   for (auto& c : topDisplacement.coefficients) c = -c;
   Spectrum topForce = load;
   topForce.coefficients[0] -= result.buoyantRodWeightLb;
-  const Solver solver(string, topDisplacement, topForce);
 
   const double stretch = result.staticRodStretchIn;
   auto pumpCard = [&](const Solution& s) {
@@ -160,7 +151,7 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   if (options.damping) {
     result.dampingUsed = *options.damping;
   } else {
-    const PumpCardOfDamping ofDamping = [&](double d) { return pumpCard(solver.solve(d, false)); };
+    const PumpCardOfDamping ofDamping = [&](double d) { return pumpCard(solve(string, topDisplacement, topForce, d, false)); };
     const DampingFit fit = fitDamping(ofDamping, options.lowestDamping, options.highestDamping);
     result.dampingFit = fit;
     result.dampingUsed = fit.damping;
@@ -168,7 +159,7 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
     if (fit.atBound) result.warnings.push_back("the damping found lies at an end of the range searched");
   }
 
-  const Solution solution = solver.solve(result.dampingUsed, true);
+  const Solution solution = solve(string, topDisplacement, topForce, result.dampingUsed, true);
   std::vector<const Spectrum*> series = {&position, &solution.pumpDisplacement, &solution.pumpForce};
   for (const Spectrum& s : solution.sectionTopForce) series.push_back(&s);
   std::vector<std::vector<double>> values = evaluateSeries(series, card.time);
