@@ -6,6 +6,12 @@
 #include <numbers>
 
 namespace pumpcard::wave {
+namespace {
+
+/// Samples whose powers of the fundamental are stepped together.
+constexpr std::size_t kBlock = 8;
+
+}  // namespace
 
 std::size_t highestHarmonic(std::size_t samples) { return samples < 2 ? 0 : (samples - 1) / 2; }
 
@@ -47,21 +53,38 @@ std::vector<Spectrum> cardSpectra(const std::vector<double>& times, const std::v
   const double fundamental = 2 * std::numbers::pi / period;
   std::vector<double> re((harmonics + 1) * width, 0.0);
   std::vector<double> im((harmonics + 1) * width, 0.0);
-  for (std::size_t k = 0; k < count; ++k) {
-    const double* kink = &kinks[k * width];
-    const double phase = -fundamental * (times[k] - times[0]);
-    const double stepRe = std::cos(phase);
-    const double stepIm = std::sin(phase);
-    double powerRe = stepRe;
-    double powerIm = stepIm;
+  // Samples taken kBlock at a time: their powers are independent chains, so
+  // one multiplication need not wait for the one before.
+  for (std::size_t first = 0; first < count; first += kBlock) {
+    const std::size_t block = std::min(kBlock, count - first);
+    double stepRe[kBlock] = {}, stepIm[kBlock] = {}, powerRe[kBlock] = {}, powerIm[kBlock] = {};
+    for (std::size_t b = 0; b < block; ++b) {
+      const double phase = -fundamental * (times[first + b] - times[0]);
+      stepRe[b] = powerRe[b] = std::cos(phase);
+      stepIm[b] = powerIm[b] = std::sin(phase);
+    }
+    // Raw pointers in the hot loop: the checked vector index of the test
+    // build would keep it from being vectorised.
+    const double* kink = kinks.data() + first * width;
     for (std::size_t n = 1; n <= harmonics; ++n) {
+      double* sumRe = re.data() + n * width;
+      double* sumIm = im.data() + n * width;
       for (std::size_t s = 0; s < width; ++s) {
-        re[n * width + s] += kink[s] * powerRe;
-        im[n * width + s] += kink[s] * powerIm;
+        double addRe = 0;
+        double addIm = 0;
+        for (std::size_t b = 0; b < kBlock; ++b) {
+          const double k = b < block ? kink[b * width + s] : 0.0;
+          addRe += k * powerRe[b];
+          addIm += k * powerIm[b];
+        }
+        sumRe[s] += addRe;
+        sumIm[s] += addIm;
       }
-      const double nextRe = powerRe * stepRe - powerIm * stepIm;
-      powerIm = powerRe * stepIm + powerIm * stepRe;
-      powerRe = nextRe;
+      for (std::size_t b = 0; b < kBlock; ++b) {
+        const double nextRe = powerRe[b] * stepRe[b] - powerIm[b] * stepIm[b];
+        powerIm[b] = powerRe[b] * stepIm[b] + powerIm[b] * stepRe[b];
+        powerRe[b] = nextRe;
+      }
     }
   }
   const double spacing = period / static_cast<double>(count);
@@ -110,23 +133,33 @@ std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum
     }
   }
   const double fundamental = 2 * std::numbers::pi / first.period;
-  std::vector<double> sums(width);
-  for (std::size_t k = 0; k < times.size(); ++k) {
-    const double phase = fundamental * (times[k] - first.origin);
-    const double stepRe = std::cos(phase);
-    const double stepIm = std::sin(phase);
-    double powerRe = stepRe;
-    double powerIm = stepIm;
-    std::fill(sums.begin(), sums.end(), 0.0);
-    for (std::size_t n = 1; n <= harmonics; ++n) {
-      const double* cRe = &re[n * width];
-      const double* cIm = &im[n * width];
-      for (std::size_t s = 0; s < width; ++s) sums[s] += cRe[s] * powerRe - cIm[s] * powerIm;
-      const double nextRe = powerRe * stepRe - powerIm * stepIm;
-      powerIm = powerRe * stepIm + powerIm * stepRe;
-      powerRe = nextRe;
+  const double origin = first.origin;
+  std::vector<double> sums(width * kBlock);
+  for (std::size_t first = 0; first < times.size(); first += kBlock) {
+    const std::size_t block = std::min(kBlock, times.size() - first);
+    double stepRe[kBlock] = {}, stepIm[kBlock] = {}, powerRe[kBlock] = {}, powerIm[kBlock] = {};
+    for (std::size_t b = 0; b < block; ++b) {
+      const double phase = fundamental * (times[first + b] - origin);
+      stepRe[b] = powerRe[b] = std::cos(phase);
+      stepIm[b] = powerIm[b] = std::sin(phase);
     }
-    for (std::size_t s = 0; s < width; ++s) values[s][k] = re[s] + 2 * sums[s];
+    std::fill(sums.begin(), sums.end(), 0.0);
+    double* sum = sums.data();
+    for (std::size_t n = 1; n <= harmonics; ++n) {
+      const double* cRe = re.data() + n * width;
+      const double* cIm = im.data() + n * width;
+      for (std::size_t s = 0; s < width; ++s) {
+        for (std::size_t b = 0; b < kBlock; ++b) sum[s * kBlock + b] += cRe[s] * powerRe[b] - cIm[s] * powerIm[b];
+      }
+      for (std::size_t b = 0; b < kBlock; ++b) {
+        const double nextRe = powerRe[b] * stepRe[b] - powerIm[b] * stepIm[b];
+        powerIm[b] = powerRe[b] * stepIm[b] + powerIm[b] * stepRe[b];
+        powerRe[b] = nextRe;
+      }
+    }
+    for (std::size_t s = 0; s < width; ++s) {
+      for (std::size_t b = 0; b < block; ++b) values[s][first + b] = re[s] + 2 * sums[s * kBlock + b];
+    }
   }
   return values;
 }

@@ -48,12 +48,22 @@ StringHarmonic carryDown(const TaperedString& string, double omega, double dampi
     }
     const double c = taperWaveSpeed(taper);
     const std::complex<double> k = std::sqrt(std::complex<double>(omega * omega, -omega * damping)) / c;
+    // cos and sin of kL = a + ib from one sine, cosine and exponential:
+    // cos(a + ib) = cos a cosh b - i sin a sinh b,
+    // sin(a + ib) = sin a cosh b + i cos a sinh b.
     const std::complex<double> kl = k * length;
-    const std::complex<double> cosine = std::cos(kl);
-    const std::complex<double> sine = std::sin(kl);
+    const double sinA = std::sin(kl.real());
+    const double cosA = std::cos(kl.real());
+    const double grow = std::exp(kl.imag());
+    const double coshB = (grow + 1 / grow) / 2;
+    const double sinhB = (grow - 1 / grow) / 2;
+    const std::complex<double> cosine(cosA * coshB, -sinA * sinhB);
+    const std::complex<double> sine(sinA * coshB, cosA * sinhB);
+    const std::complex<double> eak = stiffness * k;
+    const std::complex<double> overEak = std::conj(eak) / std::norm(eak);
     const HarmonicState above = state;
-    state.displacement = cosine * above.displacement + sine / (stiffness * k) * above.force;
-    state.force = -stiffness * k * sine * above.displacement + cosine * above.force;
+    state.displacement = cosine * above.displacement + sine * overEak * above.force;
+    state.force = -eak * sine * above.displacement + cosine * above.force;
   }
   result.pump = state;
   return result;
