@@ -239,7 +239,7 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
       WaveOptions untimedOptions = given;
       if (c.well.pumpingUnit) {
         const PolishedRodMotion motion =
-            makePolishedRodMotion(*c.well.strokeLengthIn, *c.well.strokesPerMinute, crankGeometryOf(c.well));
+            makePolishedRodMotion(*c.well.strokeLengthIn, *c.well.strokesPerMinute, c.well.pumpingUnit);
         untimedOptions.strokeShape = [motion](double share) {
           return polishedRodPosition(motion, share * motion.period) / motion.strokeLength;
         };
