@@ -110,7 +110,9 @@ std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum
   std::vector<std::vector<double>> values(series.size(), std::vector<double>(times.size()));
   if (series.empty()) return values;
   const Spectrum& first = *series.front();
-  for (const Spectrum* s : series) assert(s->harmonics() == first.harmonics() && s->period == first.period);
+  assert(std::all_of(series.begin(), series.end(), [&first](const Spectrum* s) {
+    return s->harmonics() == first.harmonics() && s->period == first.period;
+  }));
   // Harmonics above the last one any series keeps add nothing.
   std::size_t harmonics = 0;
   for (const Spectrum* s : series) {
