@@ -183,6 +183,11 @@ InputReading<Well> simulatedWellOf(const Well& source, const std::filesystem::pa
   if (!source.strokeLengthIn) {
     return refused(file, "stroke_length_in", "missing key: the forward model needs the stroke length to make the card");
   }
+  if (source.dampingFromCard) {
+    return refused(file, "damping",
+                   "missing key: the forward model needs the damping to make the card (it finds it from a card "
+                   "only when it analyses one)");
+  }
   if (!source.fluidGravity) {
     return refused(file, "fluid_gravity",
                    "missing key: the forward model needs the fluid gravity (it does not calculate it from "

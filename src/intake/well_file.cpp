@@ -345,7 +345,18 @@ Well readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
   readCard(reading, top, cardKey, well);
   well.strokesPerMinute = readNumber(reading, section, "strokes_per_minute", Presence::Optional, Range::AboveZero);
   well.strokeLengthIn = readNumber(reading, section, "stroke_length_in", Presence::Optional, Range::AboveZero);
-  well.damping = readNumber(reading, section, "damping", Presence::Required, Range::NotNegative).value_or(0);
+  // A damping left out, or given as "auto", is found from the card.
+  if (const toml::node* dampingNode = section.table.get("damping"); dampingNode && dampingNode->is_string()) {
+    if (dampingNode->value<std::string>() == std::optional<std::string>("auto")) {
+      well.dampingFromCard = true;
+    } else {
+      refuse(reading, lineOf(*dampingNode), "damping", "expected a number (1/s) or \"auto\", found a string");
+    }
+  } else {
+    const std::optional<double> damping = readNumber(reading, section, "damping", Presence::Optional, Range::NotNegative);
+    well.damping = damping.value_or(0);
+    well.dampingFromCard = !damping && !section.table.get("damping");
+  }
   well.plungerDiameterIn =
       readNumber(reading, section, "plunger_diameter_in", Presence::Required, Range::AboveZero).value_or(0);
   well.tubingHeadPressurePsi =

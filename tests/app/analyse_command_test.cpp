@@ -103,7 +103,7 @@ TEST(AnalyseCommand, EachBadWellIsItsOwnRowNamingTheFileAndTheKeyOrLineAndTheRes
     std::string failure;  ///< a regular expression of the summary's error text
   } cases[] = {
       {"good", kWell, harmonicCard(200), ""},
-      {"missing-key", replaced(kWell, "damping = 0.1\n", ""), harmonicCard(200), "missing-key.toml: damping: missing key"},
+      {"missing-key", replaced(kWell, "plunger_diameter_in = 1.5\n", ""), harmonicCard(200), "missing-key.toml: plunger_diameter_in: missing key"},
       {"wrong-type", replaced(kWell, "damping = 0.1", "damping = \"0.1\""), harmonicCard(200),
        "wrong-type.toml:3: damping: "},
       {"unknown-material", replaced(kWell, "\"steel\"", "\"wood\""), harmonicCard(200),

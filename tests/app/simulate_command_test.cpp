@@ -155,7 +155,7 @@ TEST(SimulateCommand, AWellThatCannotBeSimulatedIsStatusOneNamingFileAndKey) {
   };
   const Case cases[] = {
       {"missing.toml --condition full --out a.csv", "missing.toml: no such well file"},
-      {"bad.toml --condition full --out a.csv", "bad.toml: damping: missing key"},
+      {"bad.toml --condition full --out a.csv", "bad.toml: plunger_diameter_in: missing key"},
       {"well.toml --condition tag_down:80 --out a.csv", "well.toml: stroke_length_in: tag_down:80 does not lie"},
   };
   for (const Case& c : cases) {

@@ -167,10 +167,12 @@ TEST(Well, BadFilesAreRefusedAtTheirKeyAndLine) {
   const WellFolder wells;
   const std::string& w = kFullWell;
   const Case cases[] = {
-      {"missing key", replaced(w, "damping = 0.1\n", ""), " damping: missing key"},
+      {"missing key", replaced(w, "plunger_diameter_in = 1.5\n", ""), " plunger_diameter_in: missing key"},
+      {"a damping in words", replaced(w, "damping = 0.1\n", "damping = \"low\"\n"),
+       "5: damping: expected a number (1/s) or \"auto\", found a string"},
       {"missing key of a section", replaced(w, "length_ft = 2000\n", ""), "19: rods[0].length_ft: missing key"},
-      {"wrong type", replaced(w, "damping = 0.1", "damping = \"0.1\""),
-       "5: damping: expected a number, found string"},
+      {"wrong type", replaced(w, "stroke_length_in = 86", "stroke_length_in = \"86\""),
+       "4: stroke_length_in: expected a number, found string"},
       {"unknown material", replaced(w, "\"fiberglass\"", "\"wood\""),
        "27: rods[1].material: unknown material \"wood\" (expected \"steel\" or \"fiberglass\")"},
       {"negative length", replaced(w, "length_ft = 3000.5", "length_ft = -3000.5"),
