@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pumpcard {
@@ -30,6 +31,12 @@ std::string inputErrorText(const InputError& error);
 /// ("8.333", "0.0085", "100000"); with 15, a value written in a file reads
 /// back as written ("-3000.5", "nan").
 std::string figureText(double value, int digits = 15);
+
+/// A piece of an input file as a message quotes it: at most `limit`
+/// characters, a longer one cut with "..." and its length in bytes after it,
+/// control characters as "?", so that a message stays one short line however
+/// long or strange the text ("wood", "aaaaaaaa... (10000000 bytes)").
+std::string echoText(std::string_view text, std::size_t limit = 40);
 
 /// What reading an input file gave: the record, or the fault that refused
 /// the file; and what was accepted but looks doubtful.

@@ -130,7 +130,7 @@ TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
       {"json null in an array", "{\"position\": [1, null], \"load\": [1, 2]}",
        ": position[1]: expected a number, found null"},
       {"json unknown key", "{\"position\": [], \"load\": [], \"times\": []}",
-       ": times: unknown key (expected \"time\", \"position\" and \"load\")"},
+       ": times: unknown key: did you mean \"time\"?"},
       {"json missing load", "{\"time\": [], \"position\": []}", ": load: missing key"},
       {"json not an array", "{\"position\": 3, \"load\": []}", ": position: expected an array of numbers, found number"},
       {"json cut short", "{\n\"position\": [1, 2,\n", ":3: not a JSON card: "},
