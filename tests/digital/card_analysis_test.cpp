@@ -184,9 +184,10 @@ TEST(CardAnalysis, ACardWithTimesIsAnalysedOnItsOwnMotionAndAFaultIsTheWellsFail
                                                  "standing_valve_lb = 8000"));
   const WellOutcome faulted = analyseWellFile(folder.root / "zero.toml", std::nullopt);
   EXPECT_FALSE(faulted.analysis);
-  // A gravity too small to be held is 0 to the analysis: the fluid depth
+  // A gravity no fluid has is the well's failure before the analysis
   // divides by it.
-  EXPECT_EQ(faulted.failure, "Error 11  at pgm-ctr: 628");
+  EXPECT_NE(faulted.failure.find("fluid_gravity: must be at least 0.1, found 1e-50"), std::string::npos)
+      << faulted.failure;
 }
 
 }  // namespace
