@@ -10,10 +10,6 @@
 namespace pumpcard {
 namespace {
 
-/// The largest Courant number of an element: below 1 by the margin the
-/// strain-rate damping needs to keep the march stable, (1 + 2 tau / dt) nu² < 1.
-constexpr double kCourantLimit = 0.9;
-
 /// The strain-rate (internal) damping time, in time steps. It takes the
 /// waves a step or two long out within tens of steps and leaves the waves
 /// of the stroke all but untouched: its damping ratio goes with the
@@ -34,6 +30,9 @@ RodGrid makeRodGrid(const AnalysisState& rods, double timeStep, double damping) 
   grid.strainDamping = kStrainDampingSteps * timeStep;
   grid.courant.assign(static_cast<std::size_t>(rods.SectionCount) + 1, 0.0);
   grid.mass.assign(1, 0.0);
+  // The compliance (in/lb) of short sections above the first element, to
+  // be put in series with it.
+  double heldCompliance = 0;
   for (int j = 1; j <= rods.SectionCount; ++j) {
     const std::size_t n = static_cast<std::size_t>(j);
     const double length = rods.RodLength[n];
@@ -43,7 +42,20 @@ RodGrid makeRodGrid(const AnalysisState& rods, double timeStep, double damping) 
       refuse("rod section length, wave speed and stiffness above 0");
     }
     const int elements = static_cast<int>(std::floor(kCourantLimit * length / (speed * timeStep)));
-    if (elements < 1) refuse("a time step no longer than a wave takes to cross the shortest section");
+    const double sectionMass = ea * length / (speed * speed);
+    if (elements < 1) {
+      // A section a wave crosses in less than a step (a pony rod) is a
+      // spring in series with the element it joins and a mass at the
+      // joint: its own waves are far shorter than the stroke's, and the
+      // joined element, softer and heavier, keeps the step stable.
+      grid.mass.back() += sectionMass;
+      if (grid.stiffness.empty()) {
+        heldCompliance += length / ea;
+      } else {
+        grid.stiffness.back() = 1 / (1 / grid.stiffness.back() + length / ea);
+      }
+      continue;
+    }
     const double dx = length / elements;
     grid.courant[n] = speed * timeStep / dx;
     const double elementMass = ea * dx / (speed * speed);
@@ -52,7 +64,13 @@ RodGrid makeRodGrid(const AnalysisState& rods, double timeStep, double damping) 
       grid.mass.back() += elementMass / 2;
       grid.mass.push_back(elementMass / 2);
     }
+    if (heldCompliance > 0) {
+      const std::size_t first = grid.stiffness.size() - static_cast<std::size_t>(elements);
+      grid.stiffness[first] = 1 / (1 / grid.stiffness[first] + heldCompliance);
+      heldCompliance = 0;
+    }
   }
+  if (grid.stiffness.empty()) refuse("a time step no longer than a wave takes to cross the longest section");
   grid.topRodStiffness = rods.RodStiffness[1];
   grid.bottomRodStiffness = rods.RodStiffness[static_cast<std::size_t>(rods.SectionCount)];
   return grid;
