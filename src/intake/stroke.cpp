@@ -142,8 +142,8 @@ std::optional<std::string> unitFault(const Stroke& stroke, const WellFile& well,
     }
     if (well.standingValveLb > 0 && peak < 0.5 * well.standingValveLb) {
       return "the peak load is " + figureText(peak, 4) + " lb, under half the standing valve test of " +
-             std::to_string(well.standingValveLb) + " lb: are the loads in kN? They must be in pounds, or the "
-             "header must name their unit (\"Load (kN)\")";
+             std::to_string(well.standingValveLb) + " lb: are the loads in kN (or is standing_valve_lb wrong)? They must be in pounds, or "
+             "the header must name their unit (\"Load (kN)\")";
     }
   }
   if (well.strokeLengthIn) {

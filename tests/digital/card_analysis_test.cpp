@@ -190,5 +190,28 @@ TEST(CardAnalysis, ACardWithTimesIsAnalysedOnItsOwnMotionAndAFaultIsTheWellsFail
       << faulted.failure;
 }
 
+// A standing valve test no rod string can give makes the calculated fluid
+// gravity too wide for its field: the report prints it in the overflow form
+// and the well is warned of, naming the line. (The card's header names its
+// loads' unit, so the card is not taken for one in kN against the test.)
+TEST(CardAnalysis, AFigureInItsOverflowFormIsWarnedOf) {
+  const testsupport::TemporaryFolder folder;
+  const std::string well = testsupport::readWholeFile(kExamples / "steel-normal" / "well.toml");
+  std::string card = testsupport::readWholeFile(kExamples / "steel-normal" / "card.csv");
+  card = std::regex_replace(card, std::regex("position,load"), "position,Load (lb)");
+  folder.addFile("card.csv", card);
+  folder.addFile("well.toml", std::regex_replace(well, std::regex("standing_valve_lb = 7678"), "standing_valve_lb = 32767"));
+  const WellOutcome outcome = analyseWellFile(folder.root / "well.toml", std::nullopt);
+  ASSERT_TRUE(outcome.analysis) << outcome.failure;
+  ASSERT_EQ(outcome.warnings.size(), 1u);
+  EXPECT_EQ(outcome.warnings[0], (folder.root / "well.toml").string() +
+                                     ": the report prints a figure too wide for its field, in the overflow form "
+                                     "\"Calculated Fluid Gravity =%-21.79429244995117\": check the well's values "
+                                     "behind it");
+
+  // The example itself prints none.
+  EXPECT_TRUE(analyseWellFile(kExamples / "steel-normal" / "well.toml", std::nullopt).warnings.empty());
+}
+
 }  // namespace
 }  // namespace pumpcard
