@@ -332,7 +332,7 @@ std::string jsonFaultText(const std::string& what) {
         std::string_view(text).substr(quoted + 1, end > quoted ? end - quoted - 1 : std::string::npos);
     text = text.substr(0, quoted + 1) + echoText(inside) + "'";
   }
-  return echoText(text, 200);
+  return echoText(text, 300);
 }
 
 /// Thrown out of the parser's callback to stop at the first key given twice
