@@ -111,6 +111,9 @@ TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
   };
   CardSamples shortLoad = card;
   shortLoad.load.pop_back();
+  const std::string arrays = "\"position\": " + jsonArray(card.position) + ", \"load\": " + jsonArray(card.load);
+  std::string manySamples;
+  for (std::size_t i = 0; i <= kMaximumCardSamples; ++i) manySamples += std::to_string(i % 100) + ",1000\n";
   struct Case {
     std::string what;
     std::string text;
@@ -145,6 +148,27 @@ TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
       {"json not an array", "{\"position\": 3, \"load\": []}", ": position: expected an array of numbers, found number"},
       {"json cut short", "{\n\"position\": [1, 2,\n", ":3: not a JSON card: "},
       {"empty file", "", ": no samples"},
+      // Numbers too large for a double, keys given twice, files and cards larger
+      // than a card can be, and long texts: each that card's refusal, in a
+      // message of one short line.
+      {"1e400", "{" + arrays + ", \"time\": [1e400]}",
+       ": not a JSON card: number overflow parsing '1e400'"},
+      {"an integer of 401 digits", "{\"time\": [" + std::string(401, '9') + "], " + arrays + "}",
+       ": not a JSON card: number overflow parsing '9999999999999999999999999999999999999999... (401 bytes)'"},
+      {"a key twice", "{" + arrays + ", \"load\": [1]}", ": load: the key is given twice: give each array once"},
+      {"nested deeper than a card", "{\"position\": [[1]], \"load\": []}", ": nested deeper than the arrays of a card"},
+      {"a bad escape in a long string", "{\"position\": \"" + std::string(10'000'000, 'a') + "\\q\"}",
+       ":1: not a JSON card: parse error at line 1, column 10000016: syntax error while parsing value - invalid "
+       "string: forbidden character after backslash; last read: '\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa... "
+       "(10000003 bytes)'"},
+      {"a long field", plainRows(21) + std::string(1000, 'x') + ",1000\n",
+       ":22: position: \"" + std::string(40, 'x') + "... (1000 bytes)\" is not a finite decimal number"},
+      {"more samples than any stroke", manySamples,
+       ":100001: more than 100000 samples, more than any controller records in one stroke: give the card of one "
+       "stroke"},
+      {"a file of 17 MB", plainRows(21) + "# " + std::string(17'000'000, 'x') + "\n",
+       ": the file is 17000161 bytes, larger than a card can be (16777216): give the card of one stroke"},
+      {"UTF-16", "\xFF\xFE" + plainRows(21), ": the file is UTF-16 text: save it as UTF-8 (or ASCII) text"},
   };
   const testsupport::TemporaryFolder folder;
   for (const Case& c : cases) {
@@ -260,50 +284,6 @@ TEST(CardFile, FieldShapedCardsReadRightOrAreRefusedSayingWhatToDo) {
       ASSERT_EQ(reading.warnings.size(), 1u);
       EXPECT_EQ(reading.warnings[0], file.string() + c.message);
     }
-  }
-}
-
-// Numbers too large for a double, keys given twice, files and cards larger
-// than a card can be, and long texts: each that card's refusal, in a message
-// of one short line.
-TEST(CardFile, HostileCardsAreThatCardsRefusal) {
-  const CardSamples card = awkwardSamples(21);
-  const std::string arrays = "\"position\": " + jsonArray(card.position) + ", \"load\": " + jsonArray(card.load);
-  std::string manySamples;
-  for (std::size_t i = 0; i <= kMaximumCardSamples; ++i) manySamples += std::to_string(i % 100) + ",1000\n";
-  struct Case {
-    std::string what;
-    std::string text;
-    std::string error;  ///< after "<file>"; a prefix when it ends in "..."
-  };
-  const Case cases[] = {
-      {"1e400", "{" + arrays + ", \"time\": [1e400]}",
-       ": not a JSON card: number overflow parsing '1e400'"},
-      {"an integer of 401 digits", "{\"time\": [" + std::string(401, '9') + "], " + arrays + "}",
-       ": not a JSON card: number overflow parsing '9999999999999999999999999999999999999999... (401 bytes)'"},
-      {"a key twice", "{" + arrays + ", \"load\": [1]}", ": load: the key is given twice: give each array once"},
-      {"nested deeper than a card", "{\"position\": [[1]], \"load\": []}", ": nested deeper than the arrays of a card"},
-      {"a bad escape in a long string", "{\"position\": \"" + std::string(10'000'000, 'a') + "\\q\"}",
-       ":1: not a JSON card: parse error at line 1, column 10000016: syntax error while parsing value - invalid "
-       "string: forbidden character after backslash; last read: '\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa... "
-       "(10000003 bytes)'"},
-      {"a long field", plainRows(21) + std::string(1000, 'x') + ",1000\n",
-       ":22: position: \"" + std::string(40, 'x') + "... (1000 bytes)\" is not a finite decimal number"},
-      {"more samples than any stroke", manySamples,
-       ":100001: more than 100000 samples, more than any controller records in one stroke: give the card of one "
-       "stroke"},
-      {"a file of 17 MB", plainRows(21) + "# " + std::string(17'000'000, 'x') + "\n",
-       ": the file is 17000161 bytes, larger than a card can be (16777216): give the card of one stroke"},
-      {"UTF-16", "\xFF\xFE" + plainRows(21), ": the file is UTF-16 text: save it as UTF-8 (or ASCII) text"},
-  };
-  const testsupport::TemporaryFolder folder;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    folder.addFile("card", c.text);
-    const std::filesystem::path file = folder.root / "card";
-    const InputReading<CardSamples> reading = readCardFile(file);
-    ASSERT_FALSE(reading.ok());
-    EXPECT_EQ(inputErrorText(reading.error), file.string() + c.error);
   }
 }
 
