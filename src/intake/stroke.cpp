@@ -104,7 +104,7 @@ Stroke rotatedStroke(const CardSamples& card, std::size_t bottom) {
 /// average (the fluid load adds to it, the rods' acceleration and the
 /// viscous drag average to nothing), so a card's peak load below it is not
 /// in pounds. 0 for a well without rods.
-double leastBuoyantRodWeightLb(const WellFile& well) {
+double leastBuoyantRodWeightLb(const Well& well) {
   constexpr double kPi = 3.14159265358979323846;
   constexpr double kWaterLbPerCuIn = 62.4 / 1728;
   const double gravity = well.fluidGravity.value_or(1.3);
@@ -118,7 +118,7 @@ double leastBuoyantRodWeightLb(const WellFile& well) {
 }
 
 /// The fault in the units of the card, alone or against the well file.
-std::optional<std::string> unitFault(const Stroke& stroke, const WellFile& well, bool loadUnitNamed) {
+std::optional<std::string> unitFault(const Stroke& stroke, const Well& well, bool loadUnitNamed) {
   const double length = stroke.strokeLengthIn;
   if (length < kShortestStrokeIn) {
     return "the stroke (the span of the positions) is " + figureText(length, 4) + " in, under " +
@@ -241,7 +241,7 @@ std::vector<std::string> glitchWarnings(const CardSamples& card, const Stroke& s
   return warnings;
 }
 
-std::vector<std::string> wellWarnings(const CardSamples& card, const Stroke& stroke, const WellFile& well) {
+std::vector<std::string> wellWarnings(const CardSamples& card, const Stroke& stroke, const Well& well) {
   std::vector<std::string> warnings = glitchWarnings(card, stroke);
   if (stroke.strokeLengthIn < kShortestUnitStrokeIn) {
     warnings.push_back(warningText(card, "the stroke (the span of the positions) is " +
@@ -267,7 +267,7 @@ std::vector<std::string> wellWarnings(const CardSamples& card, const Stroke& str
 
 }  // namespace
 
-InputReading<Stroke> strokeOfCard(const CardSamples& card, const WellFile& well) {
+InputReading<Stroke> strokeOfCard(const CardSamples& card, const Well& well) {
   assert(card.position.size() >= kMinimumCardSamples && card.load.size() == card.position.size());
   assert(card.time.empty() || card.time.size() == card.position.size());
   InputReading<Stroke> reading;

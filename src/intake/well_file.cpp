@@ -276,7 +276,7 @@ std::optional<PumpingUnit> readPumpingUnit(WellReading& reading, const toml::tab
   return unit;
 }
 
-void readCard(WellReading& reading, const toml::table& top, CardKey cardKey, WellFile& well) {
+void readCard(WellReading& reading, const toml::table& top, CardKey cardKey, Well& well) {
   const Section section{top, ""};
   const std::optional<std::string> card =
       readText(reading, section, "card", cardKey == CardKey::Required ? Presence::Required : Presence::Optional);
@@ -295,7 +295,7 @@ void readCard(WellReading& reading, const toml::table& top, CardKey cardKey, Wel
   }
 }
 
-void readTubing(WellReading& reading, const Section& top, WellFile& well) {
+void readTubing(WellReading& reading, const Section& top, Well& well) {
   well.tubingAnchored = readSwitch(reading, top, "tubing_anchored").value_or(true);
   well.tubingOdIn = readNumber(reading, top, "tubing_od_in", Presence::Optional, kTubingDiameterIn);
   well.tubingIdIn = readNumber(reading, top, "tubing_id_in", Presence::Optional, kTubingDiameterIn);
@@ -309,7 +309,7 @@ void readTubing(WellReading& reading, const Section& top, WellFile& well) {
   }
 }
 
-WellFile readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
+Well readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
   const Section section{top, ""};
   refuseUnknownKeys(reading, section,
                     {"name", "card", "strokes_per_minute", "stroke_length_in", "damping", "plunger_diameter_in",
@@ -317,7 +317,7 @@ WellFile readWell(WellReading& reading, const toml::table& top, CardKey cardKey)
                      "counterbalance_lb", "casing_pressure_psi", "rods", "pump_depth_ft",
                      "pump_intake_pressure_psi", "fluid_level_ft", "tubing_anchored", "tubing_od_in",
                      "tubing_id_in", "pumping_unit"});
-  WellFile well;
+  Well well;
   if (const std::optional<std::string> name = readText(reading, section, "name", Presence::Required)) {
     if (name->find_first_not_of(" \t") == std::string::npos) refuse(reading, lineOf(*top.get("name")), "name", "empty name");
     well.name = *name;
@@ -471,9 +471,9 @@ const char* rodMaterialName(RodMaterial material) {
   return material == RodMaterial::Fiberglass ? "fiberglass" : "steel";
 }
 
-InputReading<WellFile> readWellFile(const std::filesystem::path& file, CardKey cardKey) {
+InputReading<Well> readWellFile(const std::filesystem::path& file, CardKey cardKey) {
   WellReading reading{file, std::nullopt, {}};
-  InputReading<WellFile> result;
+  InputReading<Well> result;
   InputError error{file, 0, "", ""};
   std::optional<std::string> text = wellFileText(file, error);
   if (!text) {
@@ -494,7 +494,7 @@ InputReading<WellFile> readWellFile(const std::filesystem::path& file, CardKey c
                     "not a TOML file: " + echoText(fault.description(), 160)};
     return result;
   }
-  WellFile well = readWell(reading, top, cardKey);
+  Well well = readWell(reading, top, cardKey);
   result.warnings = std::move(reading.warnings);
   if (reading.fault) {
     result.error = *reading.fault;
