@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -404,44 +402,6 @@ bool readJson(std::string_view text, CardSamples& card, InputError& error) {
   return true;
 }
 
-/// The file's text, read only when it is not larger than a card can be: the
-/// size is asked first and no more than the limit is read, so that a huge
-/// or growing file is refused without filling the memory.
-std::optional<std::string> cardText(const std::filesystem::path& file, InputError& error) {
-  std::error_code fault;
-  const bool regular = std::filesystem::is_regular_file(file, fault);
-  const std::uintmax_t size = regular ? std::filesystem::file_size(file, fault) : 0;
-  std::ifstream in;
-  if (regular && !fault) in.open(file, std::ios::binary);
-  if (!in.is_open()) {
-    error.message = "no card file can be read here";
-    return std::nullopt;
-  }
-  const auto tooLarge = [&error](std::uintmax_t bytes) {
-    error.message = "the file is " + std::to_string(bytes) + " bytes, larger than a card can be (" +
-                    std::to_string(kMaximumCardFileBytes) + "): give the card of one stroke";
-  };
-  if (size > kMaximumCardFileBytes) {
-    tooLarge(size);
-    return std::nullopt;
-  }
-  std::string text;
-  text.reserve(static_cast<std::size_t>(size));
-  char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaximumCardFileBytes) {
-      tooLarge(text.size());
-      return std::nullopt;
-    }
-  }
-  if (in.bad()) {
-    error.message = "no card file can be read here";
-    return std::nullopt;
-  }
-  return text;
-}
-
 /// The faults the two forms share: too few samples, times that do not increase.
 bool checkSamples(const CardSamples& card, InputError& error) {
   if (card.position.size() < kMinimumCardSamples) {
@@ -470,12 +430,16 @@ InputError sampleError(const CardSamples& card, std::size_t index, const char* c
 InputReading<CardSamples> readCardFile(const std::filesystem::path& file) {
   InputReading<CardSamples> reading;
   InputError error{file, 0, "", ""};
-  const std::optional<std::string> whole = cardText(file, error);
-  if (!whole) {
+  const BoundedText whole = boundedFileText(file, kMaximumCardFileBytes);
+  if (!whole.text) {
+    error.message = whole.tooLarge ? "the file is " + std::to_string(whole.bytes) +
+                                         " bytes, larger than a card can be (" +
+                                         std::to_string(kMaximumCardFileBytes) + "): give the card of one stroke"
+                                   : "no card file can be read here";
     reading.error = std::move(error);
     return reading;
   }
-  std::string_view text = *whole;
+  std::string_view text = *whole.text;
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
   if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {
     error.message = "the file is UTF-16 text: save it as UTF-8 (or ASCII) text";

@@ -1,6 +1,7 @@
 #include "intake/input_error.h"
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "base/text_columns.h"
@@ -36,6 +37,36 @@ std::string echoText(std::string_view text, std::size_t limit) {
   }
   if (cut < text.size()) echo += "... (" + std::to_string(text.size()) + " bytes)";
   return echo;
+}
+
+BoundedText boundedFileText(const std::filesystem::path& file, std::uintmax_t limit) {
+  BoundedText result;
+  std::error_code fault;
+  const bool regular = std::filesystem::is_regular_file(file, fault);
+  const std::uintmax_t size = regular ? std::filesystem::file_size(file, fault) : 0;
+  std::ifstream in;
+  if (regular && !fault) in.open(file, std::ios::binary);
+  if (!in.is_open()) return result;
+  if (size > limit) {
+    result.bytes = size;
+    result.tooLarge = true;
+    return result;
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size));
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > limit) {
+      result.bytes = text.size();
+      result.tooLarge = true;
+      return result;
+    }
+  }
+  if (in.bad()) return result;
+  result.bytes = text.size();
+  result.text = std::move(text);
+  return result;
 }
 
 }  // namespace pumpcard

@@ -1,7 +1,6 @@
 #include "intake/well_file.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <initializer_list>
 #include <sstream>
@@ -440,31 +439,6 @@ std::optional<InputError> nestingFault(const std::filesystem::path& file, std::s
   return std::nullopt;
 }
 
-/// The file's text when it is a regular file no larger than a well file can
-/// be, read no further than that limit; or the fault.
-std::optional<std::string> wellFileText(const std::filesystem::path& file, InputError& error) {
-  std::error_code fault;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(file, fault)) in.open(file, std::ios::binary);
-  if (!in.is_open()) {
-    error.message = "no such well file";
-    return std::nullopt;
-  }
-  std::string text(static_cast<std::size_t>(kMaximumWellFileBytes) + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) {
-    error.message = "the well file cannot be read";
-    return std::nullopt;
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > kMaximumWellFileBytes) {
-    error.message = "larger than a well file can be (" + std::to_string(kMaximumWellFileBytes) +
-                    " bytes): is it a well file? (docs/well-file.md)";
-    return std::nullopt;
-  }
-  return text;
-}
-
 }  // namespace
 
 const char* rodMaterialName(RodMaterial material) {
@@ -475,12 +449,15 @@ InputReading<Well> readWellFile(const std::filesystem::path& file, CardKey cardK
   WellReading reading{file, std::nullopt, {}};
   InputReading<Well> result;
   InputError error{file, 0, "", ""};
-  std::optional<std::string> text = wellFileText(file, error);
-  if (!text) {
+  const BoundedText text = boundedFileText(file, kMaximumWellFileBytes);
+  if (!text.text) {
+    error.message = text.tooLarge ? "larger than a well file can be (" + std::to_string(kMaximumWellFileBytes) +
+                                        " bytes): is it a well file? (docs/well-file.md)"
+                                  : "no such well file";
     result.error = std::move(error);
     return result;
   }
-  std::string_view content = *text;
+  std::string_view content = *text.text;
   if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.remove_prefix(3);
   if (std::optional<InputError> fault = nestingFault(file, content)) {
     result.error = std::move(*fault);
