@@ -81,7 +81,8 @@ constexpr Unit kLoadUnits[] = {{"lb", 1},         {"lbs", 1},     {"lbf", 1},
 /// is empty for any other column.
 struct ColumnName {
   std::string quantity;
-  std::string unit;
+  std::string unit;     ///< in lower case, to be looked up
+  std::string written;  ///< as the header writes it, for the messages
 };
 
 ColumnName columnName(std::string_view field) {
@@ -96,6 +97,7 @@ ColumnName columnName(std::string_view field) {
     const char c = field[i];
     if (c == ' ' || c == '\t' || c == '_' || c == '(' || c == ')' || c == '[' || c == ']' || c == '-') continue;
     name.unit += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name.written += c;
   }
   return name;
 }
@@ -153,13 +155,13 @@ std::optional<double> unitFactor(const ColumnName& name, const Unit (&units)[N],
     if (unit.factor != 1) {
       warnings.push_back(inputErrorText(
           {error.file, error.line, name.quantity,
-           "the header gives the " + name.quantity + "s in " + unit.name + ": converted to " + analysisUnit +
-               " (1 " + unit.name + " = " + figureText(unit.factor, 6) + " " + analysisUnit + ")"}));
+           "the header gives the " + name.quantity + "s in " + name.written + ": converted to " + analysisUnit +
+               " (1 " + name.written + " = " + figureText(unit.factor, 6) + " " + analysisUnit + ")"}));
     }
     return unit.factor;
   }
   error.key = name.quantity;
-  error.message = "unknown unit \"" + echoText(name.unit) + "\" in the header (expected one of " +
+  error.message = "unknown unit \"" + echoText(name.written) + "\" in the header (expected one of " +
                   unitList(std::begin(units), std::end(units)) + ")";
   return std::nullopt;
 }

@@ -242,7 +242,7 @@ TEST(CardFile, FieldShapedCardsReadRightOrAreRefusedSayingWhatToDo) {
       {"loads in kN named",
        rewrittenExample("Position (in),Load (kN)",
                         [](const std::string& p, const std::string& l) { return p + "," + scaledText(l, 0.0044482216152605); }),
-       1e-12, ":4: load: the header gives the loads in kn: converted to lb (1 kn = 224.809 lb)"},
+       1e-12, ":4: load: the header gives the loads in kN: converted to lb (1 kN = 224.809 lb)"},
       {"positions in m",
        rewrittenExample("Position (m),Load",
                         [](const std::string& p, const std::string& l) { return scaledText(p, 0.0254) + "," + l; }),
