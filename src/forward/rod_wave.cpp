@@ -49,17 +49,23 @@ RodGrid makeRodGrid(const std::vector<RodEntry>& entries, const RodProperties& p
       // spring in series with the element it joins and a mass at the
       // joint: its own waves are far shorter than the stroke's, and the
       // joined element, softer and heavier, keeps the step stable.
+      // The tension at its top is the force of the element it is in series
+      // with (a spring in series carries one force): the last element, or
+      // for a section above the first element, that element.
       grid.mass.back() += sectionMass;
       if (grid.stiffness.empty()) {
         heldCompliance += length / ea;
+        grid.sectionTopNode.push_back(static_cast<int>(grid.mass.size()) - 1);
       } else {
         grid.stiffness.back() = 1 / (1 / grid.stiffness.back() + length / ea);
+        grid.sectionTopNode.push_back(static_cast<int>(grid.stiffness.size()) - 1);
       }
       continue;
     }
     const double dx = length / elements;
     grid.courant[n] = speed * timeStep / dx;
     const double elementMass = ea * dx / (speed * speed);
+    grid.sectionTopNode.push_back(static_cast<int>(grid.mass.size()) - 1);
     for (int e = 0; e < elements; ++e) {
       grid.stiffness.push_back(ea / dx);
       grid.mass.back() += elementMass / 2;
@@ -131,6 +137,13 @@ double polishedRodForce(const RodGrid& grid, const RodMarch& march) {
   const double stretchRate = (stretch - (march.previous[1] - march.previous[0])) / dt;
   return grid.stiffness[0] * (stretch + grid.strainDamping * stretchRate) - m * acceleration -
          grid.damping * m * velocity;
+}
+
+double elementForce(const RodGrid& grid, const RodMarch& march, int element) {
+  const std::size_t e = static_cast<std::size_t>(element);
+  const double stretch = march.current[e + 1] - march.current[e];
+  const double lastStretch = march.previous[e + 1] - march.previous[e];
+  return grid.stiffness[e] * (stretch + grid.strainDamping * (stretch - lastStretch) / grid.timeStep);
 }
 
 double dampingPower(const RodGrid& grid, const RodMarch& march) {

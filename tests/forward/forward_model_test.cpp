@@ -259,7 +259,7 @@ TEST(ForwardModel, AConventionalUnitTopsOutAtItsOwnTime) {
   const std::size_t top =
       static_cast<std::size_t>(std::max_element(card.surfacePosition.begin(), card.surfacePosition.end()) -
                                card.surfacePosition.begin());
-  const double up = upstrokeDuration(makePolishedRodMotion(100, 10, crankGeometryOf(well)));
+  const double up = upstrokeDuration(makePolishedRodMotion(100, 10, well.pumpingUnit));
   EXPECT_NEAR(card.time[top], up, 0.01);
   EXPECT_GT(std::fabs(up - 3.0), 0.03);
   EXPECT_TRUE(card.repeated);
@@ -375,6 +375,7 @@ TEST(ForwardModel, APonyRodIsMoreOfTheRodItJoins) {
       const SimulatedCard b = simulateWell(longer);
       ASSERT_TRUE(a.repeated);
       EXPECT_EQ(a.stepsPerStroke, b.stepsPerStroke);  // the pony does not shorten the step
+      EXPECT_EQ(a.taperTopLoad.size(), withPony.rods.size());  // its top tension recorded too
       ASSERT_EQ(a.surfaceLoad.size(), b.surfaceLoad.size());
       double largest = 0;
       for (std::size_t i = 0; i < a.surfaceLoad.size(); ++i) {

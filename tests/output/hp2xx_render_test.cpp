@@ -50,10 +50,10 @@ Rendering renderWithHp2xx(const std::string& stream, const fs::path& folder, con
   const fs::path picture = folder / (name + ".png");
   const fs::path log = folder / (name + ".log");
   std::ofstream(input, std::ios::binary) << stream;
-  // hp2xx keeps the file names in short buffers of its own: it is run in the
-  // folder, on names without the folder's path.
-  const std::string command = "cd '" + folder.string() + "' && hp2xx -m png -f '" + picture.filename().string() +
-                              "' '" + input.filename().string() + "' >'" + log.filename().string() + "' 2>&1";
+  // hp2xx keeps the picture's name in a fixed buffer that a long scratch
+  // path overruns, so it runs in the folder on the bare names.
+  const std::string command = "cd '" + folder.string() + "' && hp2xx -m png -f '" + name + ".png' '" + name +
+                              ".hpgl' >'" + name + ".log' 2>&1";
   Rendering result;
   result.status = std::system(command.c_str());
   std::ifstream in(log);
