@@ -11,6 +11,7 @@
 #include "analysis/surface_card_figures.h"
 #include "analysis/time_grid.h"
 #include "analysis/torque_analysis.h"
+#include "base/number_text.h"
 #include "base/arithmetic.h"
 #include "base/card_thousandths.h"
 #include "base/fault.h"
@@ -405,6 +406,10 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
   input.surfaceStrokeIn = analysis.strokeLengthIn;
   analysis.diagnosis = diagnosePump(input);
 
+  for (const std::string& line : overflowFormLines(analysis.report)) {
+    outcome.warnings.push_back(wellFile.string() + ": the report prints a figure too wide for its field, in the "
+                               "overflow form \"" + echoText(line, 60) + "\": check the well's values behind it");
+  }
   analysis.warnings = outcome.warnings;
   outcome.analysis = std::move(analysis);
   return outcome;
