@@ -312,11 +312,6 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
         return outcome;
       }
       for (const std::string& warning : solved.warnings) outcome.warnings.push_back(well.card.string() + ": " + warning);
-      if (solved.timesFromKinematics) {
-        outcome.warnings.push_back(well.card.string() + ": the card has no times; they are taken from " +
-                                   (well.pumpingUnit ? "the pumping unit's kinematics" : "harmonic motion") +
-                                   " at a constant crank speed (a card with times is better)");
-      }
       analysis.dampingUsed = solved.dampingUsed;
       analysis.dampingEstimated = solved.dampingEstimated;
       if (well.dampingFromCard) entered.damping = solved.dampingUsed;

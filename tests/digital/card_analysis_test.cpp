@@ -195,8 +195,10 @@ TEST(CardAnalysis, AFigureInItsOverflowFormIsWarnedOf) {
                                      "\"Calculated Fluid Gravity =%-21.79429244995117\": check the well's values "
                                      "behind it");
 
-  // The example itself prints none.
-  EXPECT_TRUE(analyseWellFile(kExamples / "steel-normal" / "well.toml", std::nullopt).warnings.empty());
+  // The example itself prints none (its one warning says its card has no times).
+  for (const std::string& warning : analyseWellFile(kExamples / "steel-normal" / "well.toml", std::nullopt).warnings) {
+    EXPECT_EQ(warning.find("overflow form"), std::string::npos) << warning;
+  }
 }
 
 }  // namespace
