@@ -119,7 +119,7 @@ bool pumpConditionHasValue(PumpConditionKind kind) { return formOf(kind).valueNa
 
 std::string pumpConditionText(const SimulatedCondition& condition) {
   std::string text = pumpConditionName(condition.kind);
-  if (pumpConditionHasValue(condition.kind)) text += ":" + shortestDecimalText(condition.value);
+  if (pumpConditionHasValue(condition.kind)) text.append(":").append(shortestDecimalText(condition.value));
   return text;
 }
 
@@ -136,13 +136,13 @@ ConditionReading readPumpCondition(std::string_view text) {
     return reading;
   }
   if (!form) {
-    reading.error = "unknown pump condition \"" + std::string(name) + "\" (expected " + kConditionList + ")";
+    reading.error = "unknown pump condition \"" + oneLineText(name) + "\" (expected " + kConditionList + ")";
     return reading;
   }
   const std::string usage = form->valueName ? std::string(form->name) + ":" + form->valueName : form->name;
   if (!form->valueName) {
     if (colon != std::string_view::npos) {
-      reading.error = std::string(form->name) + " takes no value, found \"" + std::string(text) + "\"";
+      reading.error = std::string(form->name) + " takes no value, found \"" + oneLineText(text) + "\"";
       return reading;
     }
     reading.condition = SimulatedCondition{form->kind, 0};
@@ -155,7 +155,7 @@ ConditionReading readPumpCondition(std::string_view text) {
   const std::string_view valueText = text.substr(colon + 1);
   const std::optional<double> value = decimalField(valueText);
   if (!value) {
-    reading.error = "\"" + std::string(valueText) + "\" is not a finite decimal number (" + usage + ")";
+    reading.error = "\"" + oneLineText(valueText) + "\" is not a finite decimal number (" + usage + ")";
     return reading;
   }
   if (const std::optional<std::string> error = valueRangeError(form->kind, *value)) {

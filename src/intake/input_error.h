@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pumpcard {
@@ -24,6 +25,12 @@ struct InputError {
 /// (expected "steel" or "fiberglass")`, `card.csv: 12 points, at least 20
 /// are needed`.
 std::string inputErrorText(const InputError& error);
+
+/// Text as one line of a message: a carriage return, line feed, tab or other
+/// control character is written as its escape ("\r", "\n", "\t", "\x01"),
+/// so that a field or a parser's description echoed in a message cannot
+/// break its line: `fal<LF>se` -> `fal\nse`.
+std::string oneLineText(std::string_view text);
 
 /// A number as a message shows it: `digits` significant digits, and a value
 /// of 1000 or more as a whole number when fewer than 15 are asked for

@@ -17,8 +17,9 @@ std::string systemError(int number) { return std::error_code(number, std::generi
 /// time: the process id and a count of this process's part files.
 std::filesystem::path partFileFor(const std::filesystem::path& path) {
   static std::atomic<unsigned long> count{0};
-  const std::string name = "." + path.filename().string() + ".part-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(count.fetch_add(1));
+  std::string name = ".";
+  name.append(path.filename().string()).append(".part-").append(std::to_string(::getpid()));
+  name.append("-").append(std::to_string(count.fetch_add(1)));
   return path.parent_path() / name;
 }
 

@@ -52,7 +52,9 @@ CardReading readText(const std::string& text) {
 
 TEST(DigitalCardFile, HeaderCommentsBlanksAndLineEndsAreAccepted) {
   std::string text = "# a card from the controller\r\nposition,load\r\n\n";
-  for (int i = 0; i < 20; ++i) text += " " + std::to_string(i) + " , " + std::to_string(1000 + i) + ".5\r\n";
+  for (int i = 0; i < 20; ++i) {
+    text.append(" ").append(std::to_string(i)).append(" , ").append(std::to_string(1000 + i)).append(".5\r\n");
+  }
   text += "  # trailing comment\n+20,1.25e3\n";
   const CardReading reading = readText(text);
   ASSERT_EQ(reading.error, "");

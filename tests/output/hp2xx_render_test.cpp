@@ -14,14 +14,13 @@
 #include "output/plot_page.h"
 #include "output/pump_card_plot.h"
 #include "output/torque_curve_plot.h"
+#include "support/installed_tool.h"
 #include "support/temporary_drive.h"
 
 namespace pumpcard {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool hp2xxInstalled() { return std::system("command -v hp2xx >/dev/null 2>&1") == 0; }
 
 std::string withUpperCaseMnemonics(const std::string& stream) {
   std::string out;
@@ -62,7 +61,7 @@ Rendering renderWithHp2xx(const std::string& stream, const fs::path& folder, con
 
 struct Hp2xx : ::testing::Test {
   void SetUp() override {
-    if (!hp2xxInstalled()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx); not rendered";
+    ASSERT_TOOL_INSTALLED("hp2xx", "hp2xx");
   }
   testsupport::TemporaryDrive disk;
 };

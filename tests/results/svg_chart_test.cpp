@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/installed_tool.h"
+
 namespace pumpcard {
 namespace {
 
@@ -389,7 +391,7 @@ TEST(SvgChart, IsAWellFormedDocumentOfItsSize) {
 }
 
 TEST(SvgChart, AnXmlReaderTakesIt) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_TOOL_INSTALLED("xmllint", "libxml2-utils");
   Chart chart = cardChart();
   chart.title = "Brunnen \xc3\x96l & <Gas> \"7\" 'A'\x01";
   const std::string path = testing::TempDir() + "svg_chart_test.svg";
