@@ -38,18 +38,18 @@ bool valueInRange(const SimulatedCondition& condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const ConditionReading reading = readPumpCondition(text);
-  FUZZ_REQUIRE(reading.condition.has_value() == reading.error.empty());
-  if (!reading.condition) {
-    FUZZ_REQUIRE(fuzzing::isOneLine(reading.error));
+  const InputReading<SimulatedCondition> reading = readPumpCondition(text);
+  FUZZ_REQUIRE(reading.ok() == reading.error.message.empty());
+  if (!reading.ok()) {
+    FUZZ_REQUIRE(fuzzing::isOneLine(inputErrorText(reading.error)));
     return 0;
   }
-  const SimulatedCondition& condition = *reading.condition;
+  const SimulatedCondition& condition = *reading.record;
   FUZZ_REQUIRE(valueInRange(condition));
   FUZZ_REQUIRE(text.rfind(pumpConditionName(condition.kind), 0) == 0);
   const std::string written = pumpConditionText(condition);
-  const ConditionReading again = readPumpCondition(written);
-  FUZZ_REQUIRE(again.condition && again.condition->kind == condition.kind && again.condition->value == condition.value);
-  FUZZ_REQUIRE(pumpConditionText(*again.condition) == written);
+  const InputReading<SimulatedCondition> again = readPumpCondition(written);
+  FUZZ_REQUIRE(again.ok() && again.record->kind == condition.kind && again.record->value == condition.value);
+  FUZZ_REQUIRE(pumpConditionText(*again.record) == written);
   return 0;
 }

@@ -33,7 +33,7 @@ std::string soundCard() {
   return card.str();
 }
 
-void checkWell(const WellFile& well) {
+void checkWell(const Well& well) {
   FUZZ_REQUIRE(!well.rods.empty());
   for (const RodSection& rod : well.rods) {
     FUZZ_REQUIRE(rod.diameterIn > 0 && std::isfinite(rod.diameterIn));
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::filesystem::path card = fuzzing::writeFuzzFile("card.csv", soundCard());
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::filesystem::path file = fuzzing::writeFuzzFile("well.toml", text);
-  const InputReading<WellFile> reading = readWellFile(file);
+  const InputReading<Well> reading = readWellFile(file);
   for (const std::string& warning : reading.warnings) FUZZ_REQUIRE(fuzzing::isOneLine(warning));
   if (!reading.ok()) {
     FUZZ_REQUIRE(reading.error.file == file);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "output/known_card.h"
 #include "output/plot_page.h"
@@ -43,16 +44,19 @@ struct Rendering {
   std::string log;
 };
 
-/// hp2xx's verdict on one sheet, rendered to a PNG picture.
+/// hp2xx's verdict on one sheet, rendered to a PNG picture. hp2xx keeps a
+/// file's name in a short buffer of its own and aborts on a long path, so it
+/// runs in the folder on the bare names.
 Rendering renderWithHp2xx(const std::string& stream, const fs::path& folder, const std::string& name) {
   const fs::path input = folder / (name + ".hpgl");
   const fs::path picture = folder / (name + ".png");
   const fs::path log = folder / (name + ".log");
   std::ofstream(input, std::ios::binary) << stream;
-  const std::string command = "hp2xx -m png -f '" + picture.string() + "' '" + input.string() + "' >'" +
-                              log.string() + "' 2>&1";
+  std::ostringstream command;
+  command << "cd '" << folder.string() << "' && hp2xx -m png -f '" << name << ".png' '" << name << ".hpgl' >'" << name
+          << ".log' 2>&1";
   Rendering result;
-  result.status = std::system(command.c_str());
+  result.status = std::system(command.str().c_str());
   std::ifstream in(log);
   result.log.assign(std::istreambuf_iterator<char>(in), {});
   if (result.status == 0 && (!fs::exists(picture) || fs::file_size(picture) == 0)) result.status = -2;
