@@ -181,6 +181,10 @@ bool readJson(std::string_view text, CardSamples& card, InputError& error) {
     error.line = lineAtByte(text, fault.byte == 0 ? 0 : fault.byte - 1);
     error.message = "not a JSON card: " + std::string(fault.what());
     return false;
+  } catch (const nlohmann::json::exception& fault) {
+    // A number the parser cannot hold ("1e400", an integer of 400 digits).
+    error.message = "not a JSON card: " + std::string(fault.what());
+    return false;
   }
   if (!document.is_object()) {
     error.message = "expected an object {\"time\": [...], \"position\": [...], \"load\": [...]}";
