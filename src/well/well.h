@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "well/pumping_unit.h"
+#include "well/rod_strength.h"
 
 namespace pumpcard {
 
@@ -50,6 +51,10 @@ struct Well {
   std::optional<double> tubingOdIn;              ///< given together with tubingIdIn, outside > inside
   std::optional<double> tubingIdIn;
   std::optional<PumpingUnit> pumpingUnit;        ///< absent: harmonic polished-rod motion
+
+  // The equipment loading's keys.
+  std::vector<RodStrength> rodStrengths;         ///< one a section of `rods`
+  UnitRatings unitRatings;                       ///< of [pumping_unit]; empty without one
 };
 
 }  // namespace pumpcard

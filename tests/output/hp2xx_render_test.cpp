@@ -44,14 +44,14 @@ struct Rendering {
   std::string log;
 };
 
-/// hp2xx's verdict on one sheet, rendered to a PNG picture. hp2xx keeps a
-/// file's name in a short buffer of its own and aborts on a long path, so it
-/// runs in the folder on the bare names.
+/// hp2xx's verdict on one sheet, rendered to a PNG picture.
 Rendering renderWithHp2xx(const std::string& stream, const fs::path& folder, const std::string& name) {
   const fs::path input = folder / (name + ".hpgl");
   const fs::path picture = folder / (name + ".png");
   const fs::path log = folder / (name + ".log");
   std::ofstream(input, std::ios::binary) << stream;
+  // hp2xx keeps the picture's name in a fixed buffer that a long scratch
+  // path overruns, so it runs in the folder on the bare names.
   std::ostringstream command;
   command << "cd '" << folder.string() << "' && hp2xx -m png -f '" << name << ".png' '" << name << ".hpgl' >'" << name
           << ".log' 2>&1";
