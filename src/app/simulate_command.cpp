@@ -6,6 +6,7 @@
 
 #include "intake/card_file.h"
 #include "intake/input_error.h"
+#include "app/command_line.h"
 #include "app/simulated_card_files.h"
 #include "platform/atomic_file.h"
 
@@ -60,6 +61,7 @@ SimulateParse parseSimulateArguments(const std::vector<std::string>& arguments) 
     else if (argument == "--noise") valueOf = &noise;
     else if (argument == "--seed") valueOf = &seed;
     else if (argument == "--out") valueOf = &out;
+    else if (argument == "--keep-unsettled") parsed.keepUnsettled = true;
     else if (argument == "--help" || argument == "-h") parsed.help = true;
     else if (argument.starts_with("-") && argument != "-") {
       parse.error = "unknown option " + argument;
@@ -133,7 +135,7 @@ SimulateParse parseSimulateArguments(const std::vector<std::string>& arguments) 
 
 std::string simulateUsageText() {
   return "Usage: pumpcard simulate WELL.toml --condition COND [--points N] [--noise LB,IN]\n"
-         "                         [--seed S] --out CARD.csv\n"
+         "                         [--seed S] [--keep-unsettled] --out CARD.csv\n"
          "Computes the surface card the well of WELL.toml shows with a known pump condition\n"
          "(the forward model, docs/simulate.md) and writes CARD.csv (time,position,load),\n"
          "CARD.toml (a well file for pumpcard analyse that names the card) and\n"
@@ -155,10 +157,12 @@ std::string simulateUsageText() {
          "  --seed S          seed of the noise, 0 to 2^64 - 1 (default 0; nothing\n"
          "                    without --noise)\n"
          "  --out CARD.csv    the card to write; the well file and the truth take its stem\n"
+         "  --keep-unsettled  write a card that did not repeat within the strokes allowed,\n"
+         "                    marked \"settled\": false in its truth (by default it is refused)\n"
          "  --help            show this text\n"
          "\n"
-         "Exit status: 0 written, 1 the well cannot be simulated or a file not written,\n"
-         "2 a usage error.\n";
+         "Exit status: 0 written, 1 the well cannot be simulated, its card did not settle\n"
+         "or a file not written, 2 a usage error.\n";
 }
 
 SimulatedFilePaths simulatedFilePaths(const std::filesystem::path& out) {
@@ -172,7 +176,7 @@ SimulatedFilePaths simulatedFilePaths(const std::filesystem::path& out) {
 int runSimulateCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const SimulateParse parse = parseSimulateArguments(arguments);
   if (!parse.arguments) {
-    err << "pumpcard simulate: " << parse.error << "\n\n" << simulateUsageText();
+    err << usageErrorLine("simulate", parse.error);
     return 2;
   }
   const SimulateArguments& command = *parse.arguments;
@@ -185,7 +189,8 @@ int runSimulateCommand(const std::vector<std::string>& arguments, std::ostream& 
   options.noise = command.noise;
   const SimulatedFilePaths paths = simulatedFilePaths(command.out);
   const WellSimulation simulation =
-      simulateWellFile(command.wellFile, command.condition, options, paths.card.filename().string());
+      simulateWellFile(command.wellFile, command.condition, options, paths.card.filename().string(),
+                       command.keepUnsettled ? UnsettledCard::Kept : UnsettledCard::Refused);
   for (const std::string& warning : simulation.warnings) err << warning << "\n";
   if (!simulation.files) {
     err << simulation.failure << "\n";

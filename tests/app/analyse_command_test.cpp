@@ -179,7 +179,7 @@ TEST(AnalyseCommand, OneJobAndSixteenJobsWriteTheSameBytes) {
     ASSERT_EQ(runAnalyse(options), 0);
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(options.out)) {
-      if (entry.is_regular_file()) {
+      if (entry.is_regular_file() && entry.path().filename() != ".pumpcard-run") {
         files[fs::relative(entry.path(), options.out).string()] = testsupport::readWholeFile(entry.path());
       }
     }
@@ -347,6 +347,139 @@ TEST(AnalyseCommand, TheExamplesResultFilesKeepTheSchemaAndCarryTheFiguresOfThei
 TEST(AnalyseCommand, WellFoldersAreNamedByTheFileAndTheirFolderWhereFileNamesRepeat) {
   EXPECT_EQ(wellFolderNames({"a/smith-4.toml", "b/well.toml", "c/well.toml", "c/well.toml", "jones.toml"}),
             (std::vector<std::string>{"smith-4", "b-well", "c-well", "c-well-2", "jones"}));
+}
+
+/// Writes a sound well `name` with its card at `relative` (a path of the
+/// well file below the folder, without ".toml").
+void addWell(const testsupport::TemporaryFolder& folder, const std::string& relative, const std::string& name) {
+  const std::string card = fs::path(relative).filename().string() + ".csv";
+  folder.addFile(relative + ".toml", replaced(replaced(kWell, "NAME", name), "CARD", card));
+  folder.addFile((fs::path(relative).parent_path() / card).string(), harmonicCard(200));
+}
+
+// A folder stands for its well files and those of its sub-folders, each
+// folder's files in name order before its sub-folders; hidden folders and
+// files other than *.toml are passed over; a well's folder is named by its
+// path below the folder given.
+TEST(AnalyseCommand, AFolderGivenIsWalkedIntoItsSubFolders) {
+  testsupport::TemporaryFolder folder;
+  addWell(folder, "field/b", "B");
+  addWell(folder, "field/a", "A");
+  addWell(folder, "field/north/lease-7/smith-4", "Smith 4");
+  addWell(folder, "field/north/c", "C");
+  addWell(folder, "field/.hidden/d", "D");
+  folder.addFile("field/notes.txt", "not a well");
+  folder.addFile("empty/nothing.txt", "");
+  addWell(folder, "single/well", "Single");
+
+  WellFileWalk walk = startWellFileWalk({folder.root / "field", folder.root / "empty", folder.root / "single/well.toml"});
+  std::vector<std::pair<std::string, std::string>> found;
+  while (const std::optional<FoundWellFile> well = nextWellFile(walk)) {
+    found.emplace_back(fs::relative(well->file, folder.root).string(), well->folderName);
+  }
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                       {"field/a.toml", "a"},
+                       {"field/b.toml", "b"},
+                       {"field/north/c.toml", "north-c"},
+                       {"field/north/lease-7/smith-4.toml", "north-lease-7-smith-4"},
+                       {"single/well.toml", "well"},
+                   }));
+  EXPECT_EQ(walk.emptyFolders, (std::vector<fs::path>{folder.root / "empty"}));
+
+  AnalyseOptions options;
+  options.out = folder.root / "out";
+  options.plots = false;
+  options.inputs = {folder.root / "field", folder.root / "empty"};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runAnalyse(options), 0);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "4 ok, 0 failed; summary in " + (options.out / "summary.csv").string() + "\n");
+  EXPECT_EQ(errors, "pumpcard analyse: warning: no *.toml well file in " + (folder.root / "empty").string() +
+                        " or its sub-folders\n");
+  EXPECT_TRUE(fs::exists(options.out / "north-lease-7-smith-4" / "report.prn"));
+  EXPECT_EQ(summaryRows(options.out).size(), 4u);
+}
+
+TEST(AnalyseCommand, NoWellFileNamesTheFoldersLookedIn) {
+  testsupport::TemporaryFolder folder;
+  folder.addFile("a/readme.txt", "");
+  folder.addFile("b/c/card.csv", "");
+  AnalyseOptions options;
+  options.out = folder.root / "out";
+  options.inputs = {folder.root / "a", folder.root / "b"};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runAnalyse(options), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "pumpcard analyse: no *.toml well file in " +
+                                                        (folder.root / "a").string() + " or " +
+                                                        (folder.root / "b").string() + " or their sub-folders\n");
+  EXPECT_FALSE(fs::exists(options.out));
+}
+
+// A second run into the same folder rewrites its own wells and names, in a
+// notice, those of the first run it did not write now; nothing is deleted.
+// Two wells of one name in one run take two folders.
+TEST(AnalyseCommand, AReusedOutputFolderGetsANoticeOfTheWellsNotWrittenNow) {
+  testsupport::TemporaryFolder folder;
+  for (const char* name : {"a", "b", "c"}) addWell(folder, std::string("first/") + name, name);
+  addWell(folder, "second/a", "a");
+  addWell(folder, "second/x/a", "a again");
+  addWell(folder, "second/x-a", "x-a");  // the folder name of x/a, which comes after it
+  AnalyseOptions options;
+  options.out = folder.root / "out";
+  options.plots = false;
+  options.inputs = {folder.root / "first"};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(runAnalyse(options), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  testing::internal::GetCapturedStdout();
+
+  options.inputs = {folder.root / "second"};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(runAnalyse(options), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "pumpcard analyse: notice: " + options.out.string() +
+                " also holds 2 wells of an earlier run that this run did not write: b, c (left as they are; their "
+                "rows are not in this summary)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "3 ok, 0 failed; summary in " + (options.out / "summary.csv").string() + "\n");
+  for (const char* kept : {"b", "c"}) EXPECT_TRUE(fs::exists(options.out / kept / "report.prn")) << kept;
+  const auto rows = summaryRows(options.out);
+  EXPECT_EQ(rows.size(), 3u);
+  EXPECT_NE(testsupport::readWholeFile(options.out / "x-a" / "result.json").find("\"name\": \"x-a\""),
+            std::string::npos);
+  EXPECT_NE(testsupport::readWholeFile(options.out / "x-a-2" / "result.json").find("\"name\": \"a again\""),
+            std::string::npos);
+}
+
+TEST(AnalyseCommand, TheProgressLineFitsTheTerminalAndNeverWraps) {
+  const struct {
+    std::size_t done, total;
+    double seconds;
+    int columns;
+    std::string line;  ///< "" where only the length is checked
+  } cases[] = {
+      {5, 10, 2.5, 80, "[###############               ] 5/10 wells, 2.0 wells/s, 3 s left"},
+      {0, 10, 0, 80, "[                              ] 0/10 wells, 0.0 wells/s, ? left"},
+      {10, 10, 5, 50, "[############] 10/10 wells, 2.0 wells/s, 0 s left"},
+      {5, 10, 2.5, 40, "[#  ] 5/10 wells, 2.0 wells/s, 3 s left"},
+      {5, 10, 2.5, 37, " 5/10 wells, 2.0 wells/s, 3 s left"},
+      {5, 10, 2.5, 20, " 5/10 wells, 2.0 we"},
+      {123456, 1000000, 61, 1, ""},
+      {123456, 1000000, 61, 0, ""},  // a width not known is taken as 80
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    const std::string line = progressLine(c.done, c.total, c.seconds, c.columns);
+    EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns > 0 ? c.columns : 80));
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    if (!c.line.empty()) {
+      EXPECT_EQ(line, c.line);
+    }
+  }
 }
 
 }  // namespace
