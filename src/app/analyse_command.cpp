@@ -1,5 +1,6 @@
 #include "app/analyse_command.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -18,49 +19,226 @@
 #include <thread>
 
 #include "app/command_line.h"
-#include "results/well_results.h"
 #include "platform/atomic_file.h"
+#include "platform/folder_lock.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal_size.h"
+#include "results/html_report.h"
+#include "results/well_results.h"
 
 namespace pumpcard {
 namespace {
 
 namespace fs = std::filesystem;
 
-/// The files a well's folder may hold; those a run does not write are
-/// removed, so that nothing of an earlier run stays beside a failure.
-const char* const kWellFiles[] = {"report.prn", "export.prn", "result.json", "card.svg", "torque.svg",
-                                  "goodman.svg", "diagnosis.txt", "loading.txt"};
+/// The mark in each well's folder of the run that wrote it: a later well of
+/// the same name in the same run takes another folder, and a folder of an
+/// earlier run is told apart from this run's. Taking a folder, which the
+/// wells do one at a time, marks it with a symbolic link whose text is the
+/// run's name, made and read in one step each, so that it stays short; the
+/// folder the well's files are swapped in with holds the mark as a file
+/// whose bytes are the name.
+constexpr const char* kRunMarker = ".pumpcard-run";
 
-/// Writes the outputs of one well into its folder; returns the first
-/// failure to write, or "".
-std::string writeWellOutputs(const fs::path& folder, const WellOutcome& outcome, bool plots) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return "cannot make the folder " + folder.string() + ": " + error.message();
-  std::map<std::string, std::string> files;
-  files["result.json"] = resultJson(outcome);
+/// The files of a well's folder as this run leaves it: every output of an
+/// analysed well, or only the result of a failed one, which says why.
+FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome, bool plots, bool html) {
+  FolderFiles files;
+  files.emplace_back(kRunMarker, runId);
+  if (html) files.emplace_back(kWellPageName, wellPageHtml(outcome, plots));
   if (outcome.analysis) {
     const CardAnalysis& analysis = *outcome.analysis;
-    files["report.prn"] = analysis.report;
-    files["export.prn"] = analysis.exportFile;
-    files["diagnosis.txt"] = diagnosisText(analysis);
-    files["loading.txt"] = loadingText(analysis);
+    files.emplace_back("report.prn", analysis.report);
+    files.emplace_back("export.prn", analysis.exportFile);
+    files.emplace_back("diagnosis.txt", diagnosisText(analysis));
+    files.emplace_back("loading.txt", loadingText(analysis));
     if (plots) {
-      files["card.svg"] = cardPlotSvg(analysis);
-      files["torque.svg"] = torquePlotSvg(analysis);
-      files["goodman.svg"] = goodmanPlotSvg(analysis);
+      files.emplace_back("card.svg", cardPlotSvg(analysis));
+      files.emplace_back("torque.svg", torquePlotSvg(analysis));
+      files.emplace_back("goodman.svg", goodmanPlotSvg(analysis));
     }
   }
-  for (const char* name : kWellFiles) {
-    const auto file = files.find(name);
-    if (file == files.end()) {
-      fs::remove(folder / name, error);
-      continue;
+  files.emplace_back("result.json", resultJson(outcome));
+  return files;
+}
+
+/// Replaces the well's folder with this run's files, all together. An
+/// analysed well whose files cannot all be written fails: its folder then
+/// keeps only the result that says why, or, when not even that can be
+/// written, goes, so that nothing of an earlier run stands as this run's.
+/// Returns whether a write was refused for want of room on the disk.
+bool writeWellFolder(FolderAside& aside, const fs::path& folder, const std::string& runId, WellOutcome& outcome,
+                     bool plots, bool html) {
+  const FileWrite written = aside.replace(folder, wellFolderFiles(runId, outcome, plots, html));
+  if (written.failure.empty()) return false;
+  if (outcome.analysis) {
+    outcome.failure = written.failure;
+    outcome.analysis.reset();
+    if (aside.replace(folder, wellFolderFiles(runId, outcome, plots, html)).failure.empty()) {
+      return isNoRoomError(written.error);
     }
-    const std::string failure = writeFileAtomically(folder / name, file->second);
-    if (!failure.empty()) return failure;
   }
+  withdrawFolder(folder);
+  return isNoRoomError(written.error);
+}
+
+/// A text of outside origin cut to a length fit for one line of a message.
+std::string shortened(const std::string& text, std::size_t most = 200) {
+  return text.size() <= most ? text : text.substr(0, most) + "...";
+}
+
+/// The outcome of a well whose analysis ended by an exception: whatever a
+/// worker meets is that well's failure, never the end of the batch.
+WellOutcome stoppedOutcome(const fs::path& wellFile, const std::string& what) {
+  WellOutcome outcome;
+  outcome.wellFile = wellFile;
+  outcome.name = wellFile.stem().string();
+  outcome.failure = wellFile.string() + ": the analysis stopped: " + shortened(what);
+  return outcome;
+}
+
+/// A well done: whether it was analysed, its summary texts (made before the
+/// lock is taken, so that the wells wait on each other only to write them),
+/// the lines for standard error, and whether the write of its folder was
+/// refused for want of room.
+struct FinishedWell {
+  bool ok = false;
+  std::string csvLine;
+  std::string jsonObject;
+  std::string message;
+  bool noRoom = false;
+  std::optional<FleetRow> fleet;  ///< its row of the index, with --html
+};
+
+
+/// The message lines of a well for standard error, each naming the well: a
+/// failure that does not begin with the well file (a fault of the analysis,
+/// "Error 6 at pgm-ctr: 603") is given it.
+std::string wellMessage(const WellOutcome& outcome) {
+  std::string message;
+  if (!outcome.failure.empty()) {
+    const std::string file = outcome.wellFile.string();
+    const bool named = !file.empty() && outcome.failure.compare(0, file.size(), file) == 0;
+    message = "pumpcard analyse: " + (named ? "" : file + ": ") + outcome.failure + "\n";
+  }
+  for (const std::string& warning : outcome.warnings) message += "pumpcard analyse: warning: " + warning + "\n";
+  return message;
+}
+
+/// The summary texts and message of a well's outcome, and its row of the
+/// index when there is one.
+void finishRow(FinishedWell& finished, const WellOutcome& outcome, const std::string& folder, bool html) {
+  if (html) finished.fleet = fleetRow(outcome, folder);
+  const SummaryRow row = summaryRow(outcome);
+  finished.ok = outcome.analysis.has_value();
+  finished.csvLine = summaryCsvLine(row);
+  finished.jsonObject = summaryJsonObject(row);
+  finished.message = wellMessage(outcome);
+}
+
+/// Analyses one well and writes its folder through the worker's folder
+/// aside; never throws.
+FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const fs::path& folder, const std::string& runId,
+                        const AnalyseOptions& options, const detail::WellAnalyser& analyse) {
+  FinishedWell finished;
+  try {
+    WellOutcome outcome;
+    try {
+      outcome = analyse(wellFile, options.motion);
+    } catch (const std::exception& error) {
+      outcome = stoppedOutcome(wellFile, error.what());
+    } catch (...) {
+      outcome = stoppedOutcome(wellFile, "an unknown exception");
+    }
+    finished.noRoom = writeWellFolder(aside, folder, runId, outcome, options.plots, options.html);
+    finishRow(finished, outcome, folder.filename().string(), options.html);
+  } catch (const std::exception& error) {
+    // The writing itself threw (no memory left for a result file).
+    finishRow(finished, stoppedOutcome(wellFile, error.what()), folder.filename().string(), options.html);
+  }
+  return finished;
+}
+
+/// A well whose folder could not be had: its failure, not analysed.
+FinishedWell unclaimedWell(const fs::path& wellFile, const std::string& failure, const std::string& folder, bool html) {
+  WellOutcome outcome;
+  outcome.wellFile = wellFile;
+  outcome.name = wellFile.stem().string();
+  outcome.failure = failure;
+  FinishedWell finished;
+  finishRow(finished, outcome, folder, html);
+  return finished;
+}
+
+/// The summary files written aside while the rows come, in input order, and
+/// put in place at the end whatever stopped the batch, with the rows done.
+/// A row that cannot be written whole is taken back from both files, so
+/// they always hold the same whole rows and the JSON can still be closed.
+struct SummaryFiles {
+  FileAside csv;
+  FileAside json;
+  std::size_t rows = 0;
+  FileWrite failure;  ///< the first row that could not be written
+};
+
+FileWrite openSummary(SummaryFiles& summary, const fs::path& out) {
+  FileWrite opened = summary.csv.open(out / kSummaryCsvName);
+  if (opened.failure.empty()) opened = summary.json.open(out / kSummaryJsonName);
+  if (opened.failure.empty()) opened = summary.csv.append(summaryCsvHeader());
+  if (opened.failure.empty()) opened = summary.json.append("[\n");
+  return opened;
+}
+
+/// Appends a row to both files; false once they can take no more.
+bool appendSummaryRow(SummaryFiles& summary, const FinishedWell& row) {
+  if (!summary.failure.failure.empty()) return false;
+  const std::uint64_t csvLength = summary.csv.length();
+  FileWrite written = summary.csv.append(row.csvLine);
+  if (written.failure.empty()) {
+    written = summary.json.append((summary.rows == 0 ? "  " : ",\n  ") + row.jsonObject);
+    if (!written.failure.empty()) summary.csv.truncate(csvLength);
+  }
+  if (!written.failure.empty()) {
+    summary.failure = written;
+    return false;
+  }
+  ++summary.rows;
+  return true;
+}
+
+/// Closes the JSON and puts both files in place. When they cannot be, the
+/// summaries of an earlier run are removed too, so that none stands beside
+/// this run's folders as if it were theirs.
+FileWrite commitSummary(SummaryFiles& summary, const fs::path& out) {
+  FileWrite written = summary.json.append(summary.rows == 0 ? "]\n" : "\n]\n");
+  if (written.failure.empty()) written = summary.csv.commit();
+  if (written.failure.empty()) written = summary.json.commit();
+  if (!written.failure.empty()) {
+    summary.csv.abandon();
+    summary.json.abandon();
+    std::error_code ignored;
+    fs::remove(out / kSummaryCsvName, ignored);
+    fs::remove(out / kSummaryJsonName, ignored);
+  }
+  return written;
+}
+
+/// Makes the output folder and takes it for this run: one run an output
+/// folder, so that two never tear one summary or mix one well's files; the
+/// part files of runs that were killed go. Returns the refusal, or "".
+std::string takeOutputFolder(const fs::path& out, FolderLock& lock) {
+  std::error_code error;
+  fs::create_directories(out, error);
+  if (error || !fs::is_directory(out, error)) {
+    return "cannot make the output folder " + out.string() + ": " +
+           (error ? error.message() : std::string("it is a file, not a folder"));
+  }
+  if (!lock.take(out, kOutputLockName)) {
+    return (lock.failure().starts_with("in use by") ? "the output folder " + out.string() + " is "
+                                                    : "cannot write in the output folder " + out.string() + ": ") +
+           lock.failure();
+  }
+  removeStaleParts(out);
   return "";
 }
 
@@ -80,12 +258,6 @@ void showProgress(std::size_t done, std::size_t total, std::chrono::steady_clock
             << std::flush;
 }
 
-/// The mark in each well's folder of the run that wrote it: a later well of
-/// the same name in the same run takes another folder, and a folder of an
-/// earlier run is told apart from this run's. The mark is a symbolic link
-/// whose text is the run's name, made and read in one step each, so that
-/// taking a folder, which the wells do one at a time, stays short.
-constexpr const char* kRunMarker = ".pumpcard-run";
 
 /// A name for this run no other run has: the time, the process and a
 /// random number.
@@ -100,7 +272,15 @@ std::string newRunId() {
 
 std::string runMarkerOf(const fs::path& folder) {
   char id[128];
-  const ssize_t size = ::readlink((folder / kRunMarker).c_str(), id, sizeof id);
+  const fs::path marker = folder / kRunMarker;
+  ssize_t size = ::readlink(marker.c_str(), id, sizeof id);
+  if (size < 0 && errno == EINVAL) {
+    // The mark of a folder swapped in whole: a file of the run's name.
+    const int file = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return "";
+    size = ::read(file, id, sizeof id);
+    ::close(file);
+  }
   return size > 0 && static_cast<std::size_t>(size) < sizeof id ? std::string(id, static_cast<std::size_t>(size)) : "";
 }
 
@@ -203,13 +383,14 @@ void reportBatchEnd(const fs::path& out, const std::string& runId, const std::ve
 }  // namespace
 
 std::string analyseUsageText() {
-  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] "
+  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] [--html] "
          "WELL.toml|FOLDER ...\n"
          "  --out DIR      where each well's folder and the summary go (default pumpcard-out)\n"
          "  --jobs N       wells analysed at once (default: the number of cores)\n"
          "  --plots svg    card.svg and torque.svg for each well (default); none: no plots\n"
          "  --motion card  the card's own times for the motion (default when it has times);\n"
          "  --motion crank the harmonic crank model of the interactive program\n"
+         "  --html         index.html in DIR, one row a well, and a page well.html in each well's folder\n"
          "A FOLDER stands for every *.toml in it and in its sub-folders.\n";
 }
 
@@ -245,6 +426,8 @@ AnalyseCommandLine parseAnalyseArguments(const std::vector<std::string>& argumen
         return parsed;
       }
       options.motion = text == "card" ? MotionSource::Card : MotionSource::Crank;
+    } else if (argument == "--html") {
+      options.html = true;
     } else if (argument.rfind("--", 0) == 0) {
       parsed.error = hasValue || argument == "--help" ? "unknown option " + argument : argument + " needs a value";
       return parsed;
@@ -337,39 +520,71 @@ std::string progressLine(std::size_t done, std::size_t total, double seconds, in
   return line;
 }
 
+namespace {
+
+/// A name as a file system that ignores case compares it.
+std::string foldedCase(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
 std::vector<std::string> wellFolderNames(const std::vector<fs::path>& wellFiles) {
-  auto usable = [](std::string name) { return name.empty() || name == "." || name == ".." ? std::string() : name; };
+  auto usable = [](std::string name) {
+    if (name.empty() || name == "." || name == "..") return std::string();
+    if (name[0] == '.') name[0] = '_';
+    return name;
+  };
   std::map<std::string, int> stems;
-  for (const fs::path& file : wellFiles) ++stems[usable(file.stem().string())];
+  for (const fs::path& file : wellFiles) ++stems[foldedCase(usable(file.stem().string()))];
   std::vector<std::string> names;
-  std::set<std::string> taken;
+  std::set<std::string> taken = {foldedCase(kSummaryCsvName), foldedCase(kSummaryJsonName)};
   for (const fs::path& file : wellFiles) {
     const std::string stem = usable(file.stem().string());
     // Wells kept one to a folder under the same file name ("smith-4/well.toml")
     // are told apart by their folder.
     const std::string parent = usable(file.parent_path().filename().string());
     std::string base = stem.empty() ? "well" : stem;
-    if (stems[stem] > 1 && !parent.empty()) base = parent + "-" + base;
+    if (stems[foldedCase(stem)] > 1 && !parent.empty()) base = parent + "-" + base;
     std::string name = base;
-    for (int n = 2; taken.count(name) != 0; ++n) name = base + "-" + std::to_string(n);
-    taken.insert(name);
+    for (int n = 2; taken.count(foldedCase(name)) != 0; ++n) name = base + "-" + std::to_string(n);
+    taken.insert(foldedCase(name));
     names.push_back(name);
   }
   return names;
 }
 
-int runAnalyse(const AnalyseOptions& options) {
+int runAnalyse(const AnalyseOptions& options) { return detail::runAnalyseWith(options, analyseWellFile); }
+
+namespace {
+
+/// How a batch ended early, for its last message and exit status.
+std::string stopText(std::size_t done, std::size_t total) {
+  return " after " + std::to_string(done) + " of " + std::to_string(total) + " wells";
+}
+
+}  // namespace
+
+int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& analyse) {
   WellFileWalk walk = startWellFileWalk(options.inputs);
   std::optional<FoundWellFile> upcoming = nextWellFile(walk);
   if (!upcoming) {
     std::cerr << "pumpcard analyse: " << noWellFileText(walk.emptyFolders) << "\n";
     return 2;
   }
-  std::error_code error;
-  fs::create_directories(options.out, error);
-  if (error || !fs::is_directory(options.out, error)) {
-    std::cerr << "pumpcard analyse: cannot make the output folder " << options.out.string() << ": "
-              << error.message() << "\n";
+  // From here a signal asks for a stop: the batch ends with its summary.
+  const StopRequests stopRequests;
+  FolderLock outputLock;
+  const std::string refusal = takeOutputFolder(options.out, outputLock);
+  if (!refusal.empty()) {
+    std::cerr << "pumpcard analyse: " << refusal << "\n";
+    return 2;
+  }
+  SummaryFiles summary;
+  const FileWrite opened = openSummary(summary, options.out);
+  if (!opened.failure.empty()) {
+    std::cerr << "pumpcard analyse: " << opened.failure << "\n";
     return 2;
   }
   const std::string runId = newRunId();
@@ -378,20 +593,9 @@ int runAnalyse(const AnalyseOptions& options) {
   // wells run in any order: a finished row waits only for the rows before
   // it, and no well starts more than a window of rows ahead of the last one
   // written; the inputs are walked as the wells start. So memory stays
-  // bounded however many wells there are.
-  const fs::path csvPath = options.out / "summary.csv";
-  const fs::path jsonPath = options.out / "summary.json";
-  const fs::path csvPart = options.out / ".summary.csv.part";
-  const fs::path jsonPart = options.out / ".summary.json.part";
-  std::ofstream csv(csvPart, std::ios::binary | std::ios::trunc);
-  std::ofstream json(jsonPart, std::ios::binary | std::ios::trunc);
-  if (!csv || !json) {
-    std::cerr << "pumpcard analyse: cannot write the summary in " << options.out.string() << "\n";
-    return 2;
-  }
-  csv << summaryCsvHeader();
-  json << "[\n";
-
+  // bounded however many wells there are. A stop (a signal, a full disk)
+  // starts no new well; the wells under way finish, so the rows written are
+  // those of the first wells, with no gap.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : cores;
   const std::size_t window = 4 * jobs + 16;
@@ -405,17 +609,15 @@ int runAnalyse(const AnalyseOptions& options) {
   std::size_t written = 0;
   std::size_t finished = 0;
   std::size_t failed = 0;
-  // A finished well's summary texts, made before the lock is taken so that
-  // the wells wait on each other only to write them.
-  struct FinishedRow {
-    bool ok = false;
-    std::string csvLine;
-    std::string jsonObject;
-    std::string message;  ///< for standard error
-  };
-  std::map<std::size_t, FinishedRow> waiting;
+  std::string stopReason;  // why the outputs can take no more: no room, or the summary refused
+  std::map<std::size_t, FinishedWell> waiting;
+  // The index needs every row at once: a few hundred bytes and the small
+  // drawing of each well.
+  std::vector<FleetRow> fleetRows;
+  auto stopping = [&] { return StopRequests::requested() != 0 || !stopReason.empty(); };
 
   auto worker = [&]() {
+    FolderAside aside(options.out);
     for (;;) {
       std::size_t index = 0;
       FoundWellFile found;
@@ -423,38 +625,34 @@ int runAnalyse(const AnalyseOptions& options) {
       std::string claimFailure;
       {
         std::unique_lock<std::mutex> guard(lock);
-        rowWritten.wait(guard, [&] { return !upcoming || next < written + window; });
-        if (!upcoming) return;
+        rowWritten.wait(guard, [&] { return stopping() || !upcoming || next < written + window; });
+        if (stopping() || !upcoming) return;
         index = next++;
         found = std::move(*upcoming);
         upcoming = nextWellFile(walk);
         folder = claimWellFolder(options.out, found.folderName, runId, claimFailure);
       }
-      WellOutcome outcome = analyseWellFile(found.file, options.motion);
-      const std::string writeFailure =
-          folder.empty() ? claimFailure : writeWellOutputs(options.out / folder, outcome, options.plots);
-      if (!writeFailure.empty() && outcome.failure.empty()) {
-        outcome.failure = writeFailure;
-        outcome.analysis.reset();
-      }
-      std::string message;
-      if (!outcome.failure.empty()) message = "pumpcard analyse: " + outcome.failure + "\n";
-      for (const std::string& warning : outcome.warnings) message += "pumpcard analyse: warning: " + warning + "\n";
-      const SummaryRow row = summaryRow(outcome);
-      FinishedRow done{outcome.analysis.has_value(), summaryCsvLine(row), summaryJsonObject(row), std::move(message)};
+      FinishedWell done = folder.empty() ? unclaimedWell(found.file, claimFailure, found.folderName, options.html)
+                                         : finishWell(found.file, aside, options.out / folder, runId, options, analyse);
 
       std::lock_guard<std::mutex> guard(lock);
       ++finished;
+      if (done.noRoom && stopReason.empty()) stopReason = "no room left for the outputs";
       waiting.emplace(index, std::move(done));
       while (!waiting.empty() && waiting.begin()->first == written) {
-        const FinishedRow& doneRow = waiting.begin()->second;
-        const std::string& doneMessage = doneRow.message;
-        if (!doneRow.ok) ++failed;
-        csv << doneRow.csvLine;
-        json << (written == 0 ? "  " : ",\n  ") << doneRow.jsonObject;
-        if (!doneMessage.empty()) {
+        const FinishedWell& row = waiting.begin()->second;
+        if (!appendSummaryRow(summary, row)) {
+          if (stopReason.empty()) {
+            std::cerr << "pumpcard analyse: " << summary.failure.failure << "\n";
+            stopReason = isNoRoomError(summary.failure.error) ? "no room left for the outputs" : "the summary is refused";
+          }
+          break;
+        }
+        if (!row.ok) ++failed;
+        if (row.fleet) fleetRows.push_back(std::move(*row.fleet));
+        if (!row.message.empty()) {
           if (terminal) std::cerr << "\r\033[K";
-          std::cerr << doneMessage;
+          std::cerr << row.message;
         }
         waiting.erase(waiting.begin());
         ++written;
@@ -468,19 +666,36 @@ int runAnalyse(const AnalyseOptions& options) {
   for (std::thread& thread : threads) thread.join();
   if (terminal) std::cerr << "\n";
 
-  json << (written == 0 ? "]\n" : "\n]\n");
-  csv.close();
-  json.close();
-  if (!csv || !json) {
-    std::cerr << "pumpcard analyse: cannot write the summary in " << options.out.string() << "\n";
-    fs::remove(csvPart, error);
-    fs::remove(jsonPart, error);
+  const FileWrite committed = commitSummary(summary, options.out);
+  if (!committed.failure.empty()) {
+    std::cerr << "pumpcard analyse: " << committed.failure << "; no summary written\n";
     return 2;
   }
-  fs::rename(csvPart, csvPath, error);
-  if (!error) fs::rename(jsonPart, jsonPath, error);
-  if (error) {
-    std::cerr << "pumpcard analyse: cannot write the summary: " << error.message() << "\n";
+  // The index of the wells the summary holds; an index of an earlier run
+  // would link to pages this run removed.
+  const fs::path indexPath = options.out / "index.html";
+  if (options.html) {
+    const std::string failure = writeFileAtomically(indexPath, fleetIndexHtml(fleetRows));
+    if (!failure.empty()) {
+      std::cerr << "pumpcard analyse: " << failure << "\n";
+      return 2;
+    }
+  } else {
+    std::error_code ignored;
+    fs::remove(indexPath, ignored);
+  }
+  const bool whole = !upcoming && waiting.empty();
+  if (const int signal = StopRequests::requested(); signal != 0 && !whole) {
+    std::cerr << "pumpcard analyse: interrupted" << stopText(written, countWellFiles(options.inputs)) << " ("
+              << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "); the summary holds those\n";
+    return 130;
+  }
+  if (!stopReason.empty()) {
+    // The well or the summary that met it has said which file and why.
+    if (!whole) {
+      std::cerr << "pumpcard analyse: " << stopReason << ": stopped" << stopText(written, countWellFiles(options.inputs))
+                << "; the summary holds those\n";
+    }
     return 2;
   }
   reportBatchEnd(options.out, runId, walk.emptyFolders, written - failed, failed);

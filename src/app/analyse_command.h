@@ -3,6 +3,7 @@
 // of its own under the output folder, with the summary of the batch.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct AnalyseOptions {
   std::filesystem::path out = "pumpcard-out";
   int jobs = 0;  ///< 0: the number of cores
   bool plots = true;
+  bool html = false;  ///< index.html over the wells and a page in each well's folder
   std::optional<MotionSource> motion;
   std::vector<std::filesystem::path> inputs;  ///< well files and folders of well files
 };
@@ -67,10 +69,16 @@ WellFileWalk startWellFileWalk(const std::vector<std::filesystem::path>& inputs)
 /// "north-smith-4"); a file given by its name as wellFolderNames says.
 std::optional<FoundWellFile> nextWellFile(WellFileWalk& walk);
 
-/// The folder of each well file given by name, in order: the file's stem;
-/// where several share a stem, each is prefixed with its folder
-/// ("steel-normal-well"), and names still repeated get "-2", "-3".
+/// The folder of each well under the output folder, in input order: the well
+/// file's stem; where several files share a stem, each is prefixed with its
+/// folder ("steel-normal-well"), and names still repeated get "-2", "-3".
+/// Names are told apart as a file system that ignores case would: "Well"
+/// and "well" are "Well" and "well-2". A name is never one of the batch's
+/// own files ("summary.csv" becomes "summary.csv-2") nor hidden (a leading
+/// "." becomes "_"), so no well's folder stands in the summary's place or
+/// among the names of files written aside.
 std::vector<std::string> wellFolderNames(const std::vector<std::filesystem::path>& wellFiles);
+
 
 /// The line that says no well file was found, naming the folders looked in.
 std::string noWellFileText(const std::vector<std::filesystem::path>& folders);
@@ -80,13 +88,27 @@ std::string noWellFileText(const std::vector<std::filesystem::path>& folders);
 /// wraps; the bar takes what the figures leave, up to 30 characters.
 std::string progressLine(std::size_t done, std::size_t total, double seconds, int columns);
 
+/// The names the batch itself writes in the output folder.
+inline constexpr const char* kSummaryCsvName = "summary.csv";
+inline constexpr const char* kSummaryJsonName = "summary.json";
+inline constexpr const char* kOutputLockName = ".pumpcard-analyse.lock";
+
 /// Runs the batch; returns the exit status: 0 all analysed, 1 any well
-/// failed, 2 no well file, or the output folder could not be made or
-/// written. It ends with the tally on standard output ("420 ok, 2 failed;
-/// summary in out/summary.csv") and, when the output folder holds wells of
-/// an earlier run that this one did not write, a notice naming them (they
-/// are left as they are).
+/// failed, 2 no well file, the output folder could not be made or written,
+/// is held by another run, or its disk filled up, 130 stopped by SIGINT or
+/// SIGTERM. Whenever it stops early, the summary holds the rows of the wells
+/// done. A whole batch ends with the tally on standard output ("420 ok, 2
+/// failed; summary in out/summary.csv") and, when the output folder holds
+/// wells of an earlier run that this one did not write, a notice naming them
+/// (they are left as they are).
 int runAnalyse(const AnalyseOptions& options);
+
+namespace detail {
+/// The analysis of one well file, which a test replaces to show what the
+/// batch does with a well that throws.
+using WellAnalyser = std::function<WellOutcome(const std::filesystem::path&, std::optional<MotionSource>)>;
+int runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& analyse);
+}  // namespace detail
 
 /// The whole command, from its arguments (after "analyse").
 int runAnalyseCommand(const std::vector<std::string>& arguments);

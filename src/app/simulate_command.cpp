@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/simulated_card_files.h"
 #include "platform/atomic_file.h"
+#include "platform/stop_signals.h"
 
 namespace pumpcard {
 namespace {
@@ -40,6 +41,26 @@ std::optional<CardNoise> noiseOf(const std::string& text) {
 
 bool endsWithCsv(const std::filesystem::path& path) {
   return path.extension() == ".csv" && !path.stem().empty();
+}
+
+/// Writes the three files of the card together: all aside, then all into
+/// place, so a full disk (or the file size limit) leaves the old three. A
+/// SIGINT or SIGTERM meanwhile takes effect once they are in place, and the
+/// part files of earlier runs that were killed go. False, with the line on
+/// `err`, when they could not be written.
+bool writeSimulatedFiles(const SimulatedFilePaths& paths, const SimulatedCardFiles& files, std::ostream& err) {
+  const SignalsDeferred deferred;
+  std::vector<std::string> names;
+  for (const std::filesystem::path* path : {&paths.card, &paths.wellFile, &paths.truth}) {
+    names.push_back(path->filename().string());
+  }
+  const std::filesystem::path folder = paths.card.has_parent_path() ? paths.card.parent_path() : ".";
+  removeStaleParts(folder, names);
+  const FileWrite written = writeFilesAtomically(
+      {{paths.card, files.card}, {paths.wellFile, files.wellFile}, {paths.truth, files.truth}});
+  if (written.failure.empty()) return true;
+  err << written.failure << "\n";
+  return false;
 }
 
 }  // namespace
@@ -204,15 +225,7 @@ int runSimulateCommand(const std::vector<std::string>& arguments, std::ostream& 
       return 1;
     }
   }
-  const SimulatedCardFiles& files = *simulation.files;
-  for (const auto& [path, bytes] : {std::pair{&paths.card, &files.card}, std::pair{&paths.wellFile, &files.wellFile},
-                                    std::pair{&paths.truth, &files.truth}}) {
-    const std::string failure = writeFileAtomically(*path, *bytes);
-    if (!failure.empty()) {
-      err << failure << "\n";
-      return 1;
-    }
-  }
+  if (!writeSimulatedFiles(paths, *simulation.files, err)) return 1;
   const SimulatedCard& card = *simulation.card;
   out << "wrote " << paths.card.string() << ", " << paths.wellFile.string() << ", " << paths.truth.string() << ": "
       << pumpConditionText(command.condition) << ", " << card.strokesRun << " strokes, the last changing by "
