@@ -132,7 +132,7 @@ bool pumpConditionHasValue(PumpConditionKind kind) { return formOf(kind).valueNa
 
 std::string pumpConditionText(const SimulatedCondition& condition) {
   std::string text = pumpConditionName(condition.kind);
-  if (pumpConditionHasValue(condition.kind)) text += ":" + shortestDecimalText(condition.value);
+  if (pumpConditionHasValue(condition.kind)) text.append(":").append(shortestDecimalText(condition.value));
   return text;
 }
 

@@ -28,6 +28,12 @@ struct InputError {
 /// key: `--condition: unknown pump condition "wood"`.
 std::string inputErrorText(const InputError& error);
 
+/// Text as one line of a message: a carriage return, line feed, tab or other
+/// control character is written as its escape ("\r", "\n", "\t", "\x01"),
+/// so that a field or a parser's description echoed in a message cannot
+/// break its line: `fal<LF>se` -> `fal\nse`.
+std::string oneLineText(std::string_view text);
+
 /// A number as a message shows it: `digits` significant digits, and a value
 /// of 1000 or more as a whole number when fewer than 15 are asked for
 /// ("8.333", "0.0085", "100000"); with 15, a value written in a file reads

@@ -370,13 +370,13 @@ SummaryRow summaryRow(const WellOutcome& outcome) {
 
 std::string summaryCsvHeader() {
   std::string line;
-  for (const std::string& column : summaryColumns()) line += (line.empty() ? "" : ",") + column;
+  for (const std::string& column : summaryColumns()) line.append(line.empty() ? "" : ",").append(column);
   return line + "\n";
 }
 
 std::string summaryCsvLine(const SummaryRow& row) {
   std::string line;
-  for (std::size_t k = 0; k < row.values.size(); ++k) line += (k == 0 ? "" : ",") + csvField(row.values[k]);
+  for (std::size_t k = 0; k < row.values.size(); ++k) line.append(k == 0 ? "" : ",").append(csvField(row.values[k]));
   return line + "\n";
 }
 

@@ -123,6 +123,8 @@ TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
       {"under 20 points", csvText(awkwardSamples(19), true), ": 19 samples, at least 20 are needed for one stroke"},
       {"nan in a number column", withRow(7, "0.6,nan,3000"), ":7: position: \"nan\" is not a finite decimal number"},
       {"text in a number column", withRow(9, "0.8,12.5,abc"), ":9: load: \"abc\" is not a finite decimal number"},
+      {"a carriage return inside a field ends its line", withRow(9, "0.8,12.5,a\rb"),
+       ":9: load: \"a\" is not a finite decimal number"},
       {"a decimal comma", withRow(3, "0.2,12,5,3000"), ":3: 4 fields, expected 3 as in the first row"},
       {"a ragged row", withRow(12, "1.1,20"), ":12: 2 fields, expected 3 as in the first row"},
       {"a ragged row after a header", "time,position,load\n" + withRow(12, "1.1,20"),
@@ -147,6 +149,8 @@ TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
       {"json missing load", "{\"time\": [], \"position\": []}", ": load: missing key"},
       {"json not an array", "{\"position\": 3, \"load\": []}", ": position: expected an array of numbers, found number"},
       {"json cut short", "{\n\"position\": [1, 2,\n", ":3: not a JSON card: "},
+      {"json number beyond a double", "{\"position\": [1e400], \"load\": [1]}",
+       ": not a JSON card: number overflow parsing '1e400'"},
       {"empty file", "", ": no samples"},
       // Numbers too large for a double, keys given twice, files and cards larger
       // than a card can be, and long texts: each that card's refusal, in a

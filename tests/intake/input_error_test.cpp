@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace pumpcard {
 namespace {
 
@@ -32,6 +34,29 @@ TEST(InputError, EchoedTextIsShortAndOnOneLine) {
   EXPECT_EQ(echoText("F\xC3\xB6rde 3", 3), "F\xC3\xB6r... (8 bytes)");  // cut between characters, not bytes
   const InputError error{"w.toml", 3, std::string(1000, 'k'), "unknown key"};
   EXPECT_EQ(inputErrorText(error), "w.toml:3: " + std::string(80, 'k') + "... (1000 bytes): unknown key");
+}
+
+TEST(InputError, TheLineNamesTheFileLineAndKeyAndEchoedControlCharactersStayOnIt) {
+  const struct {
+    InputError error;
+    std::string text;
+  } cases[] = {
+      {{"wells/a.toml", 12, "rods[1].material", "unknown material \"wood\""},
+       "wells/a.toml:12: rods[1].material: unknown material \"wood\""},
+      {{"card.csv", 0, "", "12 samples"}, "card.csv: 12 samples"},
+      {{"a.toml", 6, "", "expected 'false', saw 'fal\n'"}, "a.toml:6: expected 'false', saw 'fal\\n'"},
+      {{"card.csv", 3, "load", "\"9\r41\t4\x01\x7f\" is not a number"},
+       "card.csv:3: load: \"9\\r41\\t4\\x01\\x7f\" is not a number"},
+      // A key is echoed as the readers echo outside text: shortened, and
+      // each control character shown as "?".
+      {{"b.json", 0, std::string("a\nb\0", 4), "unknown key"}, "b.json: a?b?: unknown key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(inputErrorText(c.error), c.text);
+  }
+  // Text that is printable already, UTF-8 included, is left as it is.
+  EXPECT_EQ(oneLineText("Brunnen \xc3\x96l 7"), "Brunnen \xc3\x96l 7");
 }
 
 }  // namespace
