@@ -8,14 +8,17 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
-#include "results/well_results.h"
+#include "app/card_record.h"
 #include "platform/atomic_file.h"
+#include "results/well_results.h"
+#include "store/card_store.h"
 
 namespace pumpcard {
 namespace {
@@ -29,12 +32,13 @@ const char* const kWellFiles[] = {"report.prn", "export.prn", "result.json", "ca
 
 /// Writes the outputs of one well into its folder; returns the first
 /// failure to write, or "".
-std::string writeWellOutputs(const fs::path& folder, const WellOutcome& outcome, bool plots) {
+std::string writeWellOutputs(const fs::path& folder, const WellOutcome& outcome, const std::string& result,
+                             bool plots) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return "cannot make the folder " + folder.string() + ": " + error.message();
   std::map<std::string, std::string> files;
-  files["result.json"] = resultJson(outcome);
+  files["result.json"] = result;
   if (outcome.analysis) {
     const CardAnalysis& analysis = *outcome.analysis;
     files["report.prn"] = analysis.report;
@@ -55,6 +59,22 @@ std::string writeWellOutputs(const fs::path& folder, const WellOutcome& outcome,
     if (!failure.empty()) return failure;
   }
   return "";
+}
+
+/// Stores an analysed well's card in the history, in one transaction of its
+/// own: a batch stopped at any point has stored each card before it whole.
+/// Returns the failure, or "".
+std::string storeInHistory(CardStore& history, std::mutex& lock, WellOutcome& outcome, const std::string& result,
+                           UtcTime runTime) {
+  const fs::path& cardFile = outcome.analysis->well.card;
+  std::ifstream in(cardFile, std::ios::binary);
+  std::string cardText{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in && !in.eof()) return "cannot read the card " + cardFile.string() + " for the card history";
+  const StoredCard card = storedCardOf(outcome, result, std::move(cardText), runTime, outcome.warnings);
+  std::lock_guard<std::mutex> guard(lock);
+  const std::string failure = storeCard(history, card);
+  return failure.empty() ? "" : "cannot store the card of " + outcome.wellFile.string() +
+                                    " in the card history: " + failure;
 }
 
 std::string durationText(double seconds) {
@@ -82,12 +102,14 @@ void showProgress(std::size_t done, std::size_t total, std::chrono::steady_clock
 
 std::string analyseUsageText() {
   return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] "
-         "WELL.toml|FOLDER ...\n"
+         "[--db PATH|URL] WELL.toml|FOLDER ...\n"
          "  --out DIR      where each well's folder and the summary go (default pumpcard-out)\n"
          "  --jobs N       wells analysed at once (default: the number of cores)\n"
          "  --plots svg    card.svg and torque.svg for each well (default); none: no plots\n"
          "  --motion card  the card's own times for the motion (default when it has times);\n"
          "  --motion crank the harmonic crank model of the interactive program\n"
+         "  --db PATH|URL  store every analysed card in the card history: an SQLite file,\n"
+         "                 made when missing, or a postgresql:// URL\n"
          "A FOLDER stands for every *.toml in it.\n";
 }
 
@@ -123,6 +145,12 @@ AnalyseCommandLine parseAnalyseArguments(const std::vector<std::string>& argumen
         return parsed;
       }
       options.motion = text == "card" ? MotionSource::Card : MotionSource::Crank;
+    } else if (argument == "--db" && hasValue) {
+      options.db = value();
+      if (options.db.empty()) {
+        parsed.error = "--db takes the path of an SQLite file or a postgresql:// URL";
+        return parsed;
+      }
     } else if (argument.rfind("--", 0) == 0) {
       parsed.error = hasValue || argument == "--help" ? "unknown option " + argument : argument + " needs a value";
       return parsed;
@@ -184,6 +212,19 @@ int runAnalyse(const AnalyseOptions& options) {
     return 2;
   }
   const std::vector<std::string> folders = wellFolderNames(wellFiles);
+  // The history is opened before any well runs, so that a database that
+  // cannot be had stops the batch at once.
+  std::optional<CardStore> history;
+  std::mutex historyLock;
+  const UtcTime runTime = utcNow();
+  if (!options.db.empty()) {
+    OpenedCardStore opened = openCardStore(options.db, OpenMode::CreateIfMissing);
+    if (!opened.store) {
+      std::cerr << "pumpcard analyse: cannot open the card history: " << opened.failure << "\n";
+      return 2;
+    }
+    history = std::move(opened.store);
+  }
   std::error_code error;
   fs::create_directories(options.out, error);
   if (error || !fs::is_directory(options.out, error)) {
@@ -234,7 +275,11 @@ int runAnalyse(const AnalyseOptions& options) {
         index = next++;
       }
       WellOutcome outcome = analyseWellFile(wellFiles[index], options.motion);
-      const std::string writeFailure = writeWellOutputs(options.out / folders[index], outcome, options.plots);
+      const std::string result = resultJson(outcome);
+      std::string writeFailure = writeWellOutputs(options.out / folders[index], outcome, result, options.plots);
+      if (writeFailure.empty() && history && outcome.analysis) {
+        writeFailure = storeInHistory(*history, historyLock, outcome, result, runTime);
+      }
       if (!writeFailure.empty() && outcome.failure.empty()) {
         outcome.failure = writeFailure;
         outcome.analysis.reset();

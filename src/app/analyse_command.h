@@ -17,6 +17,7 @@ struct AnalyseOptions {
   bool plots = true;
   std::optional<MotionSource> motion;
   std::vector<std::filesystem::path> inputs;  ///< well files and folders of well files
+  std::string db;  ///< the card history every analysed card is stored in: an SQLite path or a postgresql:// URL
 };
 
 /// The options of `pumpcard analyse ARGS`, or the usage error.
@@ -39,7 +40,8 @@ std::vector<std::filesystem::path> wellFilesOf(const std::vector<std::filesystem
 std::vector<std::string> wellFolderNames(const std::vector<std::filesystem::path>& wellFiles);
 
 /// Runs the batch; returns the exit status: 0 all analysed, 1 any well
-/// failed, 2 the output folder could not be made or written.
+/// failed (a card the history could not store too), 2 the output folder
+/// could not be made or written or the history could not be opened.
 int runAnalyse(const AnalyseOptions& options);
 
 /// The whole command, from its arguments (after "analyse").

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/alerts_command.h"
 #include "app/analyse_command.h"
+#include "app/card_record.h"
 #include "app/command_line.h"
 #include "app/demo.h"
+#include "app/history_command.h"
 #include "app/program.h"
 #include "app/simulate_command.h"
 
@@ -18,6 +21,12 @@ int main(int argc, char** argv) {
   // The digital-card path has commands of its own.
   if (!arguments.empty() && arguments[0] == "analyse") {
     return runAnalyseCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  }
+  if (!arguments.empty() && arguments[0] == "history") {
+    return runHistoryCommand({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
+  }
+  if (!arguments.empty() && arguments[0] == "alerts") {
+    return runAlertsCommand({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
   }
   if (!arguments.empty() && arguments[0] == "simulate") {
     return runSimulateCommand({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
@@ -32,7 +41,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->version) {
-    std::cout << "pumpcard 0.1.0\n";
+    std::cout << "pumpcard " << kProgramVersion << "\n";
     return 0;
   }
   if (options->demo) return runDemo(*options);

@@ -4,6 +4,8 @@
 // keys, their units, defaults and meaning are listed in docs/well-file.md.
 //
 //   name = "Smith 4"
+//   id = "field-7/smith-4"            # optional: the name
+//   recorded_at = 2026-03-01T06:15:00Z  # optional: when the card was recorded
 //   card = "smith-4.csv"              # relative to this file
 //   strokes_per_minute = 8.5          # optional when the card has times
 //   stroke_length_in = 86             # optional: the card's position span
@@ -32,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utc_time.h"
 #include "intake/input_error.h"
 #include "well/pumping_unit.h"
 #include "well/rod_string.h"
@@ -41,6 +44,8 @@ namespace pumpcard {
 /// A well file as read: the values as written, the card's path resolved.
 struct WellFile {
   std::string name;
+  std::string id;                                ///< the well in the card history; the name when not given
+  std::optional<UtcTime> recordedAt;             ///< when the card was recorded, when the file says
   std::filesystem::path card;                    ///< resolved against the well file's folder; empty when absent
   std::optional<double> strokesPerMinute;        ///< > 0; absent: from the card's times
   std::optional<double> strokeLengthIn;          ///< > 0; absent: the card's position span

@@ -80,6 +80,10 @@ AxisSteps axisSteps(double low, double high, int maxLabels = 10);
 /// document, an empty one too.
 std::string chartSvg(const Chart& chart);
 
+/// Several charts one below the other in one SVG 1.1 document, 800 pixels
+/// wide and 520 a chart high, each drawn as chartSvg draws it.
+std::string chartColumnSvg(const std::vector<Chart>& charts, const std::string& title);
+
 namespace detail {
 
 /// The label texts of an axis's steps, each without needless decimals:
