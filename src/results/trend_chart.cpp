@@ -30,12 +30,12 @@ std::string trendSvg(const std::vector<StoredCard>& cards, const std::string& ti
     std::optional<double> (*of)(const StoredCard&);
   };
   const Figure figures[] = {
-      {"pump fillage", "fillage (%)", "#1f5fa8", [](const StoredCard& c) { return c.fillagePct; }},
-      {"pump intake pressure", "intake pressure (psi)", "#8e44ad",
+      {"fillage", "pump fillage (%)", "#1f5fa8", [](const StoredCard& c) { return c.fillagePct; }},
+      {"intake pressure", "pump intake pressure (psi)", "#8e44ad",
        [](const StoredCard& c) { return c.intakePressurePsi; }},
-      {"production at the measured fillage", "production (bbl/day)", "#27ae60",
+      {"production", "production at the measured fillage (bbl/day)", "#27ae60",
        [](const StoredCard& c) { return c.productionBblDay; }},
-      {"peak polished-rod load", "peak load (lb)", "#c0392b",
+      {"peak load", "peak polished-rod load (lb)", "#c0392b",
        [](const StoredCard& c) { return std::optional<double>(c.peakLoadLb); }},
   };
   std::vector<ChartLine> changes;

@@ -109,7 +109,8 @@ TEST_P(HistoryCommandTest, AnalysedCardsAreReadBackInTimeOrderWithTheirTrend) {
   ASSERT_EQ(std::system("command -v xmllint >/dev/null 2>&1"), 0) << "xmllint (Debian libxml2-utils) is needed";
   EXPECT_EQ(std::system(("xmllint --noout '" + trend.string() + "'").c_str()), 0);
   const std::string svg = testsupport::readWholeFile(trend);
-  for (const char* title : {"fillage (%)", "intake pressure (psi)", "production (bbl/day)", "peak load (lb)"}) {
+  for (const char* title : {"pump fillage (%)", "pump intake pressure (psi)", "production at the measured fillage (bbl/day)",
+                            "peak polished-rod load (lb)"}) {
     EXPECT_NE(svg.find(title), std::string::npos) << title;
   }
 
