@@ -19,6 +19,7 @@
 #include "platform/atomic_file.h"
 #include "results/well_results.h"
 #include "store/card_store.h"
+#include "store/card_writer.h"
 
 namespace pumpcard {
 namespace {
@@ -61,20 +62,18 @@ std::string writeWellOutputs(const fs::path& folder, const WellOutcome& outcome,
   return "";
 }
 
-/// Stores an analysed well's card in the history, in one transaction of its
-/// own: a batch stopped at any point has stored each card before it whole.
-/// Returns the failure, or "".
-std::string storeInHistory(CardStore& history, std::mutex& lock, WellOutcome& outcome, const std::string& result,
-                           UtcTime runTime) {
+/// The history's record of an analysed well, its card file read whole;
+/// the failure to read the card instead.
+std::optional<StoredCard> historyRecord(WellOutcome& outcome, const std::string& result, UtcTime runTime,
+                                        std::string& failure) {
   const fs::path& cardFile = outcome.analysis->well.card;
   std::ifstream in(cardFile, std::ios::binary);
   std::string cardText{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in && !in.eof()) return "cannot read the card " + cardFile.string() + " for the card history";
-  const StoredCard card = storedCardOf(outcome, result, std::move(cardText), runTime, outcome.warnings);
-  std::lock_guard<std::mutex> guard(lock);
-  const std::string failure = storeCard(history, card);
-  return failure.empty() ? "" : "cannot store the card of " + outcome.wellFile.string() +
-                                    " in the card history: " + failure;
+  if (!in && !in.eof()) {
+    failure = "cannot read the card " + cardFile.string() + " for the card history";
+    return std::nullopt;
+  }
+  return storedCardOf(outcome, result, std::move(cardText), runTime, outcome.warnings);
 }
 
 std::string durationText(double seconds) {
@@ -214,8 +213,7 @@ int runAnalyse(const AnalyseOptions& options) {
   const std::vector<std::string> folders = wellFolderNames(wellFiles);
   // The history is opened before any well runs, so that a database that
   // cannot be had stops the batch at once.
-  std::optional<CardStore> history;
-  std::mutex historyLock;
+  std::optional<CardWriter> history;
   const UtcTime runTime = utcNow();
   if (!options.db.empty()) {
     OpenedCardStore opened = openCardStore(options.db, OpenMode::CreateIfMissing);
@@ -223,7 +221,7 @@ int runAnalyse(const AnalyseOptions& options) {
       std::cerr << "pumpcard analyse: cannot open the card history: " << opened.failure << "\n";
       return 2;
     }
-    history = std::move(opened.store);
+    history.emplace(std::move(*opened.store));
   }
   std::error_code error;
   fs::create_directories(options.out, error);
@@ -278,7 +276,9 @@ int runAnalyse(const AnalyseOptions& options) {
       const std::string result = resultJson(outcome);
       std::string writeFailure = writeWellOutputs(options.out / folders[index], outcome, result, options.plots);
       if (writeFailure.empty() && history && outcome.analysis) {
-        writeFailure = storeInHistory(*history, historyLock, outcome, result, runTime);
+        if (std::optional<StoredCard> card = historyRecord(outcome, result, runTime, writeFailure)) {
+          history->add(std::move(*card), outcome.wellFile.string());
+        }
       }
       if (!writeFailure.empty() && outcome.failure.empty()) {
         outcome.failure = writeFailure;
@@ -312,6 +312,11 @@ int runAnalyse(const AnalyseOptions& options) {
   for (std::size_t k = 0; k < jobs; ++k) threads.emplace_back(worker);
   for (std::thread& thread : threads) thread.join();
   if (terminal) std::cerr << "\n";
+  if (history) {
+    const std::vector<std::string> unstored = history->finish();
+    for (const std::string& failure : unstored) std::cerr << "pumpcard analyse: " << failure << "\n";
+    failed += unstored.size();
+  }
 
   json << (written == 0 ? "]\n" : "\n]\n");
   csv.close();

@@ -245,14 +245,14 @@ OpenedCardStore openCardStore(const std::string& place, OpenMode mode) {
   return detail::openCardStoreAtVersion(place, mode, kCardSchemaVersion);
 }
 
-std::string storeCard(CardStore& store, const StoredCard& card) {
-  SqlConnection& connection = *store.connection;
+namespace {
+
+/// Writes one card inside the caller's transaction: its figures, then its
+/// documents. The figures' row comes back when it was written, and not when
+/// the stored analysis is newer, which then keeps its documents too.
+std::string upsertCard(SqlConnection& connection, const StoredCard& card) {
   const std::string wellId = databaseText(card.wellId);
   const std::int64_t recordedAt = millisOf(card.recordedAt);
-  Transaction transaction{connection};
-  if (std::string failure = transaction.begin(); !failure.empty()) return failure;
-  // The figures first: the row comes back when it was written, and not when
-  // the stored analysis is newer, which then keeps its documents too.
   const SqlAnswer written = connection.run(
       "INSERT INTO cards (well_id, recorded_at, analysed_at, program_version, well_name, pump_condition, confidence,"
       " fillage_pct, intake_pressure_psi, fluid_load_lb, peak_load_lb, production_bbl_day, worst_loading_pct,"
@@ -270,13 +270,27 @@ std::string storeCard(CardStore& store, const StoredCard& card) {
        optionalValue(card.productionBblDay), optionalValue(card.worstLoadingPct), joinedLines(card.warnings)});
   if (!written.ok()) return written.failure;
   if (written.rows.empty()) return "";  // a newer analysis of this card is stored
-  const SqlAnswer documents = connection.run(
-      "INSERT INTO card_documents (well_id, recorded_at, result_json, card) VALUES ($1, $2, $3, $4)"
-      " ON CONFLICT (well_id, recorded_at) DO UPDATE SET result_json = excluded.result_json, card = excluded.card",
-      {wellId, recordedAt, SqlBytes{card.resultJson}, SqlBytes{card.cardText}});
-  if (!documents.ok()) return documents.failure;
+  return connection
+      .run("INSERT INTO card_documents (well_id, recorded_at, result_json, card) VALUES ($1, $2, $3, $4)"
+           " ON CONFLICT (well_id, recorded_at) DO UPDATE SET result_json = excluded.result_json,"
+           " card = excluded.card",
+           {wellId, recordedAt, SqlBytes{card.resultJson}, SqlBytes{card.cardText}})
+      .failure;
+}
+
+}  // namespace
+
+std::string storeCards(CardStore& store, const std::vector<const StoredCard*>& cards) {
+  SqlConnection& connection = *store.connection;
+  Transaction transaction{connection};
+  if (std::string failure = transaction.begin(); !failure.empty()) return failure;
+  for (const StoredCard* card : cards) {
+    if (std::string failure = upsertCard(connection, *card); !failure.empty()) return failure;
+  }
   return transaction.commit();
 }
+
+std::string storeCard(CardStore& store, const StoredCard& card) { return storeCards(store, {&card}); }
 
 CardHistory cardHistory(CardStore& store, const std::string& wellId, std::optional<UtcTime> since,
                         std::optional<UtcTime> until) {

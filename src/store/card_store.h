@@ -45,6 +45,12 @@ OpenedCardStore openCardStore(const std::string& place, OpenMode mode);
 /// is older. Returns the failure, or "".
 std::string storeCard(CardStore& store, const StoredCard& card);
 
+/// Stores the cards together in one transaction, each as storeCard stores
+/// it: all of them, or none when any fails. One commit for many cards is
+/// what lets a batch store as fast as it analyses where a commit waits for
+/// the disk.
+std::string storeCards(CardStore& store, const std::vector<const StoredCard*>& cards);
+
 /// A well's cards recorded from `since` (inclusive) until `until`
 /// (exclusive), in time order, without their result and card texts; the
 /// failure instead when the query fails.

@@ -5,7 +5,6 @@
 // The server refuses to run as root: as root (as CI runs) it is run as the
 // `postgres` user that Debian's package makes, owning the folder.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/wait.h>

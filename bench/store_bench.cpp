@@ -1,0 +1,210 @@
+// The card history's costs: storing an analysed card into SQLite and into
+// PostgreSQL beside the analysis of that card in the same loop (the ratio
+// is what storing adds to `analyse`; the goal is under 0.2), a well's
+// history of 10,000 cards (goal under 0.2 s) and the alerts over 1,000 wells
+// with a week and a day of hourly cards each (goal under 1 s). The PostgreSQL
+// server is a throwaway cluster of this machine, as the tests start it, but
+// with fsync on, as a fleet's server runs. Run with --benchmark_repetitions=N
+// for the min and median of N runs.
+//
+//   build-bench/store_bench --benchmark_repetitions=5
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "app/card_record.h"
+#include "results/well_results.h"
+#include "store/card_alerts.h"
+#include "store/card_store.h"
+#include "support/postgres_server.h"
+#include "support/whole_file.h"
+
+namespace pumpcard {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+const UtcTime kStart = *rfc3339Time("2026-03-01T00:00:00Z");
+
+const fs::path& benchFolder() {
+  static const fs::path folder = [] {
+    const fs::path root = fs::temp_directory_path() / "pumpcard-store-bench";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    return root;
+  }();
+  return folder;
+}
+
+/// A well as a controller's batch brings it: a 6,000 ft tapered steel string
+/// and a timed card of 200 samples.
+fs::path benchWell() {
+  const fs::path folder = benchFolder() / "well";
+  if (fs::exists(folder / "well.toml")) return folder / "well.toml";
+  std::string card = "time,position,load\n";
+  for (int k = 0; k < 200; ++k) {
+    const double phase = 2 * M_PI * k / 200;
+    card += std::to_string(0.04 * k) + "," + std::to_string(43 * (1 - std::cos(phase))) + "," +
+            std::to_string(11000 + 2500 * std::sin(phase) + 300 * std::sin(5 * phase)) + "\n";
+  }
+  testsupport::writeWholeFile(folder / "card.csv", card);
+  testsupport::writeWholeFile(folder / "well.toml",
+                              "name = \"Bench 1\"\ncard = \"card.csv\"\ndamping = 0.1\nplunger_diameter_in = 1.5\n"
+                              "tubing_head_pressure_psi = 100\nfluid_gravity = 1\n"
+                              "[[rods]]\ndiameter_in = 0.875\nlength_ft = 2400\nmaterial = \"steel\"\n"
+                              "[[rods]]\ndiameter_in = 0.75\nlength_ft = 3600\nmaterial = \"steel\"\n");
+  return folder / "well.toml";
+}
+
+/// A new empty history: an SQLite file, or a database of the bench's server.
+std::string freshPlace(const std::string& kind, const std::string& name) {
+  if (kind == "sqlite") {
+    const fs::path path = benchFolder() / (name + ".db");
+    for (const char* end : {"", "-wal", "-shm"}) fs::remove(path.string() + end);
+    return path.string();
+  }
+  return testsupport::PostgresServer::shared(true).freshDatabaseUrl();
+}
+
+std::optional<CardStore> openPlace(benchmark::State& run, const std::string& place) {
+  if (place.empty()) {
+    run.SkipWithError(testsupport::PostgresServer::shared(true).failure.c_str());
+    return std::nullopt;
+  }
+  OpenedCardStore opened = openCardStore(place, OpenMode::CreateIfMissing);
+  if (!opened.store) run.SkipWithError(opened.failure.c_str());
+  return std::move(opened.store);
+}
+
+/// Each iteration analyses the card as `analyse` does (the analysis, the
+/// result file, the record) and stores it under a time of its own, each
+/// part timed apart.
+void storeBesideAnalysis(benchmark::State& run, std::string kind) {
+  std::optional<CardStore> store = openPlace(run, freshPlace(kind, "store"));
+  if (!store) return;
+  const fs::path well = benchWell();
+  const std::string cardText = testsupport::readWholeFile(well.parent_path() / "card.csv");
+  using Clock = steady_clock;
+  Clock::duration analysis{};
+  Clock::duration storing{};
+  std::size_t bytes = 0;
+  int k = 0;
+  for (auto _ : run) {
+    const Clock::time_point start = Clock::now();
+    const WellOutcome outcome = analyseWellFile(well, std::nullopt);
+    const std::string result = resultJson(outcome);
+    std::vector<std::string> warnings;
+    StoredCard card = storedCardOf(outcome, result, cardText, kStart, warnings);
+    card.recordedAt = kStart + minutes{15 * k++};
+    const Clock::time_point between = Clock::now();
+    const std::string failure = storeCard(*store, card);
+    storing += Clock::now() - between;
+    analysis += between - start;
+    if (!failure.empty()) run.SkipWithError(failure.c_str());
+    bytes = card.resultJson.size() + card.cardText.size();
+  }
+  const double cards = static_cast<double>(run.iterations());
+  run.counters["analysis_ms"] = duration<double, std::milli>(analysis).count() / cards;
+  run.counters["store_ms"] = duration<double, std::milli>(storing).count() / cards;
+  run.counters["stored_per_s"] = cards / duration<double>(storing).count();
+  run.counters["ratio"] = duration<double>(storing).count() / duration<double>(analysis).count();
+  run.counters["document_bytes"] = static_cast<double>(bytes);
+}
+
+/// Fills a history with `wells` wells of `cards` cards each, one an hour,
+/// in one statement of the database's own (the cards are made by the
+/// database, not analysed): conditions, fillages and pressures that vary
+/// from card to card, small documents.
+std::string fillHistory(CardStore& store, int wells, int cards) {
+  SqlConnection& connection = *store.connection;
+  const bool sqlite = connection.dialect() == SqlDialect::Sqlite;
+  const std::string numbers =
+      sqlite ? "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k + 1 < $1) "
+             : "WITH n(k) AS (SELECT generate_series(0, $1 - 1)) ";
+  const SqlAnswer figures = connection.run(
+      numbers +
+          "INSERT INTO cards (well_id, recorded_at, analysed_at, program_version, well_name, pump_condition,"
+          " confidence, fillage_pct, intake_pressure_psi, fluid_load_lb, peak_load_lb, production_bbl_day,"
+          " worst_loading_pct, warnings) SELECT 'well-' || (k % $2), $3 + (k / $2) * 3600000, 0, '0.1.0', 'Well',"
+          " CASE WHEN k % 7 = 0 THEN 'fluid_pound' ELSE 'normal' END, 0.9, 70 + (k % 13), 400 + (k % 17), 3000,"
+          " 10500 + (k % 11), 150, 80 + (k % 5), '' FROM n",
+      {std::int64_t{wells} * cards, std::int64_t{wells}, kStart.time_since_epoch().count()});
+  if (!figures.ok()) return figures.failure;
+  const SqlAnswer documents = connection.run(
+      std::string("INSERT INTO card_documents (well_id, recorded_at, result_json, card) SELECT well_id, recorded_at, ") +
+      (sqlite ? "CAST('{}' AS BLOB), CAST('' AS BLOB)" : "'\\x7b7d'::bytea, ''::bytea") + " FROM cards");
+  return documents.failure;
+}
+
+void wellHistory(benchmark::State& run, std::string kind) {
+  std::optional<CardStore> store = openPlace(run, freshPlace(kind, "history"));
+  if (!store) return;
+  if (const std::string failure = fillHistory(*store, 1, 10000); !failure.empty()) {
+    run.SkipWithError(failure.c_str());
+    return;
+  }
+  std::size_t cards = 0;
+  for (auto _ : run) {
+    const CardHistory history = cardHistory(*store, "well-0", std::nullopt, std::nullopt);
+    cards = history.cards.size();
+    benchmark::DoNotOptimize(history);
+  }
+  if (cards != 10000) run.SkipWithError("the history is not the 10,000 cards stored");
+  run.counters["cards"] = static_cast<double>(cards);
+}
+
+void fleetAlertsOver(benchmark::State& run, std::string kind) {
+  std::optional<CardStore> store = openPlace(run, freshPlace(kind, "alerts"));
+  if (!store) return;
+  constexpr int kHours = 8 * 24;
+  if (const std::string failure = fillHistory(*store, 1000, kHours); !failure.empty()) {
+    run.SkipWithError(failure.c_str());
+    return;
+  }
+  const UtcTime now = kStart + hours{kHours};
+  std::size_t wells = 0;
+  std::size_t alerts = 0;
+  for (auto _ : run) {
+    const FleetStandings fleet = fleetStandings(*store, std::nullopt);
+    alerts = fleetAlerts(fleet.wells, now).size();
+    wells = fleet.wells.size();
+  }
+  if (wells != 1000) run.SkipWithError("the alerts did not see the 1,000 wells");
+  run.counters["wells"] = static_cast<double>(wells);
+  run.counters["cards"] = static_cast<double>(wells) * kHours;
+  run.counters["alerts"] = static_cast<double>(alerts);
+}
+
+double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+BENCHMARK_CAPTURE(storeBesideAnalysis, sqlite, std::string("sqlite"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(storeBesideAnalysis, postgres, std::string("postgres"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(wellHistory, sqlite_10000_cards, std::string("sqlite"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(wellHistory, postgres_10000_cards, std::string("postgres"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(fleetAlertsOver, sqlite_1000_wells, std::string("sqlite"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+BENCHMARK_CAPTURE(fleetAlertsOver, postgres_1000_wells, std::string("postgres"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", minimum);
+
+}  // namespace
+}  // namespace pumpcard
