@@ -1,6 +1,9 @@
-// The card history's costs: storing an analysed card into SQLite and into
-// PostgreSQL beside the analysis of that card in the same loop (the ratio
-// is what storing adds to `analyse`; the goal is under 0.2), a well's
+// The card history's costs: `analyse` of a batch with --db into SQLite and
+// into PostgreSQL beside the same batch without --db in the same loop, on
+// one core and on all (the ratio is the time storing adds over the time
+// without; the goal is under 0.2); one card stored in a transaction of its
+// own beside its analysis (what a commit costs, without the batch's
+// overlap and grouping); a well's
 // history of 10,000 cards (goal under 0.2 s) and the alerts over 1,000 wells
 // with a week and a day of hourly cards each (goal under 1 s). The PostgreSQL
 // server is a throwaway cluster of this machine, as the tests start it, but
@@ -14,7 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
+#include "app/analyse_command.h"
 #include "app/card_record.h"
 #include "results/well_results.h"
 #include "store/card_alerts.h"
@@ -58,6 +63,32 @@ fs::path benchWell() {
                               "[[rods]]\ndiameter_in = 0.875\nlength_ft = 2400\nmaterial = \"steel\"\n"
                               "[[rods]]\ndiameter_in = 0.75\nlength_ft = 3600\nmaterial = \"steel\"\n");
   return folder / "well.toml";
+}
+
+/// A batch of `count` such wells of their own cards, a card every 15
+/// minutes, the load range growing from well to well.
+fs::path benchBatch(int count) {
+  const fs::path folder = benchFolder() / ("batch-" + std::to_string(count));
+  if (fs::exists(folder / "done")) return folder;
+  for (int w = 0; w < count; ++w) {
+    std::string card = "time,position,load\n";
+    for (int k = 0; k < 200; ++k) {
+      const double phase = 2 * M_PI * k / 200;
+      card += std::to_string(0.04 * k) + "," + std::to_string(43 * (1 - std::cos(phase))) + "," +
+              std::to_string(11000 + (2000 + 5 * w) * std::sin(phase) + 300 * std::sin(5 * phase)) + "\n";
+    }
+    const std::string name = "well-" + std::to_string(w);
+    testsupport::writeWholeFile(folder / (name + ".csv"), card);
+    testsupport::writeWholeFile(
+        folder / (name + ".toml"),
+        "name = \"Bench " + std::to_string(w % 50) + "\"\nrecorded_at = " + rfc3339Text(kStart + minutes{15 * w}) +
+            "\ncard = \"" + name + ".csv\"\ndamping = 0.1\nplunger_diameter_in = 1.5\n"
+            "tubing_head_pressure_psi = 100\nfluid_gravity = 1\n"
+            "[[rods]]\ndiameter_in = 0.875\nlength_ft = 2400\nmaterial = \"steel\"\n"
+            "[[rods]]\ndiameter_in = 0.75\nlength_ft = 3600\nmaterial = \"steel\"\n");
+  }
+  testsupport::writeWholeFile(folder / "done", "");
+  return folder;
 }
 
 /// A new empty history: an SQLite file, or a database of the bench's server.
@@ -113,6 +144,41 @@ void storeBesideAnalysis(benchmark::State& run, std::string kind) {
   run.counters["stored_per_s"] = cards / duration<double>(storing).count();
   run.counters["ratio"] = duration<double>(storing).count() / duration<double>(analysis).count();
   run.counters["document_bytes"] = static_cast<double>(bytes);
+}
+
+/// The batch analysed as `pumpcard analyse --plots svg` does, without and
+/// with --db in turn, each timed apart; the history is made by the first
+/// iteration and replaced card by card by the later ones.
+void batchBesideReference(benchmark::State& run, std::string kind, int jobs) {
+  constexpr int kWells = 200;
+  const std::string place = freshPlace(kind, "batch-" + std::to_string(jobs));
+  if (place.empty()) {
+    run.SkipWithError(testsupport::PostgresServer::shared(true).failure.c_str());
+    return;
+  }
+  AnalyseOptions options;
+  options.inputs = {benchBatch(kWells)};
+  options.jobs = jobs;
+  options.out = benchFolder() / "out";
+  using Clock = steady_clock;
+  Clock::duration without{};
+  Clock::duration with{};
+  for (auto _ : run) {
+    options.db.clear();
+    const Clock::time_point start = Clock::now();
+    if (runAnalyse(options) != 0) run.SkipWithError("the batch failed without --db");
+    const Clock::time_point between = Clock::now();
+    options.db = place;
+    if (runAnalyse(options) != 0) run.SkipWithError("the batch failed with --db");
+    with += Clock::now() - between;
+    without += between - start;
+  }
+  const double cards = kWells * static_cast<double>(run.iterations());
+  run.counters["jobs"] = jobs;
+  run.counters["without_db_cards_per_s"] = cards / duration<double>(without).count();
+  run.counters["with_db_cards_per_s"] = cards / duration<double>(with).count();
+  run.counters["ratio"] = (duration<double>(with).count() - duration<double>(without).count()) /
+                          duration<double>(without).count();
 }
 
 /// Fills a history with `wells` wells of `cards` cards each, one an hour,
@@ -180,6 +246,20 @@ void fleetAlertsOver(benchmark::State& run, std::string kind) {
 }
 
 double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+void registerBatches() {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (const char* kind : {"sqlite", "postgres"}) {
+    for (const int jobs : {1, cores}) {
+      benchmark::RegisterBenchmark(("batchBesideReference/" + std::string(kind) + "/jobs:" + std::to_string(jobs)).c_str(),
+                                   batchBesideReference, std::string(kind), jobs)
+          ->Unit(benchmark::kSecond)
+          ->UseRealTime()
+          ->ComputeStatistics("min", minimum);
+    }
+  }
+}
+const bool registered = (registerBatches(), true);
 
 BENCHMARK_CAPTURE(storeBesideAnalysis, sqlite, std::string("sqlite"))
     ->Unit(benchmark::kMillisecond)
