@@ -78,7 +78,8 @@ TEST_P(CardStoreTest, ACardComesBackWholeAndExactlyAsStored) {
   EXPECT_EQ(storedSchemaVersion(store), kCardSchemaVersion);
   StoredCard card = sampleCard("smith-4", at("2026-03-01T06:15:00.250Z"), at("2026-03-02T00:00:00Z"));
   // Bytes that are no UTF-8 and a NUL stay in the card as they are.
-  card.cardText += std::string("# \xff\xfe caf\xc3\xa9 \0 end\n", 19);
+  static constexpr char kOddBytes[] = "# \xff\xfe caf\xc3\xa9 \0 end\n";
+  card.cardText += std::string(kOddBytes, sizeof kOddBytes - 1);
   ASSERT_EQ(storeCard(store, card), "");
   const std::optional<StoredCard> stored = storedCard(store, "smith-4", card.recordedAt);
   ASSERT_TRUE(stored);
