@@ -16,25 +16,29 @@ namespace {
 
 /// A 7/8 over 3/4 steel taper to `depthFt`, `strokesPerMinute` strokes of
 /// 100 in, a 1.5 in plunger, water 500 ft over the pump.
-SimulatedWell well(double depthFt, double strokesPerMinute, PumpConditionKind kind = PumpConditionKind::Full,
-                   double value = 0) {
-  SimulatedWell w;
+struct ConditionedWell {
+  Well well;
+  SimulatedCondition condition;
+};
+
+ConditionedWell well(double depthFt, double strokesPerMinute, PumpConditionKind kind = PumpConditionKind::Full,
+                     double value = 0) {
+  Well w;
   w.rods = {{0.875, depthFt / 2, RodMaterial::Steel}, {0.75, depthFt / 2, RodMaterial::Steel}};
-  w.dampingFactor = 0.1;
+  w.damping = 0.1;
   w.strokesPerMinute = strokesPerMinute;
   w.strokeLengthIn = 100;
   w.plungerDiameterIn = 1.5;
   w.tubingHeadPressurePsi = 100;
   w.fluidGravity = 1.0;
   w.fluidLevelFt = depthFt - 500;
-  w.condition = {kind, value};
-  return w;
+  return {w, {kind, value}};
 }
 
-void simulatedCard(benchmark::State& run, SimulatedWell simulated) {
+void simulatedCard(benchmark::State& run, ConditionedWell simulated) {
   SimulatedCard card;
   for (auto _ : run) {
-    card = simulateWell(simulated);
+    card = simulateWell(simulated.well, simulated.condition);
     benchmark::DoNotOptimize(card.surfaceLoad.data());
   }
   run.counters["strokes"] = card.strokesRun;

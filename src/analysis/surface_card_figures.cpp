@@ -44,6 +44,10 @@ float surfacePositionInches(const AnalysisState& state, long double thousandths)
 }
 
 void computeSurfaceCardFigures(Devices& devices, AnalysisState& state) {
+  computeSurfaceCardFigures(devices.printer, state);
+}
+
+void computeSurfaceCardFigures(ReportPrinter& printer, AnalysisState& state) {
   state.HalfCycleFlag = 0;
   state.UpstrokeWork = 0;
   state.DownstrokeWork = 0;
@@ -57,7 +61,6 @@ void computeSurfaceCardFigures(Devices& devices, AnalysisState& state) {
   // Figures are computed in the order they are printed, so that a fault in a
   // later figure leaves the earlier lines on the paper.
   const Wide strokeLength = state.StrokeLength;
-  ReportPrinter& printer = devices.printer;
   printText(printer, "      Dynagraph Data");
   printLineEnd(printer);
   state.AverageMaxLoad = storeSingle(divide(state.UpstrokeWork, strokeLength, Location::AverageMaxLoadFigure),

@@ -6,6 +6,7 @@
 
 #include "base/analysis_state.h"
 #include "base/devices.h"
+#include "base/print_items.h"
 
 namespace pumpcard {
 
@@ -13,6 +14,7 @@ namespace pumpcard {
 /// ReportPrinter. StrokesPerMinute 0, StrokeLength 0 and RodStiffness(1) 0
 /// are each error 11.
 void computeSurfaceCardFigures(Devices& devices, AnalysisState& state);
+void computeSurfaceCardFigures(ReportPrinter& printer, AnalysisState& state);
 
 /// A position in thousandths of the stroke as inches from mid-stroke, as the
 /// pass turns each point: thousandths / 1000 x StrokeLength - HalfStroke.

@@ -24,8 +24,8 @@ void startTimeGrid(AnalysisState& state) {
   state.TimeStep = storeSingle(cycle / 500, Location::TimeStepDivision);
 }
 
-void convertCardPoint(AnalysisState& state, int point) {
-  const Wide x = state.SurfacePosition[point];
+ConvertedCardPoint convertedCardPoint(const AnalysisState& state, int point, float position, float load) {
+  const Wide x = position;
   const Wide strokesPerMinute = state.StrokesPerMinute;
   const float u = storeSingle(divide(x, Wide{state.StrokeLength} / 2, Location::NormalisedPosition),
                               Location::NormalisedPosition);
@@ -43,23 +43,33 @@ void convertCardPoint(AnalysisState& state, int point) {
 
   // The upstroke runs from the bottom at time 0 to the top at half the cycle;
   // the downstroke is its mirror, from the top back to the bottom at the end.
+  ConvertedCardPoint converted;
   const int halfCycle = point > kCardPoints / 2 ? 1 : 0;
   const int sign = halfCycle == 0 ? 1 : -1;
   const Wide quarter = divide(60.0L, strokesPerMinute, Location::SurfaceTimeOfPoint) / 4;
   const Wide start = divide(static_cast<Wide>(halfCycle) * 60, strokesPerMinute, Location::SurfaceTimeOfPoint);
   const Wide turned = divide(Wide{angle} * 60, 360 * strokesPerMinute, Location::SurfaceTimeOfPoint);
-  state.SurfaceTime[point] = storeSingle(start + sign * (quarter + turned), Location::SurfaceTimeOfPoint);
+  converted.time = storeSingle(start + sign * (quarter + turned), Location::SurfaceTimeOfPoint);
 
-  state.SurfaceStrain[point] =
-      storeSingle(divide(Wide{state.SurfaceLoad[point]} - state.BuoyantRodWeight, state.RodStiffness[1],
-                         Location::SurfaceStrainOfPoint),
-                  Location::SurfaceStrainOfPoint);
+  converted.strain = storeSingle(divide(Wide{load} - state.BuoyantRodWeight, state.RodStiffness[1],
+                                        Location::SurfaceStrainOfPoint),
+                                 Location::SurfaceStrainOfPoint);
+  return converted;
+}
+
+void convertCardPoint(AnalysisState& state, int point) {
+  const ConvertedCardPoint converted =
+      convertedCardPoint(state, point, state.SurfacePosition[point], state.SurfaceLoad[point]);
+  state.SurfaceTime[point] = converted.time;
+  state.SurfaceStrain[point] = converted.strain;
 }
 
 void resampleOntoGrid(AnalysisState& state) {
-  std::vector<float>& time = state.SurfaceTime;
-  std::vector<float>& position = state.SurfacePosition;
-  const std::vector<float>& strain = state.SurfaceStrain;
+  resampleOntoGrid(state, state.SurfaceTime, state.SurfacePosition, state.SurfaceStrain);
+}
+
+void resampleOntoGrid(AnalysisState& state, std::vector<float>& time, std::vector<float>& position,
+                      const std::vector<float>& strain) {
   const float bottom = storeSingle(-Wide{state.StrokeLength} / 2, Location::GridInterpolation);
   time[1] = 0;
   position[1] = bottom;
@@ -129,10 +139,14 @@ void computeSurfaceVelocity(AnalysisState& state) {
   for (int k = 2; k <= count; ++k) state.RodVelocity.at(0, k) = mean(k - 1, k);
 }
 
+void openDownholeStage(ReportPrinter& printer) {
+  printSeparator(printer);
+  printLineEnd(printer);
+  printLineEnd(printer);
+}
+
 void prepareTimeGrid(Devices& devices, AnalysisState& state) {
-  printSeparator(devices.printer);
-  printLineEnd(devices.printer);
-  printLineEnd(devices.printer);
+  openDownholeStage(devices.printer);
   resampleOntoGrid(state);
   printText(devices.screen, " ... Data loaded and converted to time and strain ...");
   printLineEnd(devices.screen);

@@ -33,7 +33,7 @@ std::optional<double> worstLoading(const Json& result) {
 StoredCard storedCardOf(const WellOutcome& outcome, const std::string& resultJson, std::string cardText,
                         UtcTime runTime, std::vector<std::string>& warnings) {
   assert(outcome.analysis);
-  const WellFile& well = outcome.analysis->well;
+  const Well& well = outcome.analysis->well;
   StoredCard card;
   card.wellId = well.id.empty() ? well.name : well.id;
   card.analysedAt = runTime;

@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::optional<WellFile> well;
+  std::optional<Well> well;
   if (!wellPath.empty()) {
-    InputReading<WellFile> wellReading = readWellFile(wellPath, CardKey::Optional);
+    InputReading<Well> wellReading = readWellFile(wellPath, CardKey::Optional);
     for (const std::string& warning : wellReading.warnings) std::cerr << "pumpcard-trace: warning: " << warning << '\n';
     if (!wellReading.ok()) {
       std::cerr << "pumpcard-trace: " << inputErrorText(wellReading.error) << '\n';

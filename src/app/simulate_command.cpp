@@ -88,12 +88,12 @@ SimulateParse parseSimulateArguments(const std::vector<std::string>& arguments) 
     parse.error = "no --condition given";
     return parse;
   }
-  const ConditionReading reading = readPumpCondition(*condition);
-  if (!reading.condition) {
-    parse.error = "--condition: " + reading.error;
+  const InputReading<SimulatedCondition> reading = readPumpCondition(*condition);
+  if (!reading.ok()) {
+    parse.error = inputErrorText(reading.error);
     return parse;
   }
-  parsed.condition = *reading.condition;
+  parsed.condition = *reading.record;
   if (points) {
     const std::optional<int> count = pointsOf(*points);
     if (!count) {

@@ -105,8 +105,8 @@ nlohmann::ordered_json numberArray(const std::vector<double>& values) {
   return array;
 }
 
-InputReading<SimulatedWell> refused(const std::filesystem::path& file, std::string key, std::string message) {
-  InputReading<SimulatedWell> reading;
+InputReading<Well> refused(const std::filesystem::path& file, std::string key, std::string message) {
+  InputReading<Well> reading;
   reading.error = {file, 0, std::move(key), std::move(message)};
   return reading;
 }
@@ -123,8 +123,9 @@ std::string pumpConditionText(const SimulatedCondition& condition) {
   return text;
 }
 
-ConditionReading readPumpCondition(std::string_view text) {
-  ConditionReading reading;
+InputReading<SimulatedCondition> readPumpCondition(std::string_view text) {
+  InputReading<SimulatedCondition> reading;
+  reading.error.key = "--condition";
   const std::size_t colon = text.find(':');
   const std::string_view name = text.substr(0, colon);
   const ConditionForm* form = nullptr;
@@ -132,42 +133,42 @@ ConditionReading readPumpCondition(std::string_view text) {
     if (name == candidate.name) form = &candidate;
   }
   if (text.empty()) {
-    reading.error = std::string("no pump condition (expected ") + kConditionList + ")";
+    reading.error.message = std::string("no pump condition (expected ") + kConditionList + ")";
     return reading;
   }
   if (!form) {
-    reading.error = "unknown pump condition \"" + std::string(name) + "\" (expected " + kConditionList + ")";
+    reading.error.message = "unknown pump condition \"" + std::string(name) + "\" (expected " + kConditionList + ")";
     return reading;
   }
   const std::string usage = form->valueName ? std::string(form->name) + ":" + form->valueName : form->name;
   if (!form->valueName) {
     if (colon != std::string_view::npos) {
-      reading.error = std::string(form->name) + " takes no value, found \"" + std::string(text) + "\"";
+      reading.error.message = std::string(form->name) + " takes no value, found \"" + std::string(text) + "\"";
       return reading;
     }
-    reading.condition = SimulatedCondition{form->kind, 0};
+    reading.record = SimulatedCondition{form->kind, 0};
     return reading;
   }
   if (colon == std::string_view::npos || colon + 1 == text.size()) {
-    reading.error = std::string(form->name) + " needs its value: " + usage;
+    reading.error.message = std::string(form->name) + " needs its value: " + usage;
     return reading;
   }
   const std::string_view valueText = text.substr(colon + 1);
   const std::optional<double> value = decimalField(valueText);
   if (!value) {
-    reading.error = "\"" + std::string(valueText) + "\" is not a finite decimal number (" + usage + ")";
+    reading.error.message = "\"" + std::string(valueText) + "\" is not a finite decimal number (" + usage + ")";
     return reading;
   }
   if (const std::optional<std::string> error = valueRangeError(form->kind, *value)) {
-    reading.error = std::string(form->name) + ": " + *error + ", found " + figureText(*value);
+    reading.error.message = std::string(form->name) + ": " + *error + ", found " + figureText(*value);
     return reading;
   }
-  reading.condition = SimulatedCondition{form->kind, *value};
+  reading.record = SimulatedCondition{form->kind, *value};
   return reading;
 }
 
-InputReading<SimulatedWell> simulatedWellOf(const WellFile& source, const std::filesystem::path& file,
-                                            const SimulatedCondition& condition) {
+InputReading<Well> simulatedWellOf(const Well& source, const std::filesystem::path& file,
+                                   const SimulatedCondition& condition) {
   if (!source.strokesPerMinute) {
     return refused(file, "strokes_per_minute", "missing key: the forward model needs the pumping speed to make the card");
   }
@@ -185,34 +186,12 @@ InputReading<SimulatedWell> simulatedWellOf(const WellFile& source, const std::f
                        figureText(*source.strokeLengthIn) + " in");
   }
 
-  SimulatedWell well;
-  well.rods = source.rods;
-  well.dampingFactor = source.damping;
-  well.strokesPerMinute = *source.strokesPerMinute;
-  well.strokeLengthIn = *source.strokeLengthIn;
-  well.plungerDiameterIn = source.plungerDiameterIn;
-  well.tubingHeadPressurePsi = source.tubingHeadPressurePsi;
-  well.fluidGravity = *source.fluidGravity;
-  well.pumpDepthFt = source.pumpDepthFt;
-  well.pumpIntakePressurePsi = source.pumpIntakePressurePsi;
-  well.fluidLevelFt = source.fluidLevelFt;
-  well.casingPressurePsi = source.casingPressurePsi;
-  well.tubingAnchored = source.tubingAnchored;
-  if (source.tubingOdIn && source.tubingIdIn) {
-    well.tubingOdIn = *source.tubingOdIn;
-    well.tubingIdIn = *source.tubingIdIn;
-  }
-  if (const std::optional<PumpingUnit>& unit = source.pumpingUnit) {
-    well.crank = CrankGeometry{unit->beamFrontIn,     unit->beamBackIn, unit->crankOffsetIn,
-                               unit->crankToSaddleIn, unit->pitmanIn,   unit->crankRadiusIn,
-                               unit->rotation == CrankRotation::Clockwise};
-  }
-  well.condition = condition;
-  if (well.crank) {
+  const Well& well = source;
+  if (const std::optional<CrankGeometry> crank = crankGeometryOf(well)) {
     // The speed and stroke are above 0 (the reader saw to it), so a motion
     // the unit cannot make is its linkage's fault.
     try {
-      makePolishedRodMotion(well.strokeLengthIn, well.strokesPerMinute, well.crank);
+      makePolishedRodMotion(*well.strokeLengthIn, *well.strokesPerMinute, crank);
     } catch (const Fault& fault) {
       return refused(file, "pumping_unit", "a linkage that cannot turn: " + fault.detail);
     }
@@ -229,8 +208,8 @@ InputReading<SimulatedWell> simulatedWellOf(const WellFile& source, const std::f
                        " psi (the tubing head pressure and the fluid column to the pump): the pump would lift "
                        "nothing");
   }
-  InputReading<SimulatedWell> reading;
-  reading.record = std::move(well);
+  InputReading<Well> reading;
+  reading.record = well;
   return reading;
 }
 
@@ -252,9 +231,8 @@ std::string simulatedCardCsv(const SimulatedCard& card) {
 }
 
 std::string simulatedWellFileText(const SimulationRun& run, const SimulatedCard& card) {
-  const SimulatedWell& well = run.well;
-  const WellFile& source = run.source;
-  const std::string condition = pumpConditionText(well.condition);
+  const Well& well = run.well;
+  const std::string condition = pumpConditionText(run.condition);
   TomlLines lines;
   lines.line("# Simulated by pumpcard simulate from " + run.sourceWellFile.filename().string() +
              ", pump condition " + condition + ".");
@@ -262,14 +240,14 @@ std::string simulatedWellFileText(const SimulationRun& run, const SimulatedCard&
   lines.line("# the standing valve holds the rods in the fluid, the travelling valve those and");
   lines.line("# the fluid load on the plunger, the counterbalance the rods and half the fluid load.");
   lines.line("");
-  lines.quoted("name", source.name + " (simulated " + condition + ")");
+  lines.quoted("name", well.name + " (simulated " + condition + ")");
   lines.quoted("card", run.cardFileName);
-  lines.number("strokes_per_minute", well.strokesPerMinute);
-  lines.number("stroke_length_in", well.strokeLengthIn);
-  lines.number("damping", well.dampingFactor);
+  lines.number("strokes_per_minute", *well.strokesPerMinute);
+  lines.number("stroke_length_in", *well.strokeLengthIn);
+  lines.number("damping", well.damping);
   lines.number("plunger_diameter_in", well.plungerDiameterIn);
   lines.number("tubing_head_pressure_psi", well.tubingHeadPressurePsi);
-  lines.number("fluid_gravity", well.fluidGravity);
+  lines.number("fluid_gravity", *well.fluidGravity);
   const SoundValveTests tests = soundValveTests(card);
   writeTestLoad(lines, "travelling_valve_lb", tests.travellingValveLb);
   writeTestLoad(lines, "standing_valve_lb", tests.standingValveLb);
@@ -283,10 +261,10 @@ std::string simulatedWellFileText(const SimulationRun& run, const SimulatedCard&
   } else {
     lines.number("pump_intake_pressure_psi", card.pumpIntakePressurePsi);
   }
-  const bool anchored = well.tubingAnchored && well.condition.kind != PumpConditionKind::Unanchored;
+  const bool anchored = well.tubingAnchored && run.condition.kind != PumpConditionKind::Unanchored;
   lines.line(std::string("tubing_anchored = ") + (anchored ? "true" : "false"));
-  lines.number("tubing_od_in", well.tubingOdIn);
-  lines.number("tubing_id_in", well.tubingIdIn);
+  lines.number("tubing_od_in", well.tubingOdIn.value_or(kDefaultTubingOdIn));
+  lines.number("tubing_id_in", well.tubingIdIn.value_or(kDefaultTubingIdIn));
   for (const RodSection& rod : well.rods) {
     lines.line("");
     lines.line("[[rods]]");
@@ -294,7 +272,7 @@ std::string simulatedWellFileText(const SimulationRun& run, const SimulatedCard&
     lines.number("length_ft", rod.lengthFt);
     lines.quoted("material", rodMaterialName(rod.material));
   }
-  if (const std::optional<PumpingUnit>& unit = source.pumpingUnit) {
+  if (const std::optional<PumpingUnit>& unit = well.pumpingUnit) {
     lines.line("");
     lines.line("[pumping_unit]");
     lines.number("beam_front_in", unit->beamFrontIn);
@@ -310,17 +288,17 @@ std::string simulatedWellFileText(const SimulationRun& run, const SimulatedCard&
 
 std::string simulatedTruthJson(const SimulationRun& run, const SimulatedCard& card) {
   using Json = nlohmann::ordered_json;
-  const SimulatedWell& well = run.well;
+  const Well& well = run.well;
   Json truth;
-  truth["well"] = run.source.name;
+  truth["well"] = well.name;
   truth["condition"] = {
-      {"name", pumpConditionName(well.condition.kind)},
-      {"value", pumpConditionHasValue(well.condition.kind) ? Json(well.condition.value) : Json(nullptr)},
-      {"text", pumpConditionText(well.condition)},
+      {"name", pumpConditionName(run.condition.kind)},
+      {"value", pumpConditionHasValue(run.condition.kind) ? Json(run.condition.value) : Json(nullptr)},
+      {"text", pumpConditionText(run.condition)},
   };
-  truth["strokes_per_minute"] = well.strokesPerMinute;
-  truth["stroke_length_in"] = well.strokeLengthIn;
-  truth["motion"] = well.crank ? "crank" : "harmonic";
+  truth["strokes_per_minute"] = *well.strokesPerMinute;
+  truth["stroke_length_in"] = *well.strokeLengthIn;
+  truth["motion"] = well.pumpingUnit ? "crank" : "harmonic";
   truth["pump_card"] = {
       {"time_s", numberArray(card.time)},
       {"plunger_position_in", numberArray(card.pumpPosition)},
@@ -372,20 +350,20 @@ std::string simulatedTruthJson(const SimulationRun& run, const SimulatedCard& ca
 WellSimulation simulateWellFile(const std::filesystem::path& wellFile, const SimulatedCondition& condition,
                                 const SimulationOptions& options, const std::string& cardFileName) {
   WellSimulation simulation;
-  InputReading<WellFile> source = readWellFile(wellFile, CardKey::Optional);
+  InputReading<Well> source = readWellFile(wellFile, CardKey::Optional);
   simulation.warnings = source.warnings;
   if (!source.ok()) {
     simulation.failure = inputErrorText(source.error);
     return simulation;
   }
-  InputReading<SimulatedWell> well = simulatedWellOf(*source.record, wellFile, condition);
+  InputReading<Well> well = simulatedWellOf(*source.record, wellFile, condition);
   if (!well.ok()) {
     simulation.failure = inputErrorText(well.error);
     return simulation;
   }
-  const SimulationRun run{wellFile, std::move(*source.record), std::move(*well.record), options, cardFileName};
+  const SimulationRun run{wellFile, std::move(*well.record), condition, options, cardFileName};
   try {
-    simulation.card = simulateWell(run.well, options);
+    simulation.card = simulateWell(run.well, run.condition, options);
   } catch (const Fault& fault) {
     simulation.failure = inputErrorText(
         {wellFile, 0, "",

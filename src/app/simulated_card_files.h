@@ -17,18 +17,13 @@
 
 namespace pumpcard {
 
-/// A pump condition read from its text, or why the text is none.
-struct ConditionReading {
-  std::optional<SimulatedCondition> condition;
-  std::string error;  ///< one line; empty when read
-};
-
 /// Reads a condition as the command line writes it: `full`, `unanchored`,
 /// `fluid_pound:FILLAGE` (0 < FILLAGE ≤ 1), `gas:FRACTION`, `tv_leak:RATE`,
 /// `sv_leak:RATE` (each 0 ≤ value < 1) or `tag_down:IN` (> 0; that it lies
 /// within the stroke is the well's to say). A value is a finite decimal
-/// number filling the text after the colon ("fluid_pound:0.6").
-ConditionReading readPumpCondition(std::string_view text);
+/// number filling the text after the colon ("fluid_pound:0.6"). A text that
+/// is none is refused at the key "--condition", with no file.
+InputReading<SimulatedCondition> readPumpCondition(std::string_view text);
 
 /// The condition's name on the command line: "fluid_pound".
 const char* pumpConditionName(PumpConditionKind kind);
@@ -46,8 +41,8 @@ std::string pumpConditionText(const SimulatedCondition& condition);
 /// card, so it needs both), no fluid_gravity, a tag_down not within the stroke, a
 /// pumping unit whose linkage cannot turn through the whole stroke, and a
 /// pump intake pressure not below the discharge pressure.
-InputReading<SimulatedWell> simulatedWellOf(const WellFile& wellFile, const std::filesystem::path& file,
-                                            const SimulatedCondition& condition);
+InputReading<Well> simulatedWellOf(const Well& wellFile, const std::filesystem::path& file,
+                                   const SimulatedCondition& condition);
 
 /// The valve tests and counterbalance a sound pump shows on this well, in
 /// pounds: the standing valve holds the fluid, so the rods hang in it
@@ -77,8 +72,8 @@ struct SimulatedCardFiles {
 /// What the forward model was asked, for the files that record it.
 struct SimulationRun {
   std::filesystem::path sourceWellFile;  ///< its file name goes into the written well file's heading
-  WellFile source;                       ///< as read
-  SimulatedWell well;                    ///< as simulated
+  Well well;                             ///< as read and simulated
+  SimulatedCondition condition;
   SimulationOptions options;
   std::string cardFileName;              ///< the card's file name, which the written well file names
 };

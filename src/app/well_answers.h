@@ -5,6 +5,7 @@
 // copying the order of the dialogue by hand.
 
 #include <string>
+#include <vector>
 
 #include "intake/well_file.h"
 
@@ -16,13 +17,19 @@ struct AnswerEnding {
   std::string exportFile = "well.prn";
 };
 
+/// The answers the interactive dialogue takes from the operator after the
+/// calibration, for this well: the rod string, the fluid gravity question,
+/// the damping and the pump data, one answer a line, each number in the
+/// shortest text that reads back as the same value.
+std::vector<std::string> dialogueAnswers(const Well& well, double strokesPerMinute, double strokeLengthIn);
+
 /// Every answer of the dialogue, one a line, in its order: the well name, "y"
 /// to the shape, the peak and minimum loads of the trace, the three card
 /// values, the rod sections, the gravity question (asked only when the
 /// standing valve value is not 0), damping, pump data, and the output branch.
 /// The stroke length is the well file's, else the card's; the speed must be
 /// in the well file. Numbers are typed in their shortest exact form.
-std::string wellAnswerText(const WellFile& well, long peakLoad, long minimumLoad, double cardStroke,
+std::string wellAnswerText(const Well& well, long peakLoad, long minimumLoad, double cardStroke,
                            const AnswerEnding& ending);
 
 }  // namespace pumpcard

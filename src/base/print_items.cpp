@@ -1,5 +1,6 @@
 #include "base/print_items.h"
 
+#include <cassert>
 #include <string>
 
 #include "base/fault.h"
@@ -10,6 +11,11 @@ namespace pumpcard {
 namespace {
 
 void sendToPrinter(ReportPrinter& printer, std::string_view bytes) {
+  assert(printer.device != nullptr || printer.text != nullptr);
+  if (printer.device == nullptr) {
+    printer.text->append(bytes);
+    return;
+  }
   const PrinterStatus status = printer.device->write(bytes);
   if (status == PrinterStatus::Ready) return;
   const std::string reason = printer.device->failureReason();

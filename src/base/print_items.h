@@ -3,6 +3,7 @@
 // formatted numbers, zone advances and line ends, with the 80-column rule.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/printer.h"
@@ -13,10 +14,14 @@ namespace pumpcard {
 inline constexpr int kLineWidth = 80;
 inline constexpr int kZoneWidth = 14;
 
-/// The printer with the column of its current line (0 after every line end).
+/// Where the report goes, with the column of its current line (0 after every
+/// line end): the printer of the dialogue, or, with no device, the text of a
+/// report written as a file (the digital path), byte for byte what the
+/// printer would have been sent.
 struct ReportPrinter {
   Printer* device = nullptr;
   int column = 0;
+  std::string* text = nullptr;  ///< used when `device` is null
 };
 
 /// True when an item of `length` characters written at `column` (counted

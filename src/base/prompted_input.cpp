@@ -1,8 +1,10 @@
 #include "base/prompted_input.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/arithmetic.h"
+#include "base/decimal_text.h"
 #include "base/fault.h"
 #include "base/text_columns.h"
 
@@ -112,6 +114,14 @@ float singleNumberValue(std::string_view text, Location location) {
   const std::string number = decimalNumber(text);
   return number.empty() ? 0.0f : storeSingle(std::strtof(number.c_str(), nullptr), location);
 }
+
+std::string typedNumber(double value) {
+  std::string typed = shortestDecimalText(value);
+  std::replace(typed.begin(), typed.end(), 'e', 'E');
+  return typed;
+}
+
+float singleAsTyped(double value, Location location) { return singleNumberValue(typedNumber(value), location); }
 
 double doubleNumberValue(std::string_view text, Location location) {
   text = withoutLeadingBlanks(text);

@@ -42,6 +42,15 @@ long double numberTextValue(std::string_view text);
 /// The value of a number text stored in single or double precision; a decimal
 /// text is rounded once, straight to that precision. Too large is error 6.
 float singleNumberValue(std::string_view text, Location location);
+
+/// A number as an operator would type it: the shortest text that reads back
+/// as the same double ("0.875", "1E-05", "8.5").
+std::string typedNumber(double value);
+
+/// The single-precision value the dialogue stores when `value` is typed in
+/// its shortest form: a value from a file takes exactly the figure it would
+/// take at the keyboard.
+float singleAsTyped(double value, Location location);
 double doubleNumberValue(std::string_view text, Location location);
 
 /// The next number item of an answer; a comma ends the item.

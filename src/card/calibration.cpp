@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/arithmetic.h"
+#include "base/card_thousandths.h"
 #include "base/print_items.h"
 #include "base/prompted_input.h"
 
@@ -38,6 +39,24 @@ void convertTraceToCard(AnalysisState& state) {
     const long double load = peak + (state.DigitizedY[k] - yTop) * loadScale;
     state.SurfaceLoad[k] = storeSingle(std::ceil(load), Location::CalibrationLoad);
   }
+}
+
+void loadCardInThousandths(AnalysisState& state, const std::vector<HalfPoint>& points) {
+  // The tables hold points 1..5000.
+  const int pointCount = std::min<int>(static_cast<int>(points.size()), kPointTableSize - 1);
+  for (int k = 1; k <= pointCount; ++k) {
+    const HalfPoint& point = points[static_cast<std::size_t>(k - 1)];
+    state.SurfacePosition[k] = storeSingle(std::ceil(static_cast<long double>(static_cast<float>(point.thousandth))),
+                                           Location::CalibrationPosition);
+    state.SurfaceLoad[k] = storeSingle(std::ceil(static_cast<long double>(static_cast<float>(point.load))),
+                                       Location::CalibrationLoad);
+  }
+  // The card closes on the point where its upstroke began.
+  if (pointCount >= 1) {
+    state.SurfacePosition[pointCount] = state.SurfacePosition[1];
+    state.SurfaceLoad[pointCount] = state.SurfaceLoad[1];
+  }
+  state.PointCount = static_cast<int16_t>(pointCount);
 }
 
 void enterCalibration(Devices& devices, AnalysisState& state) {

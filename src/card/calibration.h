@@ -3,7 +3,10 @@
 // three test values written on the card, and the conversion of the trace from
 // tablet counts to positions in thousandths of the stroke and loads in pounds.
 
+#include <vector>
+
 #include "base/analysis_state.h"
+#include "base/card_thousandths.h"
 #include "base/devices.h"
 
 namespace pumpcard {
@@ -20,5 +23,12 @@ void enterCalibration(Devices& devices, AnalysisState& state);
 /// 1000; the top point's y is `PeakPolishedRodLoad`, the bottom point's y is
 /// `MinimumPolishedRodLoad`.
 void convertTraceToCard(AnalysisState& state);
+
+/// The raw SurfaceCard of a card that is already in thousandths of the
+/// stroke and pounds (a digital card's whole thousandths, each half in
+/// order), as the conversion leaves a trace whose calibration is exact: each
+/// position and load rounded up to a whole number, the last point closing
+/// the card on the first. Sets PointCount.
+void loadCardInThousandths(AnalysisState& state, const std::vector<HalfPoint>& points);
 
 }  // namespace pumpcard

@@ -103,30 +103,41 @@ void resampleCard(AnalysisState& state) {
   }
 }
 
-void conditionSurfaceCard(Devices& devices, AnalysisState& state) {
-  Screen& screen = devices.screen;
-  if (!eliminateDuplicates(state)) endWithInterpolationError(screen);
-  printText(screen, "Duplicate Points Eliminated..Wait");
-  printLineEnd(screen);
-
+Conditioning conditionCard(AnalysisState& state) {
+  Conditioning conditioning;
+  if (!eliminateDuplicates(state)) return conditioning;
+  conditioning.duplicatesEliminated = true;
   // Each pass at least halves every gap, so a card needs at most ten passes.
   for (;;) {
     const int16_t count = interpolationPass(state);
-    printText(screen, "num=");
-    printNumber(screen, count);
-    printLineEnd(screen);
-    if (count > kInterpolatedPoints) endWithInterpolationError(screen);
+    conditioning.passPointCounts.push_back(count);
+    if (count > kInterpolatedPoints) return conditioning;
     for (int q = 1; q <= count; ++q) {
       state.SurfacePosition[q] = state.WorkPosition[q];
       state.SurfaceLoad[q] = state.WorkLoad[q];
     }
     if (count == kInterpolatedPoints) break;
   }
+  resampleCard(state);
+  conditioning.conditioned = true;
+  return conditioning;
+}
+
+void conditionSurfaceCard(Devices& devices, AnalysisState& state) {
+  Screen& screen = devices.screen;
+  const Conditioning conditioning = conditionCard(state);
+  if (!conditioning.duplicatesEliminated) endWithInterpolationError(screen);
+  printText(screen, "Duplicate Points Eliminated..Wait");
+  printLineEnd(screen);
+  for (const int16_t count : conditioning.passPointCounts) {
+    printText(screen, "num=");
+    printNumber(screen, count);
+    printLineEnd(screen);
+  }
+  if (!conditioning.conditioned) endWithInterpolationError(screen);
   printText(screen, "Interpolation Completed");
   printLineEnd(screen);
   printLineEnd(screen);
-
-  resampleCard(state);
 }
 
 }  // namespace pumpcard

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "base/analysis_state.h"
 #include "base/devices.h"
@@ -20,6 +21,19 @@ inline constexpr int16_t kInterpolatedPoints = 2001;
 /// conditioned within the point tables ends the run (RunEnded) after
 /// "Error in Interpolation".
 void conditionSurfaceCard(Devices& devices, AnalysisState& state);
+
+/// What the conditioning did: whether the duplicates could be eliminated,
+/// the point count of every interpolation pass, and whether the card came
+/// out whole (2001 points, resampled to the 500-point SurfaceCard).
+struct Conditioning {
+  bool duplicatesEliminated = false;
+  std::vector<int16_t> passPointCounts;
+  bool conditioned = false;
+};
+
+/// The conditioning alone, with nothing shown: the dialogue shows its
+/// progress from the record, the digital path reads only the outcome.
+Conditioning conditionCard(AnalysisState& state);
 
 /// Makes `SurfacePosition` strictly increasing from 0 up to the first point at
 /// 1000 or more (set to 1000) and strictly decreasing from there down to the

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "diagnose/pump_card_shape.h"
+#include "well/plunger_area.h"
 
 namespace pumpcard {
 namespace {
@@ -44,9 +44,12 @@ double barrelsPerDay(double strokesPerMinute, double strokeIn, double plungerAre
 }
 
 PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
-  const double area = input.plungerAreaSqIn > 0
-                          ? input.plungerAreaSqIn
-                          : std::numbers::pi / 4 * input.plungerDiameterIn * input.plungerDiameterIn;
+  // Without an area given, the plunger's from its diameter; one past any
+  // plunger there is (a million inches) has none.
+  const bool diameterUsable = input.plungerDiameterIn > 0 && input.plungerDiameterIn < 1e6;
+  const double area = input.plungerAreaSqIn > 0 ? input.plungerAreaSqIn
+                      : diameterUsable          ? plungerArea(static_cast<float>(input.plungerDiameterIn))
+                                                : 0.0;
   if (!(area > 0) || !std::isfinite(area)) return unreadable("no plunger area: the plunger diameter is missing");
 
   ShapeTrace trace = traceCardShape(input.position, input.load);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "diagnose/pump_condition.h"
+#include "well/constants.h"
 
 namespace pumpcard {
 
@@ -72,11 +73,8 @@ struct PumpDiagnosis {
   ShapeFeatures features;
 };
 
-/// Pressure gradient of fresh water, psi per foot.
-inline constexpr double kWaterGradientPsiPerFt = 0.433;
-
 /// Pressure above the plunger: tubing head pressure plus the fluid column to
-/// the pump. 100 psi, 5000 ft, gravity 0.9 -> 100 + 0.433 x 0.9 x 5000 = 2048.5.
+/// the pump. 100 psi, 5000 ft, gravity 0.9 -> 100 + 0.9 x 5000 / 2.31 = 2048.1.
 double dischargePressure(double tubingHeadPressurePsi, double pumpDepthFt, double fluidGravity);
 
 /// Pressure below the plunger: the discharge pressure less the fluid load

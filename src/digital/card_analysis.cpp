@@ -12,65 +12,22 @@
 #include "analysis/torque_analysis.h"
 #include "base/arithmetic.h"
 #include "base/card_thousandths.h"
-#include "base/clock.h"
-#include "base/decimal_text.h"
-#include "base/devices.h"
 #include "base/fault.h"
-#include "base/memory_drive.h"
 #include "base/print_items.h"
-#include "base/printer.h"
-#include "base/screen.h"
 #include "card/calibration.h"
 #include "card/conditioning.h"
-#include "output/output_phase.h"
+#include "output/export_file.h"
 #include "well/fluid_and_pump_data.h"
 #include "well/rod_string.h"
 
 namespace pumpcard {
 namespace {
 
-/// The keyboard of a run answered from the well file: every answer typed key
-/// by key and ended with Enter, then nothing more, as a closed keyboard.
-class AnswerKeyboard : public Keyboard {
- public:
-  void add(std::string line) { lines_.push_back(std::move(line)); }
-
-  Key readKey() override {
-    if (line_ >= lines_.size()) return Key{KeyKind::EndOfInput, 0};
-    const std::string& text = lines_[line_];
-    if (column_ < text.size()) return Key{KeyKind::Character, text[column_++]};
-    ++line_;
-    column_ = 0;
-    return Key{KeyKind::Enter, 0};
-  }
-
- private:
-  std::vector<std::string> lines_;
-  std::size_t line_ = 0;
-  std::size_t column_ = 0;
-};
-
-/// The devices of a run with no operator: a screen nobody watches, a printer
-/// that keeps the report, drive C in memory with the program's folders.
-struct QuietDevices {
-  Screen screen;
-  AnswerKeyboard keyboard;
-  MemoryPrinter paper;
-  FakeClock clock;
-  MemoryDrive memory;
-  DosDrive drive{&memory, ""};
-  Devices devices{screen, keyboard, ReportPrinter{&paper, 0}, SerialChannel{nullptr, &clock, false},
-                  clock, drive, nullptr};
-};
-
-/// The card as a perfect tracing gives it: each half through every whole
-/// thousandth of the stroke, the upstroke from the bottom to the top and the
-/// downstroke back, its last point (at the bottom again) the record that ends
-/// the tracing, which the calibration replaces by the first. The
-/// calibration's own points make its conversion exact: the bottom of the
-/// stroke is position 0, the top 1000 thousandths, and the load scale one
-/// pound a count. Returns the number of points.
-int traceStroke(AnalysisState& state, const Stroke& stroke) {
+/// The card in whole thousandths of the stroke and pounds, as a perfect
+/// tracing would give it: each half through every whole thousandth, the
+/// upstroke from the bottom to the top and the downstroke back, its last
+/// point (at the bottom again) the one that closes the card on the first.
+std::vector<HalfPoint> cardThousandths(const Stroke& stroke) {
   const std::size_t samples = stroke.position.size();
   auto halfPoint = [&](std::size_t k) {
     return HalfPoint{1000.0 * (stroke.position[k] - stroke.bottomPositionIn) / stroke.strokeLengthIn,
@@ -84,27 +41,16 @@ int traceStroke(AnalysisState& state, const Stroke& stroke) {
   std::vector<HalfPoint> points = thousandthsAlong(up, -1, 1000);
   const std::vector<HalfPoint> downstroke = thousandthsAlong(down, 1000, 0);
   points.insert(points.end(), downstroke.begin(), downstroke.end());
-
-  state.BeginPoint = PointRecord{0, 0, "0"};
-  state.TurnPoint = PointRecord{1000, 0, "1"};
-  state.TopPoint = PointRecord{0, 1, "1"};
-  state.BottomPoint = PointRecord{0, 0, "1"};
-  state.PeakPolishedRodLoad = 1;
-  state.MinimumPolishedRodLoad = 0;
-  int point = 0;
-  for (const HalfPoint& p : points) {
-    ++point;
-    state.DigitizedX[static_cast<std::size_t>(point)] = static_cast<float>(p.thousandth);
-    state.DigitizedY[static_cast<std::size_t>(point)] = static_cast<float>(p.load);
-  }
-  state.PointCount = static_cast<int16_t>(point);
-  return point;
+  return points;
 }
 
-/// The time at which one half of the stroke first reaches `thousandths` of
-/// the stroke: the upstroke rising from the bottom, the downstroke falling
-/// from the top, each sample interval taken as a straight line.
-double timeAtPosition(const Stroke& stroke, double thousandths, bool upstroke) {
+/// The times at which the card first reaches each of `thousandths` on one
+/// half of the stroke: the upstroke rising from the bottom, the downstroke
+/// falling from the top, each sample interval taken as a straight line. The
+/// targets come in the order of the half (rising on the upstroke, falling on
+/// the downstroke), so one walk along the samples serves them all; a target
+/// out of that order starts the walk again from the half's beginning.
+std::vector<double> timesAtPositions(const Stroke& stroke, const std::vector<double>& thousandths, bool upstroke) {
   const std::size_t samples = stroke.position.size();
   const double period = stroke.periodS.value_or(0);
   auto fraction = [&](std::size_t k) {
@@ -114,25 +60,39 @@ double timeAtPosition(const Stroke& stroke, double thousandths, bool upstroke) {
   auto positionOf = [&](std::size_t k) { return k < samples ? fraction(k) : 0.0; };
   const std::size_t begin = upstroke ? 0 : stroke.topIndex;
   const std::size_t end = upstroke ? stroke.topIndex : samples;  // the downstroke closes on the bottom, one period on
-  for (std::size_t k = begin; k < end; ++k) {
+  std::vector<double> times;
+  times.reserve(thousandths.size());
+  std::size_t k = begin;
+  double previous = upstroke ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  for (const double target : thousandths) {
+    if (upstroke ? target < previous : target > previous) k = begin;
+    previous = target;
+    while (k < end && !(upstroke ? positionOf(k + 1) >= target : positionOf(k + 1) <= target)) ++k;
+    if (k == end) {
+      times.push_back(upstroke ? timeOf(stroke.topIndex) : period);
+      continue;
+    }
     const double from = positionOf(k);
     const double to = positionOf(k + 1);
-    const bool reached = upstroke ? to >= thousandths : to <= thousandths;
-    if (!reached) continue;
     const double span = to - from;
-    const double share = span == 0 ? 1.0 : std::clamp((thousandths - from) / span, 0.0, 1.0);
-    return timeOf(k) + share * (timeOf(k + 1) - timeOf(k));
+    const double share = span == 0 ? 1.0 : std::clamp((target - from) / span, 0.0, 1.0);
+    times.push_back(timeOf(k) + share * (timeOf(k + 1) - timeOf(k)));
   }
-  return upstroke ? timeOf(stroke.topIndex) : period;
+  return times;
 }
 
 /// Gives each of the 500 card points the time the card itself shows for its
 /// position, in place of the harmonic model's, before the grid is laid.
 void useCardTimes(AnalysisState& state, const Stroke& stroke, const std::vector<float>& thousandths) {
-  for (int i = 1; i <= kCardPoints; ++i) {
-    const double position = thousandths[static_cast<std::size_t>(i)];
-    state.SurfaceTime[static_cast<std::size_t>(i)] =
-        static_cast<float>(timeAtPosition(stroke, position, i <= kCardPoints / 2));
+  for (const bool upstroke : {true, false}) {
+    const int first = upstroke ? 1 : kCardPoints / 2 + 1;
+    const int last = upstroke ? kCardPoints / 2 : kCardPoints;
+    std::vector<double> targets;
+    for (int i = first; i <= last; ++i) targets.push_back(thousandths[static_cast<std::size_t>(i)]);
+    const std::vector<double> times = timesAtPositions(stroke, targets, upstroke);
+    for (int i = first; i <= last; ++i) {
+      state.SurfaceTime[static_cast<std::size_t>(i)] = static_cast<float>(times[static_cast<std::size_t>(i - first)]);
+    }
   }
 }
 
@@ -160,7 +120,7 @@ HalfPoint cardSampleAt(const Stroke& stroke, double t) {
 /// being recorded at a steady rate: 500 points at equal times from the bottom
 /// of the stroke to the bottom one period on, each with its strain as the
 /// surface phase converts a load, resampled onto the grid by the time grid's
-/// own phase. The 500-point card the figures, the torque and the outputs use
+/// own resampling. The 500-point card the figures, the torque and the outputs use
 /// is the card by position; near the ends of the stroke, where the rod all but
 /// stops, it has a point only every few hundredths of the period, and the
 /// grid's closing of the cycle puts the loads of its first and last points,
@@ -168,26 +128,22 @@ HalfPoint cardSampleAt(const Stroke& stroke, double t) {
 /// deep or fast well the fluid load reaches the surface while the rod turns
 /// at the bottom, so the time grid takes the card's times and loads from the
 /// samples instead, and the card by position is put back after it.
-void layGridOnCardSamples(Devices& devices, AnalysisState& state, const Stroke& stroke) {
-  const std::vector<float> byPositionTime = state.SurfaceTime;
-  const std::vector<float> byPositionPosition = state.SurfacePosition;
-  const std::vector<float> byPositionLoad = state.SurfaceLoad;
-  const std::vector<float> byPositionStrain = state.SurfaceStrain;
+void layGridOnCardSamples(AnalysisState& state, const Stroke& stroke) {
+  std::vector<float> time(kCardPoints + 1, 0.0f);
+  std::vector<float> position(kCardPoints + 1, 0.0f);
+  std::vector<float> strain(kCardPoints + 1, 0.0f);
   const double period = *stroke.periodS;
   for (int i = 1; i <= kCardPoints; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
     const double t = period * (i - 1) / (kCardPoints - 1);
     const HalfPoint sample = cardSampleAt(stroke, i == kCardPoints ? 0.0 : t);
-    state.SurfacePosition[n] = surfacePositionInches(state, sample.thousandth);
-    state.SurfaceLoad[n] = static_cast<float>(sample.load);
-    convertCardPoint(state, i);  // the strain, as the surface phase has it
-    state.SurfaceTime[n] = static_cast<float>(t);
+    position[n] = surfacePositionInches(state, sample.thousandth);
+    // The strain as the surface pass converts a load; its time is the sample's.
+    strain[n] = convertedCardPoint(state, i, position[n], static_cast<float>(sample.load)).strain;
+    time[n] = static_cast<float>(t);
   }
-  prepareTimeGrid(devices, state);
-  state.SurfaceTime = byPositionTime;
-  state.SurfacePosition = byPositionPosition;
-  state.SurfaceLoad = byPositionLoad;
-  state.SurfaceStrain = byPositionStrain;
+  resampleOntoGrid(state, time, position, strain);
+  computeSurfaceVelocity(state);
 }
 
 /// The march with RES raised tenfold whenever it cannot be met, as an
@@ -210,38 +166,12 @@ void addWarnings(std::vector<std::string>& to, const std::vector<std::string>& f
 
 const char* motionSourceName(MotionSource motion) { return motion == MotionSource::Card ? "card" : "crank"; }
 
-std::string typedNumber(double value) {
-  std::string typed = shortestDecimalText(value);
-  std::replace(typed.begin(), typed.end(), 'e', 'E');
-  return typed;
-}
-
-std::vector<std::string> dialogueAnswers(const WellFile& well, double strokesPerMinute, double strokeLengthIn) {
-  std::vector<std::string> answers;
-  answers.push_back(std::to_string(well.rods.size()));
-  for (const RodSection& rod : well.rods) {
-    answers.push_back(typedNumber(rod.diameterIn));
-    answers.push_back(typedNumber(rod.lengthFt));
-    answers.push_back(rod.material == RodMaterial::Fiberglass ? "2" : "1");
-  }
-  // Without a standing valve test the gravity is asked for at once; with one
-  // the program asks whether to enter it or calculate it from the test.
-  if (well.standingValveLb != 0) answers.push_back(well.fluidGravity ? "y" : "n");
-  if (well.fluidGravity) answers.push_back(typedNumber(*well.fluidGravity));
-  answers.push_back(typedNumber(well.damping));
-  answers.push_back(typedNumber(strokesPerMinute));
-  answers.push_back(typedNumber(strokeLengthIn));
-  answers.push_back(typedNumber(well.plungerDiameterIn));
-  answers.push_back(typedNumber(well.tubingHeadPressurePsi));
-  return answers;
-}
-
 WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional<MotionSource> motion) {
   WellOutcome outcome;
   outcome.wellFile = wellFile;
   outcome.name = wellFile.stem().string();
 
-  InputReading<WellFile> wellReading = readWellFile(wellFile);
+  InputReading<Well> wellReading = readWellFile(wellFile);
   addWarnings(outcome.warnings, wellReading.warnings);
   if (!wellReading.ok()) {
     outcome.failure = inputErrorText(wellReading.error);
@@ -249,7 +179,7 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
   }
   CardAnalysis analysis;
   analysis.well = std::move(*wellReading.record);
-  const WellFile& well = analysis.well;
+  const Well& well = analysis.well;
   outcome.name = well.name;
 
   InputReading<CardSamples> cardReading = readCardFile(well.card);
@@ -288,35 +218,34 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
   }
   analysis.strokeLengthIn = well.strokeLengthIn.value_or(stroke.strokeLengthIn);
 
-  QuietDevices quiet;
-  Devices& devices = quiet.devices;
   AnalysisState& state = analysis.state;
+  std::string& report = analysis.report;
+  ReportPrinter printer{nullptr, 0, &report};
   try {
     state.WellName = well.name;
-    analysis.tracePoints = traceStroke(state, stroke);
+    const std::vector<HalfPoint> points = cardThousandths(stroke);
+    analysis.tracePoints = static_cast<int>(points.size());
     state.TravellingValveLoad = well.travellingValveLb;
     state.StandingValveLoad = well.standingValveLb;
     state.CounterbalanceEffect = well.counterbalanceLb;
-    convertTraceToCard(state);
-    conditionSurfaceCard(devices, state);
-
-    for (std::string& answer : dialogueAnswers(well, analysis.strokesPerMinute, analysis.strokeLengthIn)) {
-      quiet.keyboard.add(std::move(answer));
+    loadCardInThousandths(state, points);
+    if (!conditionCard(state).conditioned) {
+      outcome.failure = "the card could not be conditioned into 500 points (Error in Interpolation)";
+      return outcome;
     }
-    quiet.keyboard.add("n");  // no pen plotter: the export file
-    quiet.keyboard.add(kExportFileName);
-    quiet.keyboard.add("");   // "Press enter to return to system."
 
-    printReportHeader(devices.printer, state.WellName);
-    enterRodString(devices, state);
-    enterFluidAndPumpData(devices, state);
+    printReportHeader(printer, state.WellName);
+    enterRodStringOf(printer, state, well.rods);
+    enterFluidAndPumpDataOf(printer, state, well, analysis.strokesPerMinute, analysis.strokeLengthIn);
     const std::vector<float> thousandths = state.SurfacePosition;
-    computeSurfaceCardFigures(devices, state);
+    computeSurfaceCardFigures(printer, state);
+    openDownholeStage(printer);
     if (analysis.motion == MotionSource::Card) {
       useCardTimes(state, stroke, thousandths);
-      layGridOnCardSamples(devices, state, stroke);
+      layGridOnCardSamples(state, stroke);
     } else {
-      prepareTimeGrid(devices, state);
+      resampleOntoGrid(state);
+      computeSurfaceVelocity(state);
     }
     analysis.resRetries = marchWithRaisedRes(state);
     if (analysis.resRetries < 0) {
@@ -324,21 +253,19 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
                         figureText(state.Res) + " in";
       return outcome;
     }
-    reportDownholeFigures(devices.printer, state);
-    analyseTorque(devices, state);
-    runOutputPhase(devices, state);
+    reportDownholeFigures(printer, state);
+    computeTorque(state);
+    printTorqueData(printer, state);
+    analysis.exportFile = exportFileText(state);
+    state.PlotterAnswer = "n";
+    state.ExportFileName = kExportFileName;
+    printSavedUnder(printer, state.ExportFileName);
   } catch (const Fault& fault) {
     // The fault message as the screen shows it, without the number item's blank.
     outcome.failure = faultMessage(fault);
     while (!outcome.failure.empty() && outcome.failure.back() == ' ') outcome.failure.pop_back();
     return outcome;
-  } catch (const RunEnded& ended) {
-    outcome.failure = ended.what();
-    if (outcome.failure.empty()) outcome.failure = "the analysis ended early";
-    return outcome;
   }
-  analysis.report = quiet.paper.printed;
-  if (const MemoryDrive::Node* file = quiet.memory.find("123/files/EXPORT.PRN")) analysis.exportFile = file->contents;
 
   analysis.pumpDepthFt = well.pumpDepthFt.value_or(state.TotalRodLength);
   DiagnosisInput input;

@@ -1,9 +1,11 @@
 #pragma once
 // The analysis of one well from its digital card: the card made into the
-// 500-point surface card a perfect trace of it would give, then the very
-// phases of the interactive program over it (rod string, fluid and pump data,
-// surface figures, downhole card, torque, export), answered from the well
-// file; and the pump diagnosis of the downhole card.
+// 500-point surface card a perfect trace of it would give, then the
+// interactive program's own computations over it (rod string, fluid and pump
+// data, surface figures, downhole card, torque, export), their values taken
+// from the well file as the dialogue stores typed answers, the report written
+// as the printer would have printed it; and the pump diagnosis of the
+// downhole card.
 
 #include <filesystem>
 #include <optional>
@@ -32,13 +34,13 @@ inline constexpr int kMostResRetries = 4;
 inline constexpr const char* kExportFileName = "export.prn";
 
 struct CardAnalysis {
-  WellFile well;
+  Well well;
   Stroke stroke;
   MotionSource motion = MotionSource::Crank;
   double strokesPerMinute = 0;  ///< the speed the analysis used
   double strokeLengthIn = 0;    ///< the stroke length the analysis used
   double pumpDepthFt = 0;
-  int tracePoints = 0;          ///< points of the perfect trace the card became
+  int tracePoints = 0;          ///< points of the card in whole thousandths, as a perfect trace gives them
   int resRetries = 0;           ///< how often RES was raised
   std::vector<std::string> warnings;
   AnalysisState state;          ///< every figure and table, as the phases left them
@@ -61,15 +63,5 @@ struct WellOutcome {
 /// Analyses the well of `wellFile`; `motion` chooses the time base, by
 /// default the card's times when it has them. Never throws for a bad well.
 WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional<MotionSource> motion);
-
-/// The answers the interactive dialogue takes from the operator after the
-/// calibration, for this well: the rod string, the fluid gravity question,
-/// the damping and the pump data, one answer a line, each number in the
-/// shortest text that reads back as the same value.
-std::vector<std::string> dialogueAnswers(const WellFile& well, double strokesPerMinute, double strokeLengthIn);
-
-/// A number as the operator would type it: the shortest text that reads back
-/// as the same double ("0.875", "1E-05", "8.5").
-std::string typedNumber(double value);
 
 }  // namespace pumpcard

@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
-#include "base/analysis_state.h"
 #include "base/fault.h"
 #include "forward/downhole_pump.h"
 #include "forward/rod_wave.h"
-#include "well/fluid_and_pump_data.h"
-#include "well/rod_string.h"
+#include "well/constants.h"
+#include "well/plunger_area.h"
+#include "well/rod_properties.h"
 
 namespace pumpcard {
 namespace {
@@ -25,22 +25,27 @@ constexpr int kFloorStrokes = 3;
 
 bool positive(double value) { return value > 0 && std::isfinite(value); }
 
-void checkWell(const SimulatedWell& well) {
+void checkWell(const Well& well, const SimulatedCondition& condition) {
   if (well.rods.empty() || well.rods.size() > 100) refuse("1 to 100 rod sections");
   for (const RodSection& rod : well.rods) {
     if (!positive(rod.diameterIn) || !positive(rod.lengthFt) || rod.lengthFt > 1e5 || rod.diameterIn > 10) {
       refuse("rod diameter and length above 0 (at most 10 in and 100000 ft)");
     }
   }
-  if (!positive(well.strokesPerMinute) || !positive(well.strokeLengthIn)) refuse("strokes per minute and stroke length above 0");
+  if (!positive(well.strokesPerMinute.value_or(0)) || !positive(well.strokeLengthIn.value_or(0))) {
+    refuse("strokes per minute and stroke length above 0");
+  }
   if (!positive(well.plungerDiameterIn)) refuse("plunger diameter above 0");
-  if (!positive(well.fluidGravity)) refuse("fluid gravity above 0");
-  if (!(well.dampingFactor >= 0) || !std::isfinite(well.dampingFactor)) refuse("damping factor of 0 or more");
+  if (!positive(well.fluidGravity.value_or(0))) refuse("fluid gravity above 0");
+  if (!(well.damping >= 0) || !std::isfinite(well.damping)) refuse("damping factor of 0 or more");
   if (!(well.tubingHeadPressurePsi >= 0)) refuse("tubing head pressure of 0 or more");
   if (well.pumpDepthFt && !positive(*well.pumpDepthFt)) refuse("pump depth above 0");
-  if (!positive(well.tubingIdIn) || !(well.tubingOdIn > well.tubingIdIn)) refuse("tubing outside diameter above its inside diameter");
-  const double value = well.condition.value;
-  switch (well.condition.kind) {
+  const double tubingIdIn = well.tubingIdIn.value_or(kDefaultTubingIdIn);
+  if (!positive(tubingIdIn) || !(well.tubingOdIn.value_or(kDefaultTubingOdIn) > tubingIdIn)) {
+    refuse("tubing outside diameter above its inside diameter");
+  }
+  const double value = condition.value;
+  switch (condition.kind) {
     case PumpConditionKind::FluidPound:
       if (!(value > 0 && value <= 1)) refuse("fillage above 0 and at most 1");
       break;
@@ -50,7 +55,7 @@ void checkWell(const SimulatedWell& well) {
       if (!(value >= 0 && value < 1)) refuse("a share of 0 or more and below 1");
       break;
     case PumpConditionKind::TagDown:
-      if (!(value > 0 && value < well.strokeLengthIn)) refuse("tag above 0 and within the stroke");
+      if (!(value > 0 && value < *well.strokeLengthIn)) refuse("tag above 0 and within the stroke");
       break;
     case PumpConditionKind::Full:
     case PumpConditionKind::Unanchored:
@@ -58,37 +63,29 @@ void checkWell(const SimulatedWell& well) {
   }
 }
 
-/// The rod string entered into an analysis state as the rod string dialogue
-/// leaves it, with its properties, buoyancy, static stretch and plunger area
-/// computed by the analysis's own functions.
-AnalysisState analysisRods(const SimulatedWell& well) {
-  AnalysisState state;
-  const int16_t count = static_cast<int16_t>(well.rods.size());
-  state.SectionCount = count;
-  sizeRodTables(state, count);
-  state.Pi = 3.1415926f;
-  state.TotalRodLength = 0;
-  for (int j = 1; j <= count; ++j) {
-    const RodSection& rod = well.rods[static_cast<std::size_t>(j - 1)];
-    const std::size_t n = static_cast<std::size_t>(j);
-    const float feet = static_cast<float>(rod.lengthFt);
-    state.RodDiameter[n] = static_cast<float>(rod.diameterIn);
-    // Feet summed and inches kept in single precision, as the rod string entry stores them.
-    state.TotalRodLength = static_cast<float>(static_cast<long double>(state.TotalRodLength) + feet);
-    state.RodLength[n] = static_cast<float>(12.0L * feet);
-    state.RodType[n] = rod.material == RodMaterial::Fiberglass ? 2 : 1;
+/// The rod string as the rod string dialogue stores it, with its
+/// properties, buoyancy, static stretch and the plunger area, computed by
+/// the analysis's own functions.
+struct ModelRods {
+  std::vector<RodEntry> entries;
+  RodProperties properties;
+  float buoyantRodWeight = 0;
+  float staticRodStretch = 0;
+  float plungerArea = 0;
+};
+
+ModelRods modelRods(const Well& well) {
+  ModelRods rods;
+  rods.entries = rodEntries(well.rods);
+  rods.properties = rodProperties(rods.entries, kStoredPi);
+  for (const RodSectionProperties& section : rods.properties.sections) {
+    if (!(section.unitWeight > 0)) refuse("rods of a positive diameter");
   }
-  computeRodProperties(state);
-  for (int j = 1; j <= count; ++j) {
-    if (!(state.UnitWeight[static_cast<std::size_t>(j)] > 0)) refuse("rods of a positive diameter");
-  }
-  state.FluidGravity = static_cast<float>(well.fluidGravity);
-  state.DampingFactor = static_cast<float>(well.dampingFactor);
-  computeBuoyancy(state);
-  computeStaticRodStretch(state);
-  state.PlungerDiameter = static_cast<float>(well.plungerDiameterIn);
-  computePlungerArea(state);
-  return state;
+  const Buoyancy lift = buoyancy(static_cast<float>(*well.fluidGravity), rods.properties);
+  rods.buoyantRodWeight = lift.buoyantRodWeight;
+  rods.staticRodStretch = staticRodStretch(rods.entries, rods.properties, lift.force, kStoredPi);
+  rods.plungerArea = plungerArea(static_cast<float>(well.plungerDiameterIn));
+  return rods;
 }
 
 /// Value of a per-step record at fractional step `at` of a closed stroke of `count` steps.
@@ -128,12 +125,12 @@ struct StrokeRecord {
 
 }  // namespace
 
-PumpPressures pumpPressures(const SimulatedWell& well) {
+PumpPressures pumpPressures(const Well& well) {
   PumpPressures pressures;
   double rodLength = 0;
   for (const RodSection& rod : well.rods) rodLength += rod.lengthFt;
   pressures.depthFt = well.pumpDepthFt.value_or(rodLength);
-  const double psiPerFoot = well.fluidGravity / static_cast<double>(kFeetOfWaterPerPsi);
+  const double psiPerFoot = well.fluidGravity.value_or(0) * kWaterGradientPsiPerFt;
   pressures.dischargePsi = well.tubingHeadPressurePsi + psiPerFoot * pressures.depthFt;
   if (well.pumpIntakePressurePsi) {
     pressures.intakePsi = *well.pumpIntakePressurePsi;
@@ -147,26 +144,36 @@ PumpPressures pumpPressures(const SimulatedWell& well) {
   return pressures;
 }
 
-SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& options) {
-  checkWell(well);
+std::optional<CrankGeometry> crankGeometryOf(const Well& well) {
+  const std::optional<PumpingUnit>& unit = well.pumpingUnit;
+  if (!unit) return std::nullopt;
+  return CrankGeometry{unit->beamFrontIn,     unit->beamBackIn, unit->crankOffsetIn,
+                       unit->crankToSaddleIn, unit->pitmanIn,   unit->crankRadiusIn,
+                       unit->rotation == CrankRotation::Clockwise};
+}
+
+SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition, const SimulationOptions& options) {
+  checkWell(well, condition);
   if (options.points < 2 || options.stepsPerWaveTravel < 1 || options.maxStrokes < 2) refuse("simulation options");
-  const AnalysisState rods = analysisRods(well);
+  const ModelRods rods = modelRods(well);
   const PumpPressures pressures = pumpPressures(well);
   if (!(pressures.intakePsi >= 0 && pressures.intakePsi < pressures.dischargePsi)) {
     refuse("an intake pressure of 0 or more and below the discharge pressure");
   }
-  const PolishedRodMotion motion = makePolishedRodMotion(well.strokeLengthIn, well.strokesPerMinute, well.crank);
-  const double stroke = well.strokeLengthIn;
+  const PolishedRodMotion motion =
+      makePolishedRodMotion(*well.strokeLengthIn, *well.strokesPerMinute, crankGeometryOf(well));
+  const double stroke = *well.strokeLengthIn;
   const double period = motion.period;
 
   double travelTime = 0;
   double shortestCrossing = INFINITY;
   double rodCompliance = 0;
-  for (int j = 1; j <= rods.SectionCount; ++j) {
-    const std::size_t n = static_cast<std::size_t>(j);
-    travelTime += rods.RodLength[n] / rods.WaveSpeed[n];
-    shortestCrossing = std::min(shortestCrossing, static_cast<double>(rods.RodLength[n] / rods.WaveSpeed[n]));
-    rodCompliance += rods.RodLength[n] / rods.RodStiffness[n];
+  for (std::size_t n = 0; n < rods.entries.size(); ++n) {
+    const float length = rods.entries[n].lengthIn;
+    const RodSectionProperties& section = rods.properties.sections[n];
+    travelTime += length / section.waveSpeed;
+    shortestCrossing = std::min(shortestCrossing, static_cast<double>(length / section.waveSpeed));
+    rodCompliance += length / section.stiffness;
   }
   // Enough steps for the resolution asked, and for a wave to take at least
   // one step across the shortest section.
@@ -175,10 +182,10 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
   if (!(wanted < 5e7)) refuse("fewer than 50 million time steps a stroke");
   const int steps = static_cast<int>(std::ceil(wanted));
   const double dt = period / steps;
-  const RodGrid grid = makeRodGrid(rods, dt, well.dampingFactor);
+  const RodGrid grid = makeRodGrid(rods.entries, rods.properties, dt, well.damping);
 
-  const PumpConditionKind kind = well.condition.kind;
-  const double area = rods.PlungerArea;
+  const PumpConditionKind kind = condition.kind;
+  const double area = rods.plungerArea;
   const double lift = pressures.dischargePsi - pressures.intakePsi;
   PumpBarrel barrel;
   barrel.plungerArea = area;
@@ -190,14 +197,14 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
   // A leak "of a share of the displacement" lets that share of the
   // polished-rod stroke's volume through in the half stroke its valve holds
   // the full lift, the flow going with the pressure across it.
-  const double leakCoefficient = well.condition.value * area * stroke / (lift * period / 2);
+  const double leakCoefficient = condition.value * area * stroke / (lift * period / 2);
   switch (kind) {
     case PumpConditionKind::FluidPound:
-      barrel.liquidShare = well.condition.value;
+      barrel.liquidShare = condition.value;
       break;
     case PumpConditionKind::Gas:
-      barrel.liquidShare = 1 - well.condition.value;
-      barrel.gasShare = well.condition.value;
+      barrel.liquidShare = 1 - condition.value;
+      barrel.gasShare = condition.value;
       break;
     case PumpConditionKind::TravellingValveLeak:
       barrel.travellingLeak = leakCoefficient;
@@ -210,7 +217,9 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
   }
   const bool freeTubing = !well.tubingAnchored || kind == PumpConditionKind::Unanchored;
   if (freeTubing) {
-    const double tubingArea = std::numbers::pi / 4 * (well.tubingOdIn * well.tubingOdIn - well.tubingIdIn * well.tubingIdIn);
+    const double od = well.tubingOdIn.value_or(kDefaultTubingOdIn);
+    const double id = well.tubingIdIn.value_or(kDefaultTubingIdIn);
+    const double tubingArea = std::numbers::pi / 4 * (od * od - id * id);
     barrel.tubingCompliance = pressures.depthFt * 12 / (kTubingModulusPsi * tubingArea);
   }
 
@@ -234,7 +243,7 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
       const PumpNodeReach reach = advanceRod(grid, march, -nextPosition);
       const std::size_t i = static_cast<std::size_t>(n);
       record.polishedRodPosition[i] = -march.current[0];
-      record.surfaceLoad[i] = rods.BuoyantRodWeight + polishedRodForce(grid, march);
+      record.surfaceLoad[i] = rods.buoyantRodWeight + polishedRodForce(grid, march);
       record.pumpDisplacement[i] = chamber.plungerDisplacement;
       record.pumpLoad[i] = chamber.force;
       record.plungerHeight[i] = plungerHeight(chamber);
@@ -260,7 +269,7 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
     if (!stopInstalled && (repeats || strokeNumber >= options.maxStrokes / 2)) {
       // The untagged stroke is known: put the barrel's foot that far above
       // the plunger's lowest point, and let the card settle again.
-      barrel.stopHeight = lowest + well.condition.value;
+      barrel.stopHeight = lowest + condition.value;
       chamber.floor = *barrel.stopHeight;
       stopInstalled = true;
       strokesSinceStop = 0;
@@ -276,8 +285,8 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
     if (!barrel.stopHeight && strokeNumber <= kFloorStrokes) chamber.floor = lowest;
   }
 
-  card.buoyantRodWeightLb = rods.BuoyantRodWeight;
-  card.staticRodStretchIn = rods.StaticRodStretch;
+  card.buoyantRodWeightLb = rods.buoyantRodWeight;
+  card.staticRodStretchIn = rods.staticRodStretch;
   card.pumpDepthFt = pressures.depthFt;
   card.pumpIntakePressurePsi = pressures.intakePsi;
   card.pumpDischargePressurePsi = pressures.dischargePsi;
@@ -304,7 +313,7 @@ SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& o
     card.time.push_back(t);
     card.surfacePosition.push_back(polishedRodPosition(motion, t));
     card.surfaceLoad.push_back(interpolate(record.surfaceLoad, at));
-    card.pumpPosition.push_back(rods.StaticRodStretch - interpolate(record.pumpDisplacement, at));
+    card.pumpPosition.push_back(rods.staticRodStretch - interpolate(record.pumpDisplacement, at));
     card.pumpLoad.push_back(interpolate(record.pumpLoad, at));
   }
   if (options.noise) addCardNoise(card, *options.noise);

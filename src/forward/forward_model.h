@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "forward/polished_rod_motion.h"
-#include "well/rod_string.h"
+#include "well/well.h"
 
 namespace pumpcard {
 
@@ -30,25 +30,9 @@ struct SimulatedCondition {
   double value = 0;
 };
 
-/// The well as the forward model needs it.
-struct SimulatedWell {
-  std::vector<RodSection> rods;
-  double dampingFactor = 0.1;  ///< D, 1/s
-  double strokesPerMinute = 0;
-  double strokeLengthIn = 0;
-  double plungerDiameterIn = 0;
-  double tubingHeadPressurePsi = 0;
-  double fluidGravity = 1;
-  std::optional<double> pumpDepthFt;            ///< default: the rod length
-  std::optional<double> pumpIntakePressurePsi;  ///< or from the fluid level
-  std::optional<double> fluidLevelFt;           ///< depth of the fluid in the annulus below the surface
-  std::optional<double> casingPressurePsi;      ///< default: the tubing head pressure
-  bool tubingAnchored = true;
-  double tubingOdIn = 2.875;
-  double tubingIdIn = 2.441;
-  std::optional<CrankGeometry> crank;  ///< none: harmonic motion
-  SimulatedCondition condition;
-};
+/// The tubing the model assumes when the well gives none: 2 7/8 in tubing.
+inline constexpr double kDefaultTubingOdIn = 2.875;
+inline constexpr double kDefaultTubingIdIn = 2.441;
 
 /// Additive noise on the surface card, uniform within ± the amplitudes.
 struct CardNoise {
@@ -111,13 +95,20 @@ struct PumpPressures {
   double intakePsi = 0;
   double dischargePsi = 0;
 };
-PumpPressures pumpPressures(const SimulatedWell& well);
+PumpPressures pumpPressures(const Well& well);
 
-/// Runs the model. A well it cannot simulate (no rods, a length, diameter,
-/// speed or stroke not above 0, a steel diameter without a standard weight,
-/// a value of the condition out of range, an intake pressure not below the
-/// discharge pressure) is fault 5 at SimulatedWellData.
-SimulatedCard simulateWell(const SimulatedWell& well, const SimulationOptions& options = {});
+/// Runs the model on `well` with its pump in `condition`. The well needs its
+/// speed, stroke length and fluid gravity; without tubing diameters it has
+/// 2 7/8 in tubing, without a pumping unit harmonic motion. A well it cannot
+/// simulate (no rods, a length, diameter, speed or stroke missing or not
+/// above 0, a steel diameter without a standard weight, a value of the
+/// condition out of range, an intake pressure not below the discharge
+/// pressure) is fault 5 at SimulatedWellData.
+SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition,
+                           const SimulationOptions& options = {});
+
+/// The crank geometry of a well's pumping unit, or none for harmonic motion.
+std::optional<CrankGeometry> crankGeometryOf(const Well& well);
 
 /// Adds the noise to the surface card's positions and loads: 64-bit Mersenne
 /// twister of the seed, each draw mapped to [-1, 1) by its top 53 bits, so a

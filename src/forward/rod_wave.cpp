@@ -24,21 +24,22 @@ constexpr double kStrainDampingSteps = 0.05;
 
 }  // namespace
 
-RodGrid makeRodGrid(const AnalysisState& rods, double timeStep, double damping) {
-  if (!(timeStep > 0) || rods.SectionCount < 1) {
+RodGrid makeRodGrid(const std::vector<RodEntry>& entries, const RodProperties& properties, double timeStep,
+                    double damping) {
+  const std::size_t sections = entries.size();
+  if (!(timeStep > 0) || sections < 1 || properties.sections.size() != sections) {
     refuse("a rod string and a time step above 0");
   }
   RodGrid grid;
   grid.timeStep = timeStep;
   grid.damping = damping;
   grid.strainDamping = kStrainDampingSteps * timeStep;
-  grid.courant.assign(static_cast<std::size_t>(rods.SectionCount) + 1, 0.0);
+  grid.courant.assign(sections + 1, 0.0);
   grid.mass.assign(1, 0.0);
-  for (int j = 1; j <= rods.SectionCount; ++j) {
-    const std::size_t n = static_cast<std::size_t>(j);
-    const double length = rods.RodLength[n];
-    const double speed = rods.WaveSpeed[n];
-    const double ea = rods.RodStiffness[n];
+  for (std::size_t n = 1; n <= sections; ++n) {
+    const double length = entries[n - 1].lengthIn;
+    const double speed = properties.sections[n - 1].waveSpeed;
+    const double ea = properties.sections[n - 1].stiffness;
     if (!(length > 0 && speed > 0 && ea > 0)) {
       refuse("rod section length, wave speed and stiffness above 0");
     }
@@ -53,8 +54,8 @@ RodGrid makeRodGrid(const AnalysisState& rods, double timeStep, double damping) 
       grid.mass.push_back(elementMass / 2);
     }
   }
-  grid.topRodStiffness = rods.RodStiffness[1];
-  grid.bottomRodStiffness = rods.RodStiffness[static_cast<std::size_t>(rods.SectionCount)];
+  grid.topRodStiffness = properties.sections.front().stiffness;
+  grid.bottomRodStiffness = properties.sections.back().stiffness;
   return grid;
 }
 

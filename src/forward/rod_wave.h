@@ -21,7 +21,7 @@
 
 #include <vector>
 
-#include "base/analysis_state.h"
+#include "well/rod_properties.h"
 
 namespace pumpcard {
 
@@ -38,9 +38,11 @@ struct RodGrid {
   int nodeCount() const { return static_cast<int>(mass.size()); }
 };
 
-/// The grid of the sections in `rods` (RodLength in inches, WaveSpeed and
-/// RodStiffness as computeRodProperties leaves them) for time step `timeStep`.
-RodGrid makeRodGrid(const AnalysisState& rods, double timeStep, double damping);
+/// The grid of the sections of the rod table `entries` (lengths in inches)
+/// with their wave speeds and stiffnesses from `properties`, for time step
+/// `timeStep`.
+RodGrid makeRodGrid(const std::vector<RodEntry>& entries, const RodProperties& properties, double timeStep,
+                    double damping);
 
 /// The displacement of every node at the previous and the current step, and
 /// room for the next.

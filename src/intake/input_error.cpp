@@ -8,7 +8,7 @@ namespace pumpcard {
 std::string inputErrorText(const InputError& error) {
   std::string text = error.file.string();
   if (error.line > 0) text += ":" + std::to_string(error.line);
-  text += ": ";
+  if (!text.empty()) text += ": ";
   if (!error.key.empty()) text += error.key + ": ";
   return text + error.message;
 }

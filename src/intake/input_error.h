@@ -13,7 +13,7 @@ namespace pumpcard {
 
 /// The one fault that made a well file or a card file unusable.
 struct InputError {
-  std::filesystem::path file;
+  std::filesystem::path file;  ///< empty for input that is no file
   int line = 0;         ///< from 1; 0 when no one line is at fault (a missing key, a card too short)
   std::string key;      ///< "rods[1].material", "position[17]"; empty when no one key is at fault
   std::string message;  ///< what is wrong, in words, without the file, line or key
@@ -22,7 +22,8 @@ struct InputError {
 /// The error as one line, the file first, then the line and the key when
 /// known: `wells/a.toml:12: rods[1].material: unknown material "wood"
 /// (expected "steel" or "fiberglass")`, `card.csv: 12 points, at least 20
-/// are needed`.
+/// are needed`. Input that is no file (a command-line value) starts at its
+/// key: `--condition: unknown pump condition "wood"`.
 std::string inputErrorText(const InputError& error);
 
 /// A number as a message shows it: `digits` significant digits, and a value

@@ -61,7 +61,7 @@ Stroke rotatedStroke(const CardSamples& card, std::size_t bottom) {
 }
 
 /// The fault in the units of the card, alone or against the well file.
-std::optional<std::string> unitFault(const Stroke& stroke, const WellFile& well) {
+std::optional<std::string> unitFault(const Stroke& stroke, const Well& well) {
   const double length = stroke.strokeLengthIn;
   if (length < kShortestStrokeIn) {
     return "the stroke (the span of the positions) is " + figureText(length, 4) + " in, under " +
@@ -139,7 +139,7 @@ std::string warningText(const CardSamples& card, const std::string& message) {
   return inputErrorText({card.file, 0, "", message});
 }
 
-std::vector<std::string> wellWarnings(const CardSamples& card, const Stroke& stroke, const WellFile& well) {
+std::vector<std::string> wellWarnings(const CardSamples& card, const Stroke& stroke, const Well& well) {
   std::vector<std::string> warnings;
   if (stroke.strokeLengthIn < kShortestUnitStrokeIn) {
     warnings.push_back(warningText(card, "the stroke (the span of the positions) is " +
@@ -165,7 +165,7 @@ std::vector<std::string> wellWarnings(const CardSamples& card, const Stroke& str
 
 }  // namespace
 
-InputReading<Stroke> strokeOfCard(const CardSamples& card, const WellFile& well) {
+InputReading<Stroke> strokeOfCard(const CardSamples& card, const Well& well) {
   assert(card.position.size() >= kMinimumCardSamples && card.load.size() == card.position.size());
   assert(card.time.empty() || card.time.size() == card.position.size());
   InputReading<Stroke> reading;

@@ -57,6 +57,6 @@ struct Stroke {
 /// strokes a minute (times not in seconds?). Warned: a stroke under 12 in; a
 /// stroke more than 10 % off stroke_length_in; a speed from the times more
 /// than 5 % off strokes_per_minute.
-InputReading<Stroke> strokeOfCard(const CardSamples& card, const WellFile& well);
+InputReading<Stroke> strokeOfCard(const CardSamples& card, const Well& well);
 
 }  // namespace pumpcard

@@ -222,7 +222,7 @@ std::optional<PumpingUnit> readPumpingUnit(WellReading& reading, const toml::tab
   return unit;
 }
 
-void readCard(WellReading& reading, const toml::table& top, CardKey cardKey, WellFile& well) {
+void readCard(WellReading& reading, const toml::table& top, CardKey cardKey, Well& well) {
   const Section section{top, ""};
   const std::optional<std::string> card =
       readText(reading, section, "card", cardKey == CardKey::Required ? Presence::Required : Presence::Optional);
@@ -244,7 +244,7 @@ void readCard(WellReading& reading, const toml::table& top, CardKey cardKey, Wel
 /// The card's identity in the history: the well's id and, when the file
 /// gives it, the time the card was recorded, a TOML date-time with its offset
 /// or an RFC 3339 text.
-void readCardIdentity(WellReading& reading, const Section& top, WellFile& well) {
+void readCardIdentity(WellReading& reading, const Section& top, Well& well) {
   well.id = readText(reading, top, "id", Presence::Optional).value_or(well.name);
   if (const toml::node* id = top.table.get("id"); id && well.id.find_first_not_of(" \t") == std::string::npos) {
     refuse(reading, lineOf(*id), "id", "empty id");
@@ -267,7 +267,7 @@ void readCardIdentity(WellReading& reading, const Section& top, WellFile& well) 
   if (!well.recordedAt) refuse(reading, lineOf(*node), "recorded_at", expected);
 }
 
-void readTubing(WellReading& reading, const Section& top, WellFile& well) {
+void readTubing(WellReading& reading, const Section& top, Well& well) {
   well.tubingAnchored = readSwitch(reading, top, "tubing_anchored").value_or(true);
   well.tubingOdIn = readNumber(reading, top, "tubing_od_in", Presence::Optional, Range::AboveZero);
   well.tubingIdIn = readNumber(reading, top, "tubing_id_in", Presence::Optional, Range::AboveZero);
@@ -281,7 +281,7 @@ void readTubing(WellReading& reading, const Section& top, WellFile& well) {
   }
 }
 
-WellFile readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
+Well readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
   const Section section{top, ""};
   refuseUnknownKeys(reading, section,
                     {"name", "card", "strokes_per_minute", "stroke_length_in", "damping", "plunger_diameter_in",
@@ -289,7 +289,7 @@ WellFile readWell(WellReading& reading, const toml::table& top, CardKey cardKey)
                      "counterbalance_lb", "casing_pressure_psi", "rods", "pump_depth_ft",
                      "pump_intake_pressure_psi", "fluid_level_ft", "tubing_anchored", "tubing_od_in",
                      "tubing_id_in", "pumping_unit", "id", "recorded_at"});
-  WellFile well;
+  Well well;
   if (const std::optional<std::string> name = readText(reading, section, "name", Presence::Required)) {
     if (name->find_first_not_of(" \t") == std::string::npos) refuse(reading, lineOf(*top.get("name")), "name", "empty name");
     well.name = *name;
@@ -333,9 +333,9 @@ const char* rodMaterialName(RodMaterial material) {
   return material == RodMaterial::Fiberglass ? "fiberglass" : "steel";
 }
 
-InputReading<WellFile> readWellFile(const std::filesystem::path& file, CardKey cardKey) {
+InputReading<Well> readWellFile(const std::filesystem::path& file, CardKey cardKey) {
   WellReading reading{file, std::nullopt, {}};
-  InputReading<WellFile> result;
+  InputReading<Well> result;
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) {
     result.error = {file, 0, "", "no such well file"};
@@ -349,7 +349,7 @@ InputReading<WellFile> readWellFile(const std::filesystem::path& file, CardKey c
                     "not a TOML file: " + std::string(fault.description())};
     return result;
   }
-  WellFile well = readWell(reading, top, cardKey);
+  Well well = readWell(reading, top, cardKey);
   result.warnings = std::move(reading.warnings);
   if (reading.fault) {
     result.error = *reading.fault;

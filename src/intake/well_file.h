@@ -34,40 +34,10 @@
 #include <string>
 #include <vector>
 
-#include "base/utc_time.h"
 #include "intake/input_error.h"
-#include "well/pumping_unit.h"
-#include "well/rod_string.h"
+#include "well/well.h"
 
 namespace pumpcard {
-
-/// A well file as read: the values as written, the card's path resolved.
-struct WellFile {
-  std::string name;
-  std::string id;                                ///< the well in the card history; the name when not given
-  std::optional<UtcTime> recordedAt;             ///< when the card was recorded, when the file says
-  std::filesystem::path card;                    ///< resolved against the well file's folder; empty when absent
-  std::optional<double> strokesPerMinute;        ///< > 0; absent: from the card's times
-  std::optional<double> strokeLengthIn;          ///< > 0; absent: the card's position span
-  double damping = 0;                            ///< 1/s, >= 0
-  double plungerDiameterIn = 0;                  ///< > 0
-  double tubingHeadPressurePsi = 0;              ///< >= 0
-  std::optional<double> fluidGravity;            ///< > 0; absent: calculated from the standing valve test
-  int16_t travellingValveLb = 0;                 ///< 0 when not measured
-  int16_t standingValveLb = 0;                   ///< 0 when not measured
-  int16_t counterbalanceLb = 0;                  ///< 0 when not measured
-  std::optional<double> casingPressurePsi;       ///< >= 0
-  std::vector<RodSection> rods;                  ///< top to bottom, at least one
-
-  // The forward model's keys.
-  std::optional<double> pumpDepthFt;             ///< > 0; absent: the rod string's length
-  std::optional<double> pumpIntakePressurePsi;   ///< >= 0; never given with fluidLevelFt
-  std::optional<double> fluidLevelFt;            ///< >= 0, depth below the surface
-  bool tubingAnchored = true;
-  std::optional<double> tubingOdIn;              ///< given together with tubingIdIn, outside > inside
-  std::optional<double> tubingIdIn;
-  std::optional<PumpingUnit> pumpingUnit;        ///< absent: harmonic polished-rod motion
-};
 
 /// Whether the well file must name a card that exists: `pumpcard analyse`
 /// reads one; the forward model makes one and may be given a file without.
@@ -86,7 +56,7 @@ enum class CardKey { Required, Optional };
 /// the nearest, halves to the even one. Warned: a steel section whose
 /// diameter is none of the standard sizes, which the analysis weighs from the
 /// density of steel, without couplings.
-InputReading<WellFile> readWellFile(const std::filesystem::path& file, CardKey cardKey = CardKey::Required);
+InputReading<Well> readWellFile(const std::filesystem::path& file, CardKey cardKey = CardKey::Required);
 
 /// The text of a material as the well file writes it: "steel", "fiberglass".
 const char* rodMaterialName(RodMaterial material);

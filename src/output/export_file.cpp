@@ -50,9 +50,7 @@ void writeExportFile(Devices& devices, AnalysisState& state) {
   // An empty folder lists nothing; the operator still gets to name the file.
   showListing(screen, listDirectory(devices.drive, "*.prn", Location::ExportListing));
 
-  std::string rows;
-  const int steps = std::min<int>(state.GridCount, kCardPoints);
-  for (int k = 1; k <= steps; ++k) rows += exportRow(state, k);
+  const std::string rows = exportFileText(state);
   // A name the drive refuses, or a file it cannot take whole, costs the
   // operator one more name, not the analysis.
   for (;;) {
@@ -69,10 +67,7 @@ void writeExportFile(Devices& devices, AnalysisState& state) {
     }
   }
   // Only a file that is whole on the disk is named in the report.
-  printText(devices.printer, "      Data saved under:");
-  printZone(devices.printer);
-  printText(devices.printer, state.ExportFileName);
-  printLineEnd(devices.printer);
+  printSavedUnder(devices.printer, state.ExportFileName);
 
   Answer answer = promptedInput(screen, devices.keyboard, "Press enter to return to system.", PromptForm::Comma);
   readNumberItem(answer);
@@ -89,6 +84,20 @@ void showListing(Screen& screen, const DriveListing& listing) {
   printNumber(screen, static_cast<double>(listing.freeBytes));
   printText(screen, "Bytes free");
   printLineEnd(screen);
+}
+
+std::string exportFileText(const AnalysisState& state) {
+  std::string rows;
+  const int steps = std::min<int>(state.GridCount, kCardPoints);
+  for (int k = 1; k <= steps; ++k) rows += exportRow(state, k);
+  return rows;
+}
+
+void printSavedUnder(ReportPrinter& printer, std::string_view fileName) {
+  printText(printer, "      Data saved under:");
+  printZone(printer);
+  printText(printer, fileName);
+  printLineEnd(printer);
 }
 
 std::string exportRow(const AnalysisState& state, int step) {

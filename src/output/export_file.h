@@ -4,10 +4,12 @@
 // spreadsheet to draw its graph from.
 
 #include <string>
+#include <string_view>
 
 #include "base/analysis_state.h"
 #include "base/devices.h"
 #include "base/dos_drive.h"
+#include "base/print_items.h"
 #include "base/screen.h"
 
 namespace pumpcard {
@@ -22,6 +24,12 @@ void showListing(Screen& screen, const DriveListing& listing);
 /// `PumpPosition`, `PumpLoad` of that grid step, then `CrankAngle` and
 /// `Torque` of the card point of the same number, in the delimited form.
 std::string exportRow(const AnalysisState& state, int step);
+
+/// The whole ExportFile: rows 1 to GridCount (at most 500).
+std::string exportFileText(const AnalysisState& state);
+
+/// The report line that names the file the data was saved under.
+void printSavedUnder(ReportPrinter& printer, std::string_view fileName);
 
 /// The file branch of the output: the ExportFile is written to
 /// "c:\123\files" under the name the operator types, the report names it,

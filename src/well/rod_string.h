@@ -4,24 +4,43 @@
 
 #include "base/analysis_state.h"
 #include "base/devices.h"
+#include "base/print_items.h"
+#include <vector>
+
+#include "well/well.h"
 
 namespace pumpcard {
 
-enum class RodMaterial { Steel, Fiberglass };
+/// The rod type codes of the rod table.
+inline constexpr int16_t kSteel = 1;
+inline constexpr int16_t kFiberglass = 2;
 
-/// One section of a rod string as a well record gives it, listed from the
-/// polished rod down.
-struct RodSection {
-  double diameterIn = 0;  ///< inches, > 0
-  double lengthFt = 0;    ///< feet, > 0
-  RodMaterial material = RodMaterial::Steel;
-};
+/// Opens the "Rod String Data" block and sizes the rod tables for
+/// `sectionCount` sections (at least 1), the total length 0.
+void beginRodString(ReportPrinter& printer, AnalysisState& state, int16_t sectionCount);
+
+/// Section `i` as entered: its diameter, its length in feet (added to the
+/// total length in feet and kept in inches) and its type code.
+void storeRodSection(AnalysisState& state, int i, float diameterIn, float lengthFt, int16_t type);
+
+/// The report lines of section `i`.
+void printRodSection(ReportPrinter& printer, const AnalysisState& state, int i);
+
+/// Closes the block, sets the shared constants of the later computations
+/// (the stored π, RES, the minimum remainder) and computes the rod
+/// properties.
+void endRodString(ReportPrinter& printer, AnalysisState& state);
 
 /// The rod string dialogue and its "Rod String Data" report block, then the
 /// shared constants of the later computations (π, RES, the minimum
 /// remainder) and the rod properties. A section count below 1 or a rod type
 /// other than 1 or 2 is refused with "bad input" and asked again.
 void enterRodString(Devices& devices, AnalysisState& state);
+
+/// The rod string of a well record with its report block, each diameter
+/// and length stored as the dialogue stores it typed: at most 32767 sections,
+/// at least one.
+void enterRodStringOf(ReportPrinter& printer, AnalysisState& state, const std::vector<RodSection>& rods);
 
 /// Elastic modulus, wave speed, unit weight, stiffness and weight of every
 /// section, then the total weight and volume of the string, from the

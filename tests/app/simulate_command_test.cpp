@@ -129,7 +129,7 @@ TEST(SimulateCommand, TheProgramWritesTheCardItsWellFileAndItsTruth) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"pound.csv", "pound.toml", "pound.truth.json"}));
 
-  const InputReading<WellFile> well = readWellFile(folder.root / "runs" / "pound.toml", CardKey::Required);
+  const InputReading<Well> well = readWellFile(folder.root / "runs" / "pound.toml", CardKey::Required);
   ASSERT_TRUE(well.ok()) << inputErrorText(well.error);
   EXPECT_EQ(well.record->card, folder.root / "runs" / "pound.csv");
   const InputReading<CardSamples> card = readCardFile(well.record->card);

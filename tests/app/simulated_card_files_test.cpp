@@ -60,9 +60,9 @@ const std::string kTaperedWell =
     kPumpingUnit;
 
 SimulatedCondition conditionOf(const std::string& text) {
-  const ConditionReading reading = readPumpCondition(text);
-  EXPECT_TRUE(reading.condition) << text << ": " << reading.error;
-  return reading.condition.value_or(SimulatedCondition{});
+  const InputReading<SimulatedCondition> reading = readPumpCondition(text);
+  EXPECT_TRUE(reading.ok()) << text << ": " << inputErrorText(reading.error);
+  return reading.record.value_or(SimulatedCondition{});
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -108,20 +108,21 @@ TEST(PumpConditionText, EveryConditionIsReadAndBadTextIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const ConditionReading reading = readPumpCondition(c.text);
+    const InputReading<SimulatedCondition> reading = readPumpCondition(c.text);
     if (!c.error) {
-      ASSERT_TRUE(reading.condition) << reading.error;
-      EXPECT_EQ(reading.condition->kind, c.kind);
-      EXPECT_EQ(reading.condition->value, c.value);
-      EXPECT_EQ(reading.error, "");
+      ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+      EXPECT_EQ(reading.record->kind, c.kind);
+      EXPECT_EQ(reading.record->value, c.value);
+      EXPECT_EQ(reading.error.message, "");
       // The text written back reads as the same condition.
-      const ConditionReading again = readPumpCondition(pumpConditionText(*reading.condition));
-      ASSERT_TRUE(again.condition);
-      EXPECT_EQ(again.condition->kind, c.kind);
-      EXPECT_EQ(again.condition->value, c.value);
+      const InputReading<SimulatedCondition> again = readPumpCondition(pumpConditionText(*reading.record));
+      ASSERT_TRUE(again.ok());
+      EXPECT_EQ(again.record->kind, c.kind);
+      EXPECT_EQ(again.record->value, c.value);
     } else {
-      EXPECT_FALSE(reading.condition);
-      EXPECT_NE(reading.error.find(c.error), std::string::npos) << reading.error;
+      EXPECT_FALSE(reading.ok());
+      EXPECT_EQ(reading.error.key, "--condition");
+      EXPECT_NE(reading.error.message.find(c.error), std::string::npos) << reading.error.message;
     }
   }
   EXPECT_EQ(pumpConditionText({PumpConditionKind::FluidPound, 0.6}), "fluid_pound:0.6");
@@ -131,16 +132,16 @@ TEST(PumpConditionText, EveryConditionIsReadAndBadTextIsRefused) {
 TEST(SimulatedWellOf, EveryKeyOfTheWellFileReachesTheModel) {
   testsupport::TemporaryFolder folder;
   folder.addFile("well.toml", kTaperedWell);
-  const InputReading<WellFile> source = readWellFile(folder.root / "well.toml", CardKey::Optional);
+  const InputReading<Well> source = readWellFile(folder.root / "well.toml", CardKey::Optional);
   ASSERT_TRUE(source.ok()) << inputErrorText(source.error);
-  const InputReading<SimulatedWell> reading =
+  const InputReading<Well> reading =
       simulatedWellOf(*source.record, folder.root / "well.toml", {PumpConditionKind::Gas, 0.2});
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
-  const SimulatedWell& well = *reading.record;
+  const Well& well = *reading.record;
   ASSERT_EQ(well.rods.size(), 2u);
   EXPECT_EQ(well.rods[1].diameterIn, 0.75);
   EXPECT_EQ(well.rods[1].lengthFt, 1600.25);
-  EXPECT_EQ(well.dampingFactor, 0.25);
+  EXPECT_EQ(well.damping, 0.25);
   EXPECT_EQ(well.strokesPerMinute, 9.5);
   EXPECT_EQ(well.strokeLengthIn, 74.5);
   EXPECT_EQ(well.plungerDiameterIn, 1.25);
@@ -153,16 +154,15 @@ TEST(SimulatedWellOf, EveryKeyOfTheWellFileReachesTheModel) {
   EXPECT_FALSE(well.tubingAnchored);
   EXPECT_EQ(well.tubingOdIn, 2.375);
   EXPECT_EQ(well.tubingIdIn, 1.995);
-  ASSERT_TRUE(well.crank);
-  EXPECT_EQ(well.crank->A, 111);
-  EXPECT_EQ(well.crank->C, 96.05);
-  EXPECT_EQ(well.crank->I, 96);
-  EXPECT_EQ(well.crank->K, 151.34);
-  EXPECT_EQ(well.crank->P, 114);
-  EXPECT_EQ(well.crank->R, 37);
-  EXPECT_FALSE(well.crank->clockwise);
-  EXPECT_EQ(well.condition.kind, PumpConditionKind::Gas);
-  EXPECT_EQ(well.condition.value, 0.2);
+  const std::optional<CrankGeometry> crank = crankGeometryOf(well);
+  ASSERT_TRUE(crank);
+  EXPECT_EQ(crank->A, 111);
+  EXPECT_EQ(crank->C, 96.05);
+  EXPECT_EQ(crank->I, 96);
+  EXPECT_EQ(crank->K, 151.34);
+  EXPECT_EQ(crank->P, 114);
+  EXPECT_EQ(crank->R, 37);
+  EXPECT_FALSE(crank->clockwise);
 }
 
 // A well file `pumpcard analyse` takes may still lack what the model needs;
@@ -198,9 +198,9 @@ TEST(SimulatedWellOf, AWellTheModelCannotRunIsRefusedAtItsKey) {
     testsupport::TemporaryFolder folder;
     folder.addFile("well.toml", c.text);
     const fs::path file = folder.root / "well.toml";
-    const InputReading<WellFile> source = readWellFile(file, CardKey::Optional);
+    const InputReading<Well> source = readWellFile(file, CardKey::Optional);
     ASSERT_TRUE(source.ok()) << inputErrorText(source.error);
-    const InputReading<SimulatedWell> reading = simulatedWellOf(*source.record, file, conditionOf(c.condition));
+    const InputReading<Well> reading = simulatedWellOf(*source.record, file, conditionOf(c.condition));
     EXPECT_FALSE(reading.ok());
     const std::string text = inputErrorText(reading.error);
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
@@ -256,7 +256,7 @@ class SimulatedCardFiles : public ::testing::Test {
 
   /// Writes the simulation's card and well file into a folder and reads the
   /// well file back as `pumpcard analyse` does, the card with it.
-  static InputReading<WellFile> writtenWellFile(const WellSimulation& simulation, const fs::path& into) {
+  static InputReading<Well> writtenWellFile(const WellSimulation& simulation, const fs::path& into) {
     writeWholeFile(into / "card.csv", simulation.files->card);
     writeWholeFile(into / "card.toml", simulation.files->wellFile);
     return readWellFile(into / "card.toml", CardKey::Required);
@@ -266,13 +266,13 @@ class SimulatedCardFiles : public ::testing::Test {
 };
 
 TEST_F(SimulatedCardFiles, TheWrittenWellFileReadsBackAsTheSameWell) {
-  const InputReading<WellFile> reading = writtenWellFile(tapered(), folder / "tapered-out");
-  const InputReading<WellFile> source = readWellFile(wellFileOf("tapered.toml", kTaperedWell), CardKey::Optional);
+  const InputReading<Well> reading = writtenWellFile(tapered(), folder / "tapered-out");
+  const InputReading<Well> source = readWellFile(wellFileOf("tapered.toml", kTaperedWell), CardKey::Optional);
   ASSERT_TRUE(source.ok());
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error) << "\n" << tapered().files->wellFile;
   EXPECT_TRUE(reading.warnings.empty());
-  const WellFile& original = *source.record;
-  const WellFile& written = *reading.record;
+  const Well& original = *source.record;
+  const Well& written = *reading.record;
   EXPECT_EQ(written.name, "Taper \"2\" (simulated full)");
   EXPECT_EQ(written.card, folder / "tapered-out" / "card.csv");
   EXPECT_EQ(written.strokesPerMinute, original.strokesPerMinute);
@@ -301,8 +301,8 @@ TEST_F(SimulatedCardFiles, TheWrittenWellFileReadsBackAsTheSameWell) {
   EXPECT_EQ(written.pumpingUnit->rotation, original.pumpingUnit->rotation);
 
   // Simulated again, the written file is the same well.
-  const InputReading<SimulatedWell> first = simulatedWellOf(original, folder / "tapered.toml", {});
-  const InputReading<SimulatedWell> again = simulatedWellOf(written, folder / "tapered-out" / "card.toml", {});
+  const InputReading<Well> first = simulatedWellOf(original, folder / "tapered.toml", {});
+  const InputReading<Well> again = simulatedWellOf(written, folder / "tapered-out" / "card.toml", {});
   ASSERT_TRUE(first.ok() && again.ok());
   EXPECT_EQ(pumpPressures(*again.record).intakePsi, pumpPressures(*first.record).intakePsi);
   EXPECT_EQ(pumpPressures(*again.record).dischargePsi, pumpPressures(*first.record).dischargePsi);
@@ -320,7 +320,7 @@ TEST_F(SimulatedCardFiles, TheValveTestsAreThoseOfASoundPump) {
   EXPECT_NEAR(tests.travellingValveLb, buoyantRods + fluidLoad, 1);
   EXPECT_NEAR(tests.counterbalanceLb, buoyantRods + fluidLoad / 2, 1);
 
-  const InputReading<WellFile> reading = writtenWellFile(steelFull(), folder / "steel-out");
+  const InputReading<Well> reading = writtenWellFile(steelFull(), folder / "steel-out");
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
   EXPECT_EQ(reading.record->standingValveLb, std::lround(tests.standingValveLb));
   EXPECT_EQ(reading.record->travellingValveLb, std::lround(tests.travellingValveLb));
@@ -336,10 +336,10 @@ TEST_F(SimulatedCardFiles, TheValveTestsAreThoseOfASoundPump) {
 // a test load beyond the analysis's 16-bit pounds is left out as not
 // measured, and a condition that frees the tubing writes it unanchored.
 TEST_F(SimulatedCardFiles, ALoadBeyondWholePoundsIsLeftOutAndUnanchoredIsWritten) {
-  const InputReading<WellFile> source = readWellFile(wellFileOf("steel.toml", kSteelWell), CardKey::Optional);
+  const InputReading<Well> source = readWellFile(wellFileOf("steel.toml", kSteelWell), CardKey::Optional);
   ASSERT_TRUE(source.ok());
-  SimulationRun run{folder / "steel.toml", *source.record, {}, {}, "card.csv"};
-  run.well = *simulatedWellOf(run.source, run.sourceWellFile, {PumpConditionKind::Unanchored, 0}).record;
+  SimulationRun run{folder / "steel.toml", *source.record, {PumpConditionKind::Unanchored, 0}, {}, "card.csv"};
+  ASSERT_TRUE(simulatedWellOf(run.well, run.sourceWellFile, run.condition).ok());
   SimulatedCard card;
   card.buoyantRodWeightLb = 25000;
   card.fluidLoadLb = 9000;
@@ -348,7 +348,7 @@ TEST_F(SimulatedCardFiles, ALoadBeyondWholePoundsIsLeftOutAndUnanchoredIsWritten
   const std::string text = simulatedWellFileText(run, card);
   EXPECT_NE(text.find("# travelling_valve_lb left out: 34000 lb does not fit"), std::string::npos) << text;
   writeWholeFile(folder / "beyond" / "card.toml", text);
-  const InputReading<WellFile> reading = readWellFile(folder / "beyond" / "card.toml", CardKey::Optional);
+  const InputReading<Well> reading = readWellFile(folder / "beyond" / "card.toml", CardKey::Optional);
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
   EXPECT_EQ(reading.record->travellingValveLb, 0);
   EXPECT_EQ(reading.record->standingValveLb, 25000);
@@ -378,7 +378,7 @@ TEST_F(SimulatedCardFiles, TheCardReadsBackAsOneStrokeOfTheSimulatedLengthAndSpe
     EXPECT_EQ(samples.record->time, card.time);
     EXPECT_EQ(samples.record->position, card.surfacePosition);
     EXPECT_EQ(samples.record->load, card.surfaceLoad);
-    const InputReading<WellFile> well = readWellFile(wellFileOf("well.toml", c.wellFile), CardKey::Optional);
+    const InputReading<Well> well = readWellFile(wellFileOf("well.toml", c.wellFile), CardKey::Optional);
     ASSERT_TRUE(well.ok());
     const InputReading<Stroke> stroke = strokeOfCard(*samples.record, *well.record);
     ASSERT_TRUE(stroke.ok()) << inputErrorText(stroke.error);

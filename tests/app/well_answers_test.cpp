@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/prompted_input.h"
 #include "support/temporary_folder.h"
 #include "support/whole_file.h"
 
@@ -14,10 +15,10 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(PUMPCARD_SOURCE_DIR) / "examples";
 
-WellFile exampleWell(const char* name) {
-  const InputReading<WellFile> reading = readWellFile(kExamples / name / "well.toml", CardKey::Optional);
+Well exampleWell(const char* name) {
+  const InputReading<Well> reading = readWellFile(kExamples / name / "well.toml", CardKey::Optional);
   EXPECT_TRUE(reading.ok()) << inputErrorText(reading.error);
-  return reading.ok() ? *reading.record : WellFile{};
+  return reading.ok() ? *reading.record : Well{};
 }
 
 TEST(WellAnswers, TheExamplesHandWrittenAnswersComeOutOfTheirWellFiles) {
@@ -42,7 +43,7 @@ TEST(WellAnswers, TheExamplesHandWrittenAnswersComeOutOfTheirWellFiles) {
 }
 
 TEST(WellAnswers, WithoutAStandingValveTestTheGravityIsAskedDirectlyAndThePlotterMayBeChosen) {
-  WellFile well = exampleWell("steel-normal");
+  Well well = exampleWell("steel-normal");
   well.standingValveLb = 0;
   well.fluidGravity = 0.95;
   well.strokeLengthIn.reset();  // the card's stroke is answered
@@ -50,6 +51,24 @@ TEST(WellAnswers, WithoutAStandingValveTestTheGravityIsAskedDirectlyAndThePlotte
   EXPECT_NE(answers.find("\n0\n9180\n2\n0.875\n2000\n1\n0.75\n2600\n1\n0.95\n0.1\n8.5\n85.5\n1.5\n100\ny\n\n\n"),
             std::string::npos)
       << answers;
+}
+
+TEST(DialogueAnswers, AreTheOperatorsAnswersInTheProgramsOrder) {
+  Well well;
+  well.rods = {{0.875, 2000, RodMaterial::Steel}, {1.0, 3750, RodMaterial::Fiberglass}};
+  well.damping = 0.1;
+  well.plungerDiameterIn = 1.5;
+  well.tubingHeadPressurePsi = 100;
+  well.standingValveLb = 5000;
+  EXPECT_EQ(dialogueAnswers(well, 8.5, 86),
+            (std::vector<std::string>{"2", "0.875", "2000", "1", "1", "3750", "2", "n", "0.1", "8.5", "86", "1.5", "100"}));
+  well.fluidGravity = 1.02;
+  EXPECT_EQ(dialogueAnswers(well, 8.5, 86)[7], "y");
+  EXPECT_EQ(dialogueAnswers(well, 8.5, 86)[8], "1.02");
+  well.standingValveLb = 0;  // no test to calculate from: the gravity is asked at once
+  EXPECT_EQ(dialogueAnswers(well, 8.5, 86)[7], "1.02");
+  EXPECT_EQ(typedNumber(1e-5), "1E-05");
+  EXPECT_EQ(typedNumber(0.1 + 0.2), "0.30000000000000004");
 }
 
 }  // namespace

@@ -21,11 +21,12 @@ using test::syntheticCard;
 TEST(Hydraulics, FollowTheFluidColumnAndThePlungerArea) {
   // A 1.5 in plunger: 1.767146 sq in.
   const double area = std::numbers::pi / 4 * 1.5 * 1.5;
-  EXPECT_NEAR(dischargePressure(100, 5000, 0.9), 2048.5, 1e-9);
+  // 100 psi and 5000 ft of fluid of gravity 0.9 at 2.31 ft of water a psi: 100 + 4500 / 2.31.
+  EXPECT_NEAR(dischargePressure(100, 5000, 0.9), 2048.05, 0.005);
   EXPECT_NEAR(intakePressure(2048.5, 2000, area), 916.74, 0.01);
-  // 916.74 psi at the pump over 50 psi casing pressure holds 866.74 / (0.433 x 0.9)
-  // = 2224.2 ft of fluid: the level stands 5000 - 2224.2 ft down.
-  EXPECT_NEAR(*fluidLevel(5000, 916.74, 50, 0.9), 2775.8, 0.1);
+  // 916.74 psi at the pump over 50 psi casing pressure holds 866.74 x 2.31 / 0.9
+  // = 2224.6 ft of fluid: the level stands 5000 - 2224.6 ft down.
+  EXPECT_NEAR(*fluidLevel(5000, 916.74, 50, 0.9), 2775.4, 0.1);
   EXPECT_FALSE(fluidLevel(5000, 916.74, 50, 0).has_value());
   // The pump constant 0.1166 bbl/day per (in^2 of diameter x in x spm).
   EXPECT_NEAR(barrelsPerDay(10, 100, area), 0.1166 * 1.5 * 1.5 * 100 * 10, 0.1);
@@ -43,12 +44,12 @@ TEST(Diagnosis, FiguresOfAFullPumpFollowFromItsLoadLinesAndStroke) {
   EXPECT_NEAR(d.lowerLoadLineLb, 0, 1e-6 * fo);
   EXPECT_NEAR(d.grossStrokeIn, 100, 0.05);
   EXPECT_NEAR(d.netStrokeIn, 100, 1.5);
-  // Discharge 100 + 0.433 x 0.95 x 6000 = 2568.1 psi; the card was built for 500 psi at the intake.
-  EXPECT_NEAR(d.dischargePressurePsi, 2568.1, 1e-9);
+  // Discharge 100 + 0.95 x 6000 / 2.31 = 2567.53 psi; the card was built for 500 psi at the intake.
+  EXPECT_NEAR(d.dischargePressurePsi, 2567.53, 0.005);
   EXPECT_NEAR(d.pumpIntakePressurePsi, 500, 0.5);
-  // 460 psi above the casing pressure hold 460 / (0.433 x 0.95) = 1118.3 ft of fluid.
+  // 460 psi above the casing pressure hold 460 x 2.31 / 0.95 = 1118.5 ft of fluid.
   ASSERT_TRUE(d.fluidLevelFt.has_value());
-  EXPECT_NEAR(*d.fluidLevelFt, 6000 - 1118.3, 1.5);
+  EXPECT_NEAR(*d.fluidLevelFt, 6000 - 1118.5, 1.5);
   // 1.75 in plunger, 8 spm: 0.1166 x 1.75^2 x 8 = 2.857 bbl/day per inch of stroke.
   EXPECT_NEAR(d.pumpDisplacementBblDay, 2.857 * d.grossStrokeIn, 0.3);
   EXPECT_NEAR(d.productionBblDay, 2.857 * d.netStrokeIn, 0.3);

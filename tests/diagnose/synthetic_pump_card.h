@@ -63,7 +63,7 @@ inline CardRecipe recipeFor(PumpCondition condition, double parameter, std::size
 inline double plungerArea(const CardRecipe& r) { return std::numbers::pi / 4 * r.plungerDiameterIn * r.plungerDiameterIn; }
 
 inline double recipeDischargePressure(const CardRecipe& r) {
-  return r.tubingHeadPressurePsi + 0.433 * r.fluidGravity * r.pumpDepthFt;
+  return r.tubingHeadPressurePsi + r.fluidGravity * r.pumpDepthFt / 2.31;  // 2.31 ft of water a psi
 }
 
 /// Fo = (discharge - intake) x area.

@@ -125,24 +125,6 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleWell,
                            return name;
                          });
 
-TEST(DialogueAnswers, AreTheOperatorsAnswersInTheProgramsOrder) {
-  WellFile well;
-  well.rods = {{0.875, 2000, RodMaterial::Steel}, {1.0, 3750, RodMaterial::Fiberglass}};
-  well.damping = 0.1;
-  well.plungerDiameterIn = 1.5;
-  well.tubingHeadPressurePsi = 100;
-  well.standingValveLb = 5000;
-  EXPECT_EQ(dialogueAnswers(well, 8.5, 86),
-            (std::vector<std::string>{"2", "0.875", "2000", "1", "1", "3750", "2", "n", "0.1", "8.5", "86", "1.5", "100"}));
-  well.fluidGravity = 1.02;
-  EXPECT_EQ(dialogueAnswers(well, 8.5, 86)[7], "y");
-  EXPECT_EQ(dialogueAnswers(well, 8.5, 86)[8], "1.02");
-  well.standingValveLb = 0;  // no test to calculate from: the gravity is asked at once
-  EXPECT_EQ(dialogueAnswers(well, 8.5, 86)[7], "1.02");
-  EXPECT_EQ(typedNumber(1e-5), "1E-05");
-  EXPECT_EQ(typedNumber(0.1 + 0.2), "0.30000000000000004");
-}
-
 TEST(CardAnalysis, ACardWithTimesIsAnalysedOnItsOwnMotionAndAFaultIsTheWellsFailure) {
   testsupport::TemporaryFolder folder;
   // A harmonic card at 10 strokes a minute with a constant load: all times known.

@@ -173,8 +173,8 @@ const std::vector<Rod> kFiberglass = {{1.0, 4500, "fiberglass"}, {1.5, 1500, "st
 void expectRoundTrip(const RoundTripCase& c, const fs::path& folder) {
   SCOPED_TRACE(c.name);
   writeWholeFile(folder / "source.toml", wellFileText(c));
-  const ConditionReading condition = readPumpCondition(c.condition);
-  ASSERT_TRUE(condition.condition) << condition.error;
+  const InputReading<SimulatedCondition> condition = readPumpCondition(c.condition);
+  ASSERT_TRUE(condition.ok()) << inputErrorText(condition.error);
   // A coarser march than the command's (half its steps and half its nodes,
   // the card repeating within 2 lb) keeps the test quick; the truth is the
   // coarser model's own, and the analysis must find it all the same.
@@ -183,7 +183,7 @@ void expectRoundTrip(const RoundTripCase& c, const fs::path& folder) {
   options.leastStepsPerStroke = 1000;
   options.stepsPerWaveTravel = 50;
   options.repeatLb = 2;
-  const WellSimulation simulation = simulateWellFile(folder / "source.toml", *condition.condition, options, "card.csv");
+  const WellSimulation simulation = simulateWellFile(folder / "source.toml", *condition.record, options, "card.csv");
   ASSERT_TRUE(simulation.files) << simulation.failure;
   ASSERT_TRUE(simulation.card->repeated);
   writeWholeFile(folder / "card.csv", simulation.files->card);

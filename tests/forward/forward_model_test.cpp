@@ -16,10 +16,10 @@ constexpr double kPi = std::numbers::pi;
 
 /// 4000 ft of a 7/8 over 3/4 steel taper, 10 strokes of 100 in, a 1.5 in
 /// plunger, water with the fluid level 500 ft above the pump.
-SimulatedWell taperedWell() {
-  SimulatedWell well;
+Well taperedWell() {
+  Well well;
   well.rods = {{0.875, 2000, RodMaterial::Steel}, {0.75, 2000, RodMaterial::Steel}};
-  well.dampingFactor = 0.1;
+  well.damping = 0.1;
   well.strokesPerMinute = 10;
   well.strokeLengthIn = 100;
   well.plungerDiameterIn = 1.5;
@@ -29,9 +29,22 @@ SimulatedWell taperedWell() {
   return well;
 }
 
-SimulatedWell withCondition(SimulatedWell well, PumpConditionKind kind, double value = 0) {
-  well.condition = {kind, value};
-  return well;
+/// A well with its pump in a condition, as the model is run on it.
+struct ConditionedWell {
+  Well well;
+  SimulatedCondition condition;
+};
+
+ConditionedWell withCondition(Well well, PumpConditionKind kind, double value = 0) {
+  return {std::move(well), {kind, value}};
+}
+
+SimulatedCard simulateWell(const ConditionedWell& conditioned, const SimulationOptions& options = {}) {
+  return pumpcard::simulateWell(conditioned.well, conditioned.condition, options);
+}
+
+SimulatedCard simulateWell(const Well& well, const SimulationOptions& options = {}) {
+  return pumpcard::simulateWell(well, SimulatedCondition{}, options);
 }
 
 /// ∮ load d(position) by trapezoids around the closed card.
@@ -58,9 +71,9 @@ std::size_t at(const SimulatedCard& card, double t) {
 TEST(ForwardModel, ASlowStiffUndampedWellIsStatic) {
   for (bool anchored : {true, false}) {
     SCOPED_TRACE(anchored ? "anchored" : "free tubing");
-    SimulatedWell well;
+    Well well;
     well.rods = {{1.0, 1000, RodMaterial::Steel}};
-    well.dampingFactor = 0;
+    well.damping = 0;
     well.strokesPerMinute = 0.2;
     well.strokeLengthIn = 60;
     well.plungerDiameterIn = 1.75;
@@ -164,7 +177,7 @@ double releaseHeight(const SimulatedCard& card) {
 // liquid; gas lets it go gradually; leaks cost their share of the stroke;
 // free tubing costs its stretch; a tag pushes the rod up at the bottom.
 TEST(ForwardModel, EachConditionLeavesItsSignatureOnThePumpCard) {
-  const SimulatedWell well = taperedWell();
+  const Well well = taperedWell();
   const SimulatedCard full = simulateWell(well);
   EXPECT_GT(releaseHeight(full), 0.95);
   EXPECT_LT(gradualShareOfDownstroke(full), 0.05);
@@ -208,7 +221,7 @@ TEST(ForwardModel, EachConditionLeavesItsSignatureOnThePumpCard) {
 TEST(ForwardModel, TheCardIsRunUntilItRepeats) {
   for (PumpConditionKind kind : {PumpConditionKind::Full, PumpConditionKind::FluidPound}) {
     SCOPED_TRACE(static_cast<int>(kind));
-    const SimulatedWell well = withCondition(taperedWell(), kind, 0.6);
+    const ConditionedWell well = withCondition(taperedWell(), kind, 0.6);
     const SimulatedCard card = simulateWell(well);
     EXPECT_TRUE(card.repeated);
     EXPECT_LT(card.finalChangeLb, 0.5);
@@ -238,15 +251,15 @@ TEST(ForwardModel, TheCardIsOneStrokeFromTheBottomAtThePointsAsked) {
 
 // A crank-balanced unit's motion makes the stroke lopsided in time.
 TEST(ForwardModel, AConventionalUnitTopsOutAtItsOwnTime) {
-  SimulatedWell well = taperedWell();
-  well.crank = CrankGeometry{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, true};
+  Well well = taperedWell();
+  well.pumpingUnit = PumpingUnit{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, CrankRotation::Clockwise};
   SimulationOptions options;
   options.points = 1000;
   const SimulatedCard card = simulateWell(well, options);
   const std::size_t top =
       static_cast<std::size_t>(std::max_element(card.surfacePosition.begin(), card.surfacePosition.end()) -
                                card.surfacePosition.begin());
-  const double up = upstrokeDuration(makePolishedRodMotion(100, 10, well.crank));
+  const double up = upstrokeDuration(makePolishedRodMotion(100, 10, crankGeometryOf(well)));
   EXPECT_NEAR(card.time[top], up, 0.01);
   EXPECT_GT(std::fabs(up - 3.0), 0.03);
   EXPECT_TRUE(card.repeated);
@@ -254,7 +267,7 @@ TEST(ForwardModel, AConventionalUnitTopsOutAtItsOwnTime) {
 
 // Noise only when asked, the same for a seed, within its amplitudes.
 TEST(ForwardModel, NoiseIsDeterministicForASeedAndBounded) {
-  const SimulatedWell well = taperedWell();
+  const Well well = taperedWell();
   const SimulatedCard clean = simulateWell(well);
   EXPECT_EQ(clean.surfaceLoad, simulateWell(well).surfaceLoad);
   SimulationOptions noisy;
@@ -294,21 +307,21 @@ TEST(ForwardModel, NoiseDrawsFollowTheTwistersDefinition) {
 TEST(ForwardModel, AWellItCannotSimulateIsRefused) {
   struct Case {
     const char* name;
-    void (*spoil)(SimulatedWell&);
+    void (*spoil)(ConditionedWell&);
   };
   const Case cases[] = {
-      {"no rods", [](SimulatedWell& w) { w.rods.clear(); }},
-      {"negative length", [](SimulatedWell& w) { w.rods[0].lengthFt = -10; }},
-      {"a rod of no diameter", [](SimulatedWell& w) { w.rods[0].diameterIn = 0; }},
-      {"no speed", [](SimulatedWell& w) { w.strokesPerMinute = 0; }},
-      {"fillage above 1", [](SimulatedWell& w) { w.condition = {PumpConditionKind::FluidPound, 1.5}; }},
-      {"tag beyond the stroke", [](SimulatedWell& w) { w.condition = {PumpConditionKind::TagDown, 150}; }},
-      {"intake above discharge", [](SimulatedWell& w) { w.pumpIntakePressurePsi = 5000; }},
-      {"tubing inside its bore", [](SimulatedWell& w) { w.tubingOdIn = 2; }},
+      {"no rods", [](ConditionedWell& w) { w.well.rods.clear(); }},
+      {"negative length", [](ConditionedWell& w) { w.well.rods[0].lengthFt = -10; }},
+      {"a rod of no diameter", [](ConditionedWell& w) { w.well.rods[0].diameterIn = 0; }},
+      {"no speed", [](ConditionedWell& w) { w.well.strokesPerMinute = 0; }},
+      {"fillage above 1", [](ConditionedWell& w) { w.condition = {PumpConditionKind::FluidPound, 1.5}; }},
+      {"tag beyond the stroke", [](ConditionedWell& w) { w.condition = {PumpConditionKind::TagDown, 150}; }},
+      {"intake above discharge", [](ConditionedWell& w) { w.well.pumpIntakePressurePsi = 5000; }},
+      {"tubing inside its bore", [](ConditionedWell& w) { w.well.tubingOdIn = 2; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SimulatedWell well = taperedWell();
+    ConditionedWell well = withCondition(taperedWell(), PumpConditionKind::Full);
     c.spoil(well);
     try {
       simulateWell(well);
@@ -320,7 +333,7 @@ TEST(ForwardModel, AWellItCannotSimulateIsRefused) {
 }
 
 TEST(ForwardModel, PumpPressuresFromTheFluidColumns) {
-  SimulatedWell well = taperedWell();
+  Well well = taperedWell();
   PumpPressures pressures = pumpPressures(well);
   EXPECT_DOUBLE_EQ(pressures.depthFt, 4000);
   EXPECT_NEAR(pressures.dischargePsi, 100 + 0.433 * 4000, 0.002 * 1832);

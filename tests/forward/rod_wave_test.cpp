@@ -6,7 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "well/rod_string.h"
+#include "well/constants.h"
+#include "well/rod_properties.h"
 
 namespace pumpcard {
 namespace {
@@ -17,18 +18,23 @@ struct Section {
   int16_t type;  ///< 1 steel, 2 fiberglass
 };
 
-AnalysisState rodsOf(const std::vector<Section>& sections) {
-  AnalysisState state;
-  state.SectionCount = static_cast<int16_t>(sections.size());
-  sizeRodTables(state, state.SectionCount);
-  state.Pi = 3.1415926f;
-  for (std::size_t j = 1; j <= sections.size(); ++j) {
-    state.RodLength[j] = sections[j - 1].feet * 12;
-    state.RodDiameter[j] = sections[j - 1].diameter;
-    state.RodType[j] = sections[j - 1].type;
+/// The rod table of the sections and its properties.
+struct Rods {
+  std::vector<RodEntry> entries;
+  RodProperties properties;
+  int count() const { return static_cast<int>(entries.size()); }
+  double length(int j) const { return entries[static_cast<std::size_t>(j - 1)].lengthIn; }
+  double speed(int j) const { return properties.sections[static_cast<std::size_t>(j - 1)].waveSpeed; }
+  double stiffness(int j) const { return properties.sections[static_cast<std::size_t>(j - 1)].stiffness; }
+};
+
+Rods rodsOf(const std::vector<Section>& sections) {
+  Rods rods;
+  for (const Section& section : sections) {
+    rods.entries.push_back({section.diameter, static_cast<float>(section.feet * 12), section.type});
   }
-  computeRodProperties(state);
-  return state;
+  rods.properties = rodProperties(rods.entries, kStoredPi);
+  return rods;
 }
 
 /// A smooth pulse of the polished rod: one cycle of 1 - cos over `width` seconds.
@@ -52,20 +58,20 @@ TEST(RodWave, APulseReachesTheFreeEndAfterTheTravelTimeWithTheJointsTransmission
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const AnalysisState rods = rodsOf(c.sections);
+    const Rods rods = rodsOf(c.sections);
     double travel = 0;
     double transmitted = 1;
-    for (int j = 1; j <= rods.SectionCount; ++j) {
-      travel += rods.RodLength[j] / rods.WaveSpeed[j];
+    for (int j = 1; j <= rods.count(); ++j) {
+      travel += rods.length(j) / rods.speed(j);
       if (j > 1) {
-        const double above = rods.RodStiffness[j - 1] / rods.WaveSpeed[j - 1];
-        const double below = rods.RodStiffness[j] / rods.WaveSpeed[j];
+        const double above = rods.stiffness(j - 1) / rods.speed(j - 1);
+        const double below = rods.stiffness(j) / rods.speed(j);
         transmitted *= 2 * above / (above + below);
       }
     }
     const double dt = 1e-4;
     const double width = 0.05;
-    const RodGrid grid = makeRodGrid(rods, dt, 0.0);
+    const RodGrid grid = makeRodGrid(rods.entries, rods.properties, dt, 0.0);
     RodMarch march = restingMarch(grid, 0.0);
     double peak = 0;
     double peakTime = 0;
@@ -87,9 +93,9 @@ TEST(RodWave, APulseReachesTheFreeEndAfterTheTravelTimeWithTheJointsTransmission
 // With no damping the string only stores what the polished rod puts in:
 // the work of the top force equals the string's kinetic and strain energy.
 TEST(RodWave, WithoutDampingThePolishedRodsWorkIsTheStringsEnergy) {
-  const AnalysisState rods = rodsOf({{3000, 0.875f, 1}, {2000, 0.75f, 1}});
+  const Rods rods = rodsOf({{3000, 0.875f, 1}, {2000, 0.75f, 1}});
   const double dt = 2e-4;
-  RodGrid grid = makeRodGrid(rods, dt, 0.0);
+  RodGrid grid = makeRodGrid(rods.entries, rods.properties, dt, 0.0);
   grid.strainDamping = 0;
   RodMarch march = restingMarch(grid, 0.0);
   double work = 0;
@@ -115,9 +121,9 @@ TEST(RodWave, WithoutDampingThePolishedRodsWorkIsTheStringsEnergy) {
 }
 
 TEST(RodWave, EveryElementIsCrossedInNoLessThanAStep) {
-  const AnalysisState rods = rodsOf({{3000, 1.0f, 1}, {40, 1.5f, 1}, {2000, 0.875f, 2}});
-  const RodGrid grid = makeRodGrid(rods, 1e-3, 0.1);
-  for (int j = 1; j <= rods.SectionCount; ++j) {
+  const Rods rods = rodsOf({{3000, 1.0f, 1}, {40, 1.5f, 1}, {2000, 0.875f, 2}});
+  const RodGrid grid = makeRodGrid(rods.entries, rods.properties, 1e-3, 0.1);
+  for (int j = 1; j <= rods.count(); ++j) {
     SCOPED_TRACE(j);
     EXPECT_LE(grid.courant[j], 0.9 + 1e-12);
     EXPECT_GT(grid.courant[j], 0.3);

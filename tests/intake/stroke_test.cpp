@@ -36,7 +36,7 @@ TEST(Stroke, StartsAtTheBottomWhereverTheCardStarts) {
     for (std::size_t start : {0, 1, 73, 100, 199}) {
       SCOPED_TRACE(std::to_string(start) + (withTime ? " with times" : ""));
       const CardSamples card = modelCard(start, withTime);
-      const InputReading<Stroke> reading = strokeOfCard(card, WellFile{});
+      const InputReading<Stroke> reading = strokeOfCard(card, Well{});
       ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
       const Stroke& stroke = *reading.record;
       EXPECT_EQ(stroke.bottomSample, (kCount - start) % kCount);
@@ -74,7 +74,7 @@ TEST(Stroke, TheBottomOfANoisyTimedCardIsNotAGlitch) {
     position += 0.1 * (static_cast<double>(seed >> 8) / (1 << 24) - 0.5);
   }
   card.position[140] = -2;  // a glitch on the downstroke, 1 in above the bottom at sample 140
-  const InputReading<Stroke> reading = strokeOfCard(card, WellFile{});
+  const InputReading<Stroke> reading = strokeOfCard(card, Well{});
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
   const std::size_t bottom = reading.record->bottomSample;
   EXPECT_LE(std::min(bottom - 150, 150 - bottom), 2u) << bottom;
@@ -102,7 +102,7 @@ TEST(Stroke, ACardThatIsNotOneWholeStrokeIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const InputReading<Stroke> reading = strokeOfCard(c.card, WellFile{});
+    const InputReading<Stroke> reading = strokeOfCard(c.card, Well{});
     ASSERT_FALSE(reading.ok());
     EXPECT_EQ(inputErrorText(reading.error), c.error);
   }
@@ -116,12 +116,12 @@ TEST(Stroke, PositionsLoadsAndTimesInTheWrongUnitAreRefused) {
     for (double& t : card.time) t *= timeScale;
     return card;
   };
-  WellFile stroke100;
+  Well stroke100;
   stroke100.strokeLengthIn = 100;
   struct Case {
     std::string what;
     CardSamples card;
-    WellFile well;
+    Well well;
     std::string error;  ///< after "wells/card.csv: "
   };
   const Case cases[] = {
@@ -135,7 +135,7 @@ TEST(Stroke, PositionsLoadsAndTimesInTheWrongUnitAreRefused) {
        "the stroke (the span of the positions) is 100000 in, longer than any pumping unit's (600 in): are the "
        "positions in another unit than inches?"},
       {"positions 1000 times off a short well stroke", scaled(1, 1, 1), [] {
-         WellFile well;
+         Well well;
          well.strokeLengthIn = 0.1;
          return well;
        }(),
@@ -158,7 +158,7 @@ TEST(Stroke, PositionsLoadsAndTimesInTheWrongUnitAreRefused) {
 }
 
 TEST(Stroke, DoubtfulFiguresAreWarnedOf) {
-  WellFile well;
+  Well well;
   well.strokeLengthIn = 86;
   well.strokesPerMinute = 9.5;
   const InputReading<Stroke> reading = strokeOfCard(modelCard(0, true), well);
@@ -172,7 +172,7 @@ TEST(Stroke, DoubtfulFiguresAreWarnedOf) {
 
   CardSamples short10 = modelCard(0, false);
   for (double& p : short10.position) p /= 10;
-  const InputReading<Stroke> shortStroke = strokeOfCard(short10, WellFile{});
+  const InputReading<Stroke> shortStroke = strokeOfCard(short10, Well{});
   ASSERT_TRUE(shortStroke.ok());
   EXPECT_EQ(shortStroke.warnings, std::vector<std::string>{
                                       "wells/card.csv: the stroke (the span of the positions) is 10 in, shorter than "

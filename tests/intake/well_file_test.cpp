@@ -78,12 +78,12 @@ struct WellFolder {
   }
 };
 
-TEST(WellFile, EveryKeyIsReadAsWritten) {
+TEST(Well, EveryKeyIsReadAsWritten) {
   const WellFolder wells;
-  const InputReading<WellFile> reading = readWellFile(wells.well(kFullWell));
+  const InputReading<Well> reading = readWellFile(wells.well(kFullWell));
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
   EXPECT_TRUE(reading.warnings.empty());
-  const WellFile& well = *reading.record;
+  const Well& well = *reading.record;
   EXPECT_EQ(well.name, "Smith 4");
   EXPECT_EQ(well.card, wells.folder.root / "cards" / "smith-4.csv");
   EXPECT_EQ(well.strokesPerMinute, 8.5);
@@ -119,11 +119,11 @@ TEST(WellFile, EveryKeyIsReadAsWritten) {
   EXPECT_EQ(well.pumpingUnit->rotation, CrankRotation::Counterclockwise);
 }
 
-TEST(WellFile, AbsentKeysTakeTheirDefaults) {
+TEST(Well, AbsentKeysTakeTheirDefaults) {
   const WellFolder wells;
-  const InputReading<WellFile> reading = readWellFile(wells.well(kLeanWell));
+  const InputReading<Well> reading = readWellFile(wells.well(kLeanWell));
   ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
-  const WellFile& well = *reading.record;
+  const Well& well = *reading.record;
   EXPECT_EQ(well.strokesPerMinute, std::nullopt);
   EXPECT_EQ(well.strokeLengthIn, std::nullopt);
   EXPECT_EQ(well.travellingValveLb, 0);
@@ -137,7 +137,7 @@ TEST(WellFile, AbsentKeysTakeTheirDefaults) {
 
   // A standing valve test lets the gravity be calculated.
   const std::string calculated = replaced(kLeanWell, "fluid_gravity = 1\n", "standing_valve_lb = 3000\n");
-  const InputReading<WellFile> fromValve = readWellFile(wells.well(calculated));
+  const InputReading<Well> fromValve = readWellFile(wells.well(calculated));
   ASSERT_TRUE(fromValve.ok()) << inputErrorText(fromValve.error);
   EXPECT_EQ(fromValve.record->fluidGravity, std::nullopt);
 
@@ -146,10 +146,10 @@ TEST(WellFile, AbsentKeysTakeTheirDefaults) {
   EXPECT_TRUE(readWellFile(wells.well(noCard), CardKey::Optional).ok());
 }
 
-TEST(WellFile, AnOddSteelDiameterIsWarnedOf) {
+TEST(Well, AnOddSteelDiameterIsWarnedOf) {
   const WellFolder wells;
   const std::filesystem::path file = wells.well(replaced(kLeanWell, "0.75", "0.88"));
-  const InputReading<WellFile> reading = readWellFile(file);
+  const InputReading<Well> reading = readWellFile(file);
   ASSERT_TRUE(reading.ok());
   ASSERT_EQ(reading.warnings.size(), 1u);
   EXPECT_EQ(reading.warnings[0], file.string() +
@@ -158,7 +158,7 @@ TEST(WellFile, AnOddSteelDiameterIsWarnedOf) {
                                      "without couplings");
 }
 
-TEST(WellFile, BadFilesAreRefusedAtTheirKeyAndLine) {
+TEST(Well, BadFilesAreRefusedAtTheirKeyAndLine) {
   struct Case {
     std::string what;
     std::string text;
@@ -215,7 +215,7 @@ TEST(WellFile, BadFilesAreRefusedAtTheirKeyAndLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::filesystem::path file = wells.well(c.text);
-    const InputReading<WellFile> reading = readWellFile(file);
+    const InputReading<Well> reading = readWellFile(file);
     ASSERT_FALSE(reading.ok());
     const std::string text = inputErrorText(reading.error);
     const std::string expected = file.string() + ":" + c.error;
@@ -225,7 +225,7 @@ TEST(WellFile, BadFilesAreRefusedAtTheirKeyAndLine) {
       EXPECT_EQ(text, expected);
     }
   }
-  const InputReading<WellFile> missing = readWellFile(wells.folder.root / "none.toml");
+  const InputReading<Well> missing = readWellFile(wells.folder.root / "none.toml");
   EXPECT_EQ(inputErrorText(missing.error), (wells.folder.root / "none.toml").string() + ": no such well file");
 }
 
@@ -256,7 +256,7 @@ TEST(WellFile, ACardIsKnownByTheWellsIdAndTheTimeItWasRecorded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const InputReading<WellFile> reading = readWellFile(wells.well(c.keys + kLeanWell));
+    const InputReading<Well> reading = readWellFile(wells.well(c.keys + kLeanWell));
     if (!c.error.empty()) {
       EXPECT_EQ(inputErrorText(reading.error), (wells.folder.root / "well.toml").string() + ":" + c.error);
       continue;

@@ -102,12 +102,12 @@ inline SimulationOptions sweepOptions() {
 inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder, const SweepWell& well,
                                             const std::string& conditionText, std::optional<CardNoise> noise) {
   SimulatedDiagnosis result;
-  const ConditionReading reading = readPumpCondition(conditionText);
-  if (!reading.condition) {
-    result.failure = reading.error;
+  const InputReading<SimulatedCondition> reading = readPumpCondition(conditionText);
+  if (!reading.ok()) {
+    result.failure = inputErrorText(reading.error);
     return result;
   }
-  result.condition = *reading.condition;
+  result.condition = *reading.record;
   writeWholeFile(folder / "source.toml", sweepWellText(well));
   SimulationOptions options = sweepOptions();
   options.noise = noise;
