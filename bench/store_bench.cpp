@@ -247,44 +247,26 @@ void fleetAlertsOver(benchmark::State& run, std::string kind) {
 
 double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
-void registerBatches() {
+void registerRuns() {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  for (const char* kind : {"sqlite", "postgres"}) {
+  auto timed = [](benchmark::internal::Benchmark* bench, benchmark::TimeUnit unit) {
+    bench->Unit(unit)->UseRealTime()->ComputeStatistics("min", minimum);
+  };
+  for (const std::string kind : {"sqlite", "postgres"}) {
     for (const int jobs : {1, cores}) {
-      benchmark::RegisterBenchmark(("batchBesideReference/" + std::string(kind) + "/jobs:" + std::to_string(jobs)).c_str(),
-                                   batchBesideReference, std::string(kind), jobs)
-          ->Unit(benchmark::kSecond)
-          ->UseRealTime()
-          ->ComputeStatistics("min", minimum);
+      timed(benchmark::RegisterBenchmark(("batchBesideReference/" + kind + "/jobs:" + std::to_string(jobs)).c_str(),
+                                         batchBesideReference, kind, jobs),
+            benchmark::kSecond);
     }
+    timed(benchmark::RegisterBenchmark(("storeBesideAnalysis/" + kind).c_str(), storeBesideAnalysis, kind),
+          benchmark::kMillisecond);
+    timed(benchmark::RegisterBenchmark(("wellHistory/" + kind + "_10000_cards").c_str(), wellHistory, kind),
+          benchmark::kMillisecond);
+    timed(benchmark::RegisterBenchmark(("fleetAlertsOver/" + kind + "_1000_wells").c_str(), fleetAlertsOver, kind),
+          benchmark::kMillisecond);
   }
 }
-const bool registered = (registerBatches(), true);
-
-BENCHMARK_CAPTURE(storeBesideAnalysis, sqlite, std::string("sqlite"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(storeBesideAnalysis, postgres, std::string("postgres"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(wellHistory, sqlite_10000_cards, std::string("sqlite"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(wellHistory, postgres_10000_cards, std::string("postgres"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(fleetAlertsOver, sqlite_1000_wells, std::string("sqlite"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", minimum);
-BENCHMARK_CAPTURE(fleetAlertsOver, postgres_1000_wells, std::string("postgres"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->ComputeStatistics("min", minimum);
+const bool registered = (registerRuns(), true);
 
 }  // namespace
 }  // namespace pumpcard

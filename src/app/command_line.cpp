@@ -46,7 +46,13 @@ std::string usageText() {
          "  --demo             analyse the bundled example well unattended, into a new\n"
          "                     folder pumpcard-demo-DATE-TIME of the current directory\n"
          "  --help             show this text\n"
-         "  --version          show the version\n";
+         "  --version          show the version\n"
+         "\n"
+         "Digital cards, each command with its own --help:\n"
+         "  pumpcard analyse [--db PATH|URL] ...  analyse wells from their well files and cards\n"
+         "  pumpcard simulate ...                 make a card from a well file\n"
+         "  pumpcard history WELL [--db ...]      a well's stored cards and their trend\n"
+         "  pumpcard alerts [--db ...]            the wells whose latest card needs an engineer\n";
 }
 
 }  // namespace pumpcard
