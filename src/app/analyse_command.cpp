@@ -62,6 +62,9 @@ std::string writeWellOutputs(const fs::path& folder, const WellOutcome& outcome,
   return "";
 }
 
+/// The connections a batch stores through into a PostgreSQL history.
+constexpr int kPostgresWriters = 4;
+
 /// The history's record of an analysed well, its card file read whole;
 /// the failure to read the card instead.
 std::optional<StoredCard> historyRecord(WellOutcome& outcome, const std::string& result, UtcTime runTime,
@@ -216,12 +219,17 @@ int runAnalyse(const AnalyseOptions& options) {
   std::optional<CardWriter> history;
   const UtcTime runTime = utcNow();
   if (!options.db.empty()) {
-    OpenedCardStore opened = openCardStore(options.db, OpenMode::CreateIfMissing);
-    if (!opened.store) {
-      std::cerr << "pumpcard analyse: cannot open the card history: " << opened.failure << "\n";
-      return 2;
+    // SQLite has one writer at a time; a PostgreSQL server takes several.
+    std::vector<CardStore> stores;
+    for (int k = 0; k < (isPostgresUrl(options.db) ? kPostgresWriters : 1); ++k) {
+      OpenedCardStore opened = openCardStore(options.db, OpenMode::CreateIfMissing);
+      if (!opened.store) {
+        std::cerr << "pumpcard analyse: cannot open the card history: " << opened.failure << "\n";
+        return 2;
+      }
+      stores.push_back(std::move(*opened.store));
     }
-    history.emplace(std::move(*opened.store));
+    history.emplace(std::move(stores));
   }
   std::error_code error;
   fs::create_directories(options.out, error);

@@ -9,7 +9,9 @@ constexpr std::size_t kMostQueued = 64;
 
 }  // namespace
 
-CardWriter::CardWriter(CardStore store) : store_(std::move(store)), thread_([this] { run(); }) {}
+CardWriter::CardWriter(std::vector<CardStore> stores) : stores_(std::move(stores)) {
+  for (CardStore& store : stores_) threads_.emplace_back([this, &store] { run(store); });
+}
 
 CardWriter::~CardWriter() { finish(); }
 
@@ -26,11 +28,13 @@ std::vector<std::string> CardWriter::finish() {
     finishing_ = true;
     changed_.notify_all();
   }
-  if (thread_.joinable()) thread_.join();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
   return failures_;
 }
 
-void CardWriter::run() {
+void CardWriter::run(CardStore& store) {
   for (;;) {
     std::deque<Queued> group;
     {
@@ -42,10 +46,12 @@ void CardWriter::run() {
     }
     std::vector<const StoredCard*> cards;
     for (const Queued& queued : group) cards.push_back(&queued.card);
-    if (storeCards(store_, cards).empty()) continue;
+    if (storeCards(store, cards).empty()) continue;
     for (const Queued& queued : group) {
-      const std::string failure = storeCard(store_, queued.card);
-      if (!failure.empty()) failures_.push_back(queued.source + ": cannot store the card in the card history: " + failure);
+      const std::string failure = storeCard(store, queued.card);
+      if (failure.empty()) continue;
+      std::lock_guard<std::mutex> guard(lock_);
+      failures_.push_back(queued.source + ": cannot store the card in the card history: " + failure);
     }
   }
 }

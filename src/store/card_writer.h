@@ -19,8 +19,11 @@ namespace pumpcard {
 
 class CardWriter {
  public:
-  /// The writer takes the store for its thread alone.
-  explicit CardWriter(CardStore store);
+  /// The writer takes each store for a thread of its own; the threads
+  /// share the queue. One store is one writer, as SQLite has; several
+  /// connections to a PostgreSQL server store in parallel, the server
+  /// compressing the documents of each in a process of its own.
+  explicit CardWriter(std::vector<CardStore> stores);
   ~CardWriter();
   CardWriter(const CardWriter&) = delete;
   CardWriter& operator=(const CardWriter&) = delete;
@@ -40,15 +43,15 @@ class CardWriter {
     StoredCard card;
     std::string source;
   };
-  void run();
+  void run(CardStore& store);
 
-  CardStore store_;
+  std::vector<CardStore> stores_;
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<Queued> queue_;
   bool finishing_ = false;
   std::vector<std::string> failures_;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace pumpcard

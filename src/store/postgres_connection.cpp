@@ -128,6 +128,10 @@ OpenedConnection openPostgresConnection(const std::string& url) {
     opened.failure = "PostgreSQL: " + answer.failure;
     return opened;
   }
+  // The documents are compressed by the server as they are stored; lz4
+  // does it several times faster than the default, where the server has it
+  // (a server without it keeps its own default).
+  static_cast<SqlConnection&>(*wrapped).run("SET default_toast_compression = 'lz4'");
   opened.connection = std::move(wrapped);
   return opened;
 }

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "base/decimal_text.h"
 #include "store/sql_connection.h"
@@ -50,9 +52,20 @@ class SqliteConnection final : public SqlConnection {
       }
       if (bound != SQLITE_OK) return failed(statement, answer);
     }
+    // Outside a transaction a statement that finds the file busy where
+    // SQLite calls no busy handler (switching to write-ahead mode, another
+    // process recovering the log) is tried again until the busy timeout;
+    // inside one the failure stands, as waiting could deadlock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
     for (;;) {
       const int step = sqlite3_step(statement);
       if (step == SQLITE_DONE) break;
+      if ((step & 0xff) == SQLITE_BUSY && answer.rows.empty() && sqlite3_get_autocommit(database_) &&
+          std::chrono::steady_clock::now() < deadline) {
+        sqlite3_reset(statement);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
       if (step != SQLITE_ROW) return failed(statement, answer);
       SqlRow row;
       const int columns = sqlite3_column_count(statement);

@@ -28,10 +28,14 @@ class CardWriterTest : public ::testing::TestWithParam<std::string> {
 
 TEST_P(CardWriterTest, CardsFromManyThreadsAreAllStored) {
   const std::string place = testsupport::freshHistoryPlace(GetParam(), folder_);
-  OpenedCardStore opened = openCardStore(place, OpenMode::CreateIfMissing);
-  ASSERT_TRUE(opened.store) << opened.failure;
+  std::vector<CardStore> stores;
+  for (int k = 0; k < (GetParam() == testsupport::kSqlite ? 1 : 3); ++k) {
+    OpenedCardStore opened = openCardStore(place, OpenMode::CreateIfMissing);
+    ASSERT_TRUE(opened.store) << opened.failure;
+    stores.push_back(std::move(*opened.store));
+  }
   {
-    CardWriter writer(std::move(*opened.store));
+    CardWriter writer(std::move(stores));
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&writer, t] {
@@ -61,7 +65,9 @@ TEST(CardWriter, ACardTheDatabaseRefusesFailsAloneAndIsNamed) {
                   .ok());
   std::vector<std::string> failures;
   {
-    CardWriter writer(std::move(*opened.store));
+    std::vector<CardStore> stores;
+    stores.push_back(std::move(*opened.store));
+    CardWriter writer(std::move(stores));
     writer.add(cardOf("good", 0), "wells/good-0.toml");
     writer.add(cardOf("bad", 1), "wells/bad.toml");
     writer.add(cardOf("good", 2), "wells/good-2.toml");
