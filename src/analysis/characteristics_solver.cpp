@@ -346,7 +346,8 @@ struct MarchProgress {
 
 }  // namespace
 
-MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface, Screen* progressScreen) {
+MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface, Screen* progressScreen,
+                      std::vector<std::vector<float>>* jointLoads) {
   MarchProgress progress(progressScreen, progressScreen ? marchPoints(state) : 0);
   const MarchInputs in{state.GridCount, state.TimeStep, state.DampingFactor, state.Res};
   const int count = in.gridCount;
@@ -382,6 +383,12 @@ MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface, Screen* p
       // The force, stiffness times strain, is the same on both sides of a joint.
       const Wide stiffness = state.RodStiffness[static_cast<std::size_t>(j)];
       const Wide nextStiffness = state.RodStiffness[static_cast<std::size_t>(j + 1)];
+      if (jointLoads) {
+        jointLoads->resize(static_cast<std::size_t>(sections - 1));
+        std::vector<float>& loads = (*jointLoads)[static_cast<std::size_t>(j - 1)];
+        loads.resize(static_cast<std::size_t>(count));
+        for (int k = 1; k <= count; ++k) loads[static_cast<std::size_t>(k - 1)] = static_cast<float>(stiffness * below.E[k]);
+      }
       for (int k = 1; k <= count; ++k) {
         below.E[k] = storeSingle(below.E[k] * stiffness, Location::JointStrain);
         below.E[k] = storeSingle(divide(below.E[k], nextStiffness, Location::JointStrain), Location::JointStrain);

@@ -65,7 +65,13 @@ PartialStepConstants partialStepConstants(const AnalysisState& state, int sectio
 /// the first point whose eleventh displacement test fails.
 /// With `progress`, a march of more than kProgressPoints solver points
 /// (about a second) shows how far it has come there, row by row.
-MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface, Screen* progress = nullptr);
+/// With `jointLoads`, the load at the top of every section below the first
+/// as the march passes its joint (the row is overwritten by the next
+/// section's march): stiffness times strain, lb above the static load,
+/// steps 1..GridCount, section j at index j - 2; left as the last run of the
+/// march left it.
+MarchOutcome runMarch(AnalysisState& state, const SurfaceRow& surface, Screen* progress = nullptr,
+                      std::vector<std::vector<float>>* jointLoads = nullptr);
 
 /// The solver points of a whole march: every whole step of every section,
 /// at every grid step. An estimate made before the march, from the section

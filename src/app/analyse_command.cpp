@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 /// The files a well's folder may hold; those a run does not write are
 /// removed, so that nothing of an earlier run stays beside a failure.
 const char* const kWellFiles[] = {"report.prn", "export.prn", "result.json", "card.svg", "torque.svg",
-                                  "diagnosis.txt"};
+                                  "goodman.svg", "diagnosis.txt", "loading.txt"};
 
 /// Writes the outputs of one well into its folder; returns the first
 /// failure to write, or "".
@@ -45,9 +45,11 @@ std::string writeWellOutputs(const fs::path& folder, const WellOutcome& outcome,
     files["report.prn"] = analysis.report;
     files["export.prn"] = analysis.exportFile;
     files["diagnosis.txt"] = diagnosisText(analysis);
+    files["loading.txt"] = loadingText(analysis);
     if (plots) {
       files["card.svg"] = cardPlotSvg(analysis);
       files["torque.svg"] = torquePlotSvg(analysis);
+      files["goodman.svg"] = goodmanPlotSvg(analysis);
     }
   }
   for (const char* name : kWellFiles) {

@@ -99,6 +99,14 @@ void writeTestLoad(TomlLines& lines, const char* key, double pounds) {
   }
 }
 
+/// A section's strength keys as the source gave them, for the loading.
+void writeRodStrength(TomlLines& lines, const RodStrength& strength) {
+  if (strength.grade) lines.quoted("grade", rodGradeName(*strength.grade));
+  if (strength.tensileStrengthPsi) lines.number("tensile_strength_psi", *strength.tensileStrengthPsi);
+  if (strength.serviceFactor != 1) lines.number("service_factor", strength.serviceFactor);
+  if (strength.allowableStressPsi) lines.number("allowable_stress_psi", *strength.allowableStressPsi);
+}
+
 nlohmann::ordered_json numberArray(const std::vector<double>& values) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
   for (double value : values) array.push_back(value);
@@ -187,11 +195,11 @@ InputReading<Well> simulatedWellOf(const Well& source, const std::filesystem::pa
   }
 
   const Well& well = source;
-  if (const std::optional<CrankGeometry> crank = crankGeometryOf(well)) {
+  if (const std::optional<PumpingUnit>& unit = well.pumpingUnit) {
     // The speed and stroke are above 0 (the reader saw to it), so a motion
     // the unit cannot make is its linkage's fault.
     try {
-      makePolishedRodMotion(*well.strokeLengthIn, *well.strokesPerMinute, crank);
+      makePolishedRodMotion(*well.strokeLengthIn, *well.strokesPerMinute, unit);
     } catch (const Fault& fault) {
       return refused(file, "pumping_unit", "a linkage that cannot turn: " + fault.detail);
     }
@@ -265,12 +273,14 @@ std::string simulatedWellFileText(const SimulationRun& run, const SimulatedCard&
   lines.line(std::string("tubing_anchored = ") + (anchored ? "true" : "false"));
   lines.number("tubing_od_in", well.tubingOdIn.value_or(kDefaultTubingOdIn));
   lines.number("tubing_id_in", well.tubingIdIn.value_or(kDefaultTubingIdIn));
-  for (const RodSection& rod : well.rods) {
+  for (std::size_t j = 0; j < well.rods.size(); ++j) {
+    const RodSection& rod = well.rods[j];
     lines.line("");
     lines.line("[[rods]]");
     lines.number("diameter_in", rod.diameterIn);
     lines.number("length_ft", rod.lengthFt);
     lines.quoted("material", rodMaterialName(rod.material));
+    if (j < well.rodStrengths.size()) writeRodStrength(lines, well.rodStrengths[j]);
   }
   if (const std::optional<PumpingUnit>& unit = well.pumpingUnit) {
     lines.line("");
@@ -282,6 +292,12 @@ std::string simulatedWellFileText(const SimulationRun& run, const SimulatedCard&
     lines.number("pitman_in", unit->pitmanIn);
     lines.number("crank_radius_in", unit->crankRadiusIn);
     lines.quoted("rotation", unit->rotation == CrankRotation::Clockwise ? "clockwise" : "counterclockwise");
+    const UnitRatings& ratings = well.unitRatings;
+    if (ratings.structuralUnbalanceLb) lines.number("structural_unbalance_lb", *ratings.structuralUnbalanceLb);
+    if (ratings.counterbalanceMomentInLb) lines.number("counterbalance_moment_in_lb", *ratings.counterbalanceMomentInLb);
+    if (ratings.counterbalancePhaseDeg != 0) lines.number("counterbalance_phase_deg", ratings.counterbalancePhaseDeg);
+    if (ratings.gearboxRatingInLb) lines.number("gearbox_rating_in_lb", *ratings.gearboxRatingInLb);
+    if (ratings.structureRatingLb) lines.number("structure_rating_lb", *ratings.structureRatingLb);
   }
   return lines.text;
 }

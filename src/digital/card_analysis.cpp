@@ -16,6 +16,7 @@
 #include "base/print_items.h"
 #include "card/calibration.h"
 #include "card/conditioning.h"
+#include "digital/card_loading.h"
 #include "output/export_file.h"
 #include "well/fluid_and_pump_data.h"
 #include "well/rod_string.h"
@@ -149,10 +150,10 @@ void layGridOnCardSamples(AnalysisState& state, const Stroke& stroke) {
 /// The march with RES raised tenfold whenever it cannot be met, as an
 /// operator would answer the dialogue, at most kMostResRetries times.
 /// Returns the number of raises, or -1 when RES could not be met at all.
-int marchWithRaisedRes(AnalysisState& state) {
+int marchWithRaisedRes(AnalysisState& state, std::vector<std::vector<float>>& jointLoads) {
   const SurfaceRow surface = saveSurfaceRow(state);
   for (int retries = 0;; ++retries) {
-    if (runMarch(state, surface) == MarchOutcome::Finished) return retries;
+    if (runMarch(state, surface, nullptr, &jointLoads) == MarchOutcome::Finished) return retries;
     if (retries == kMostResRetries) return -1;
     state.Res = storeSingle(static_cast<long double>(state.Res) * 10, Location::ResRaised);
   }
@@ -247,7 +248,8 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
       resampleOntoGrid(state);
       computeSurfaceVelocity(state);
     }
-    analysis.resRetries = marchWithRaisedRes(state);
+    std::vector<std::vector<float>> jointLoads;
+    analysis.resRetries = marchWithRaisedRes(state, jointLoads);
     if (analysis.resRetries < 0) {
       outcome.failure = "the solver could not meet its convergence criterion, RES raised to " +
                         figureText(state.Res) + " in";
@@ -260,6 +262,7 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
     state.PlotterAnswer = "n";
     state.ExportFileName = kExportFileName;
     printSavedUnder(printer, state.ExportFileName);
+    analysis.loading = cardLoading(state, jointLoads, well, analysis.motion == MotionSource::Card);
   } catch (const Fault& fault) {
     // The fault message as the screen shows it, without the number item's blank.
     outcome.failure = faultMessage(fault);

@@ -16,6 +16,7 @@
 #include "intake/well_file.h"
 #include "base/analysis_state.h"
 #include "diagnose/pump_diagnosis.h"
+#include "loading/equipment_loading.h"
 
 namespace pumpcard {
 
@@ -47,6 +48,7 @@ struct CardAnalysis {
   std::string report;           ///< the printed report
   std::string exportFile;       ///< the spreadsheet file, as written to the drive
   PumpDiagnosis diagnosis;
+  EquipmentLoading loading;     ///< the rods', the gearbox's and the structure's
 };
 
 /// What became of one well: its analysis, or why there is none. A failure is

@@ -13,6 +13,7 @@
 #include "well/constants.h"
 #include "well/plunger_area.h"
 #include "well/rod_properties.h"
+#include "well/static_rod_load.h"
 
 namespace pumpcard {
 namespace {
@@ -69,6 +70,7 @@ void checkWell(const Well& well, const SimulatedCondition& condition) {
 struct ModelRods {
   std::vector<RodEntry> entries;
   RodProperties properties;
+  float buoyancyForce = 0;
   float buoyantRodWeight = 0;
   float staticRodStretch = 0;
   float plungerArea = 0;
@@ -82,6 +84,7 @@ ModelRods modelRods(const Well& well) {
     if (!(section.unitWeight > 0)) refuse("rods of a positive diameter");
   }
   const Buoyancy lift = buoyancy(static_cast<float>(*well.fluidGravity), rods.properties);
+  rods.buoyancyForce = lift.force;
   rods.buoyantRodWeight = lift.buoyantRodWeight;
   rods.staticRodStretch = staticRodStretch(rods.entries, rods.properties, lift.force, kStoredPi);
   rods.plungerArea = plungerArea(static_cast<float>(well.plungerDiameterIn));
@@ -120,8 +123,21 @@ struct StrokeRecord {
   std::vector<double> pumpDisplacement;  ///< U at the pump
   std::vector<double> pumpLoad;
   std::vector<double> plungerHeight;
+  std::vector<std::vector<double>> taperTopForce;  ///< per section, the wave's force at its top
   double dampingLoss = 0;
 };
+
+/// The static load at the top of each section of the model's rods.
+std::vector<double> staticTaperTopLoads(const ModelRods& rods) {
+  std::vector<double> weights;
+  std::vector<double> volumes;
+  for (std::size_t j = 0; j < rods.entries.size(); ++j) {
+    const double d = rods.entries[j].diameterIn;
+    weights.push_back(rods.properties.sections[j].weight);
+    volumes.push_back(rods.entries[j].lengthIn * d * d * static_cast<double>(kStoredPi) / 4);
+  }
+  return staticLoadsAtSectionTops(weights, volumes, rods.buoyancyForce);
+}
 
 }  // namespace
 
@@ -144,14 +160,6 @@ PumpPressures pumpPressures(const Well& well) {
   return pressures;
 }
 
-std::optional<CrankGeometry> crankGeometryOf(const Well& well) {
-  const std::optional<PumpingUnit>& unit = well.pumpingUnit;
-  if (!unit) return std::nullopt;
-  return CrankGeometry{unit->beamFrontIn,     unit->beamBackIn, unit->crankOffsetIn,
-                       unit->crankToSaddleIn, unit->pitmanIn,   unit->crankRadiusIn,
-                       unit->rotation == CrankRotation::Clockwise};
-}
-
 SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition, const SimulationOptions& options) {
   checkWell(well, condition);
   if (options.points < 2 || options.stepsPerWaveTravel < 1 || options.maxStrokes < 2) refuse("simulation options");
@@ -161,7 +169,7 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
     refuse("an intake pressure of 0 or more and below the discharge pressure");
   }
   const PolishedRodMotion motion =
-      makePolishedRodMotion(*well.strokeLengthIn, *well.strokesPerMinute, crankGeometryOf(well));
+      makePolishedRodMotion(*well.strokeLengthIn, *well.strokesPerMinute, well.pumpingUnit);
   const double stroke = *well.strokeLengthIn;
   const double period = motion.period;
 
@@ -229,7 +237,8 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
   PumpChamber chamber = startingChamber(barrel, stroke / 2);
   const std::size_t count = static_cast<std::size_t>(steps);
   StrokeRecord record{std::vector<double>(count), std::vector<double>(count), std::vector<double>(count),
-                      std::vector<double>(count), std::vector<double>(count), 0};
+                      std::vector<double>(count), std::vector<double>(count),
+                      std::vector<std::vector<double>>(grid.sectionTopNode.size(), std::vector<double>(count)), 0};
   std::vector<double> lastLoads;
   SimulatedCard card;
   bool stopInstalled = kind != PumpConditionKind::TagDown;
@@ -247,6 +256,9 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
       record.pumpDisplacement[i] = chamber.plungerDisplacement;
       record.pumpLoad[i] = chamber.force;
       record.plungerHeight[i] = plungerHeight(chamber);
+      for (std::size_t j = 0; j < grid.sectionTopNode.size(); ++j) {
+        record.taperTopForce[j][i] = elementForce(grid, march, grid.sectionTopNode[j]);
+      }
       record.dampingLoss += dampingPower(grid, march) * dt;
       stepPump(barrel, chamber, reach, dt);
       if (!std::isfinite(chamber.plungerDisplacement) || !std::isfinite(record.surfaceLoad[i])) {
@@ -307,6 +319,8 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
   card.nodes = grid.nodeCount();
 
   const int points = options.points;
+  const std::vector<double> staticLoads = staticTaperTopLoads(rods);
+  card.taperTopLoad.assign(staticLoads.size(), {});
   for (int k = 0; k < points; ++k) {
     const double at = static_cast<double>(k) * steps / points;
     const double t = at * dt;
@@ -315,6 +329,9 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
     card.surfaceLoad.push_back(interpolate(record.surfaceLoad, at));
     card.pumpPosition.push_back(rods.staticRodStretch - interpolate(record.pumpDisplacement, at));
     card.pumpLoad.push_back(interpolate(record.pumpLoad, at));
+    for (std::size_t j = 0; j < staticLoads.size(); ++j) {
+      card.taperTopLoad[j].push_back(staticLoads[j] + interpolate(record.taperTopForce[j], at));
+    }
   }
   if (options.noise) addCardNoise(card, *options.noise);
   return card;

@@ -61,6 +61,9 @@ struct SimulatedCard {
   std::vector<double> surfaceLoad;      ///< lb, polished rod
   std::vector<double> pumpPosition;     ///< in, StaticRodStretch - U at the pump, as the analysis reports it
   std::vector<double> pumpLoad;         ///< lb, the pump's pull on the rod (fluid load less the foot's push)
+  /// Per section from the top, the rod's tension at the section's top, lb:
+  /// its static load (the rods below in the fluid) and the wave's force.
+  std::vector<std::vector<double>> taperTopLoad;
 
   double buoyantRodWeightLb = 0;
   double staticRodStretchIn = 0;
@@ -107,8 +110,6 @@ PumpPressures pumpPressures(const Well& well);
 SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition,
                            const SimulationOptions& options = {});
 
-/// The crank geometry of a well's pumping unit, or none for harmonic motion.
-std::optional<CrankGeometry> crankGeometryOf(const Well& well);
 
 /// Adds the noise to the surface card's positions and loads: 64-bit Mersenne
 /// twister of the seed, each draw mapped to [-1, 1) by its top 53 bits, so a

@@ -48,6 +48,7 @@ RodGrid makeRodGrid(const std::vector<RodEntry>& entries, const RodProperties& p
     const double dx = length / elements;
     grid.courant[n] = speed * timeStep / dx;
     const double elementMass = ea * dx / (speed * speed);
+    grid.sectionTopNode.push_back(static_cast<int>(grid.mass.size()) - 1);
     for (int e = 0; e < elements; ++e) {
       grid.stiffness.push_back(ea / dx);
       grid.mass.back() += elementMass / 2;
@@ -113,6 +114,13 @@ double polishedRodForce(const RodGrid& grid, const RodMarch& march) {
   const double stretchRate = (stretch - (march.previous[1] - march.previous[0])) / dt;
   return grid.stiffness[0] * (stretch + grid.strainDamping * stretchRate) - m * acceleration -
          grid.damping * m * velocity;
+}
+
+double elementForce(const RodGrid& grid, const RodMarch& march, int element) {
+  const std::size_t e = static_cast<std::size_t>(element);
+  const double stretch = march.current[e + 1] - march.current[e];
+  const double lastStretch = march.previous[e + 1] - march.previous[e];
+  return grid.stiffness[e] * (stretch + grid.strainDamping * (stretch - lastStretch) / grid.timeStep);
 }
 
 double dampingPower(const RodGrid& grid, const RodMarch& march) {

@@ -35,6 +35,7 @@ struct RodGrid {
   std::vector<double> courant;    ///< per section 1..SectionCount (index 0 unused)
   double topRodStiffness = 0;     ///< EA of the top section, lb
   double bottomRodStiffness = 0;  ///< EA of the bottom section, lb
+  std::vector<int> sectionTopNode;  ///< per section from the top, the node at its top (0 for the first)
   int nodeCount() const { return static_cast<int>(mass.size()); }
 };
 
@@ -74,6 +75,11 @@ void finishStep(RodMarch& march, double pumpNext);
 /// load: the top spring less what the polished-rod node's own mass and
 /// damping take (needs `next` filled by advanceRod).
 double polishedRodForce(const RodGrid& grid, const RodMarch& march);
+
+/// The force element `element` carries at the current step, lb above its
+/// static load, tension positive: its spring and its strain-rate force over
+/// the last step. The first element of a section gives the force at its top.
+double elementForce(const RodGrid& grid, const RodMarch& march, int element);
 
 /// The power the damping takes from the string at the current step, in
 /// in·lb/s (needs `next` filled): D m v² over the nodes and the strain-rate

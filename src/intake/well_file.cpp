@@ -136,7 +136,9 @@ std::optional<bool> readSwitch(WellReading& reading, const Section& section, std
 /// The steel diameters the analysis has a weight for; it compares the
 /// diameter in single precision for equality, so 0.88 is not 0.875.
 std::optional<RodSection> readRodSection(WellReading& reading, const Section& section) {
-  refuseUnknownKeys(reading, section, {"diameter_in", "length_ft", "material"});
+  refuseUnknownKeys(reading, section,
+                    {"diameter_in", "length_ft", "material", "grade", "tensile_strength_psi", "service_factor",
+                     "allowable_stress_psi"});
   const std::optional<double> diameter =
       readNumber(reading, section, "diameter_in", Presence::Required, Range::AboveZero);
   const std::optional<double> length = readNumber(reading, section, "length_ft", Presence::Required, Range::AboveZero);
@@ -160,7 +162,59 @@ std::optional<RodSection> readRodSection(WellReading& reading, const Section& se
   return rod;
 }
 
-std::vector<RodSection> readRods(WellReading& reading, const toml::table& top) {
+/// A section's strength: steel by its grade or tensile strength, fiberglass
+/// by its allowable stress, each derated by the service factor.
+RodStrength readRodStrength(WellReading& reading, const Section& section, RodMaterial material) {
+  RodStrength strength;
+  if (const std::optional<std::string> grade = readText(reading, section, "grade", Presence::Optional)) {
+    strength.grade = rodGradeOfName(*grade);
+    if (!strength.grade) {
+      refuse(reading, lineOf(*section.table.get("grade")), keyPath(section, "grade"),
+             "unknown grade \"" + *grade + "\" (expected \"C\", \"K\", \"D\" or \"KD\")");
+    }
+  }
+  strength.tensileStrengthPsi =
+      readNumber(reading, section, "tensile_strength_psi", Presence::Optional, Range::AboveZero);
+  strength.serviceFactor =
+      readNumber(reading, section, "service_factor", Presence::Optional, Range::AboveZero).value_or(1.0);
+  strength.allowableStressPsi =
+      readNumber(reading, section, "allowable_stress_psi", Presence::Optional, Range::AboveZero);
+  auto refuseKey = [&](const char* key, const char* message) {
+    refuse(reading, lineOf(*section.table.get(key)), keyPath(section, key), message);
+  };
+  if (material == RodMaterial::Steel && strength.allowableStressPsi) {
+    refuseKey("allowable_stress_psi", "steel is rated by its grade or tensile_strength_psi");
+  } else if (material == RodMaterial::Fiberglass && section.table.get("grade")) {
+    refuseKey("grade", "fiberglass is rated by its allowable_stress_psi, not an API grade");
+  } else if (material == RodMaterial::Fiberglass && strength.tensileStrengthPsi) {
+    refuseKey("tensile_strength_psi", "fiberglass is rated by its allowable_stress_psi");
+  } else if (strength.grade && strength.tensileStrengthPsi) {
+    refuseKey("tensile_strength_psi", "give either grade or tensile_strength_psi, not both");
+  }
+  return strength;
+}
+
+/// Once one section gives its strength the rods' loading is asked for, and
+/// every section needs one.
+void refuseMissingStrengths(WellReading& reading, const toml::array& entries, const std::vector<RodSection>& rods,
+                            const std::vector<RodStrength>& strengths) {
+  bool asked = false;
+  for (const RodStrength& strength : strengths) asked = asked || strength.given();
+  if (!asked || rods.size() != strengths.size()) return;
+  for (std::size_t i = 0; i < rods.size(); ++i) {
+    if (strengths[i].given()) continue;
+    const std::string prefix = "rods[" + std::to_string(i) + "]";
+    if (rods[i].material == RodMaterial::Fiberglass) {
+      refuse(reading, lineOf(*entries.get(i)), prefix + ".allowable_stress_psi",
+             "missing key: the rods' loading needs the allowable stress of every fiberglass section");
+    } else {
+      refuse(reading, lineOf(*entries.get(i)), prefix + ".grade",
+             "missing key: the rods' loading needs every steel section's grade or tensile_strength_psi");
+    }
+  }
+}
+
+std::vector<RodSection> readRods(WellReading& reading, const toml::table& top, std::vector<RodStrength>& strengths) {
   const toml::node* node = top.get("rods");
   if (!node) {
     refuse(reading, 0, "rods", "missing key: the rod string, one [[rods]] table a section, top to bottom");
@@ -182,12 +236,30 @@ std::vector<RodSection> readRods(WellReading& reading, const toml::table& top) {
   std::vector<RodSection> rods;
   for (std::size_t i = 0; i < entries->size(); ++i) {
     const Section section{*entries->get(i)->as_table(), "rods[" + std::to_string(i) + "]"};
-    if (std::optional<RodSection> rod = readRodSection(reading, section)) rods.push_back(*rod);
+    if (std::optional<RodSection> rod = readRodSection(reading, section)) {
+      rods.push_back(*rod);
+      strengths.push_back(readRodStrength(reading, section, rod->material));
+    }
   }
+  refuseMissingStrengths(reading, *entries, rods, strengths);
   return rods;
 }
 
-std::optional<PumpingUnit> readPumpingUnit(WellReading& reading, const toml::table& top) {
+/// The unit's balance and ratings, for the equipment loading.
+UnitRatings readUnitRatings(WellReading& reading, const Section& section) {
+  UnitRatings ratings;
+  ratings.structuralUnbalanceLb =
+      readNumber(reading, section, "structural_unbalance_lb", Presence::Optional, Range::Any);
+  ratings.counterbalanceMomentInLb =
+      readNumber(reading, section, "counterbalance_moment_in_lb", Presence::Optional, Range::NotNegative);
+  ratings.counterbalancePhaseDeg =
+      readNumber(reading, section, "counterbalance_phase_deg", Presence::Optional, Range::Any).value_or(0);
+  ratings.gearboxRatingInLb = readNumber(reading, section, "gearbox_rating_in_lb", Presence::Optional, Range::AboveZero);
+  ratings.structureRatingLb = readNumber(reading, section, "structure_rating_lb", Presence::Optional, Range::AboveZero);
+  return ratings;
+}
+
+std::optional<PumpingUnit> readPumpingUnit(WellReading& reading, const toml::table& top, UnitRatings& ratings) {
   const toml::node* node = top.get("pumping_unit");
   if (!node) return std::nullopt;
   if (!node->is_table()) {
@@ -197,7 +269,8 @@ std::optional<PumpingUnit> readPumpingUnit(WellReading& reading, const toml::tab
   const Section section{*node->as_table(), "pumping_unit"};
   refuseUnknownKeys(reading, section,
                     {"beam_front_in", "beam_back_in", "crank_offset_in", "crank_to_saddle_in", "pitman_in",
-                     "crank_radius_in", "rotation"});
+                     "crank_radius_in", "rotation", "structural_unbalance_lb", "counterbalance_moment_in_lb",
+                     "counterbalance_phase_deg", "gearbox_rating_in_lb", "structure_rating_lb"});
   auto dimension = [&](std::string_view key) {
     return readNumber(reading, section, key, Presence::Required, Range::AboveZero).value_or(0);
   };
@@ -219,6 +292,7 @@ std::optional<PumpingUnit> readPumpingUnit(WellReading& reading, const toml::tab
     refuse(reading, lineOf(*section.table.get("crank_offset_in")), "pumping_unit.crank_offset_in",
            "the horizontal distance I must be shorter than the straight distance K (crank_to_saddle_in)");
   }
+  ratings = readUnitRatings(reading, section);
   return unit;
 }
 
@@ -312,7 +386,7 @@ Well readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
            "missing key: without a standing valve test (standing_valve_lb) the fluid gravity must be given");
   }
   well.casingPressurePsi = readNumber(reading, section, "casing_pressure_psi", Presence::Optional, Range::NotNegative);
-  well.rods = readRods(reading, top);
+  well.rods = readRods(reading, top, well.rodStrengths);
 
   well.pumpDepthFt = readNumber(reading, section, "pump_depth_ft", Presence::Optional, Range::AboveZero);
   well.pumpIntakePressurePsi =
@@ -323,7 +397,7 @@ Well readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
            "give either pump_intake_pressure_psi or fluid_level_ft, not both");
   }
   readTubing(reading, section, well);
-  well.pumpingUnit = readPumpingUnit(reading, top);
+  well.pumpingUnit = readPumpingUnit(reading, top, well.unitRatings);
   return well;
 }
 

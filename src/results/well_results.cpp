@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "intake/input_error.h"
+#include "loading/equipment_loading.h"
+#include "loading/rod_loading.h"
 #include "results/svg_chart.h"
 #include "base/decimal_text.h"
 
@@ -31,6 +33,22 @@ std::string floatArray(const std::vector<float>& table, int first, int last) {
       continue;
     }
     const auto written = std::to_chars(number, number + sizeof number, value);
+    text.append(number, written.ptr);
+  }
+  return text + "]";
+}
+
+/// A table of doubles as a JSON array, each in its shortest exact text.
+std::string doubleArray(const std::vector<double>& table) {
+  std::string text = "[";
+  char number[32];
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (i != 0) text += ", ";
+    if (!std::isfinite(table[i])) {
+      text += "null";
+      continue;
+    }
+    const auto written = std::to_chars(number, number + sizeof number, table[i]);
     text.append(number, written.ptr);
   }
   return text + "]";
@@ -126,6 +144,72 @@ std::string oneLine(std::string text) {
   return text;
 }
 
+
+Json optionalJson(const std::optional<double>& value) { return value && std::isfinite(*value) ? Json(*value) : Json(); }
+
+/// "taper 2 (0.75 in steel, grade D)".
+std::string taperName(const CardAnalysis& a, std::size_t j) {
+  std::string name = "taper " + std::to_string(j + 1);
+  if (j >= a.well.rods.size()) return name;
+  const RodSection& rod = a.well.rods[j];
+  name += " (" + figureText(rod.diameterIn, 6) + " in " + rodMaterialName(rod.material);
+  if (j < a.well.rodStrengths.size()) {
+    const RodStrength& strength = a.well.rodStrengths[j];
+    if (strength.grade) name += std::string(", grade ") + rodGradeName(*strength.grade);
+    if (strength.tensileStrengthPsi) name += ", T " + figureText(*strength.tensileStrengthPsi, 8) + " psi";
+  }
+  return name + ")";
+}
+
+/// A torque or moment in words, to the nearest 100 in-lb.
+std::string inLb(double value) { return figureText(std::round(value / 100) * 100, 12) + " in-lb"; }
+
+Json loadingJson(const CardAnalysis& a, Tables& tables) {
+  const EquipmentLoading& l = a.loading;
+  Json tapers = Json::array();
+  for (std::size_t j = 0; j < l.tapers.size(); ++j) {
+    const TaperLoading& t = l.tapers[j];
+    const RodStrength strength = j < a.well.rodStrengths.size() ? a.well.rodStrengths[j] : RodStrength{};
+    tapers.push_back({{"taper", j + 1},
+                      {"grade", strength.grade ? Json(rodGradeName(*strength.grade)) : Json()},
+                      {"tensile_strength_psi", optionalJson(t.tensileStrengthPsi)},
+                      {"service_factor", strength.serviceFactor},
+                      {"max_load_lb", t.maxLoadLb},
+                      {"min_load_lb", t.minLoadLb},
+                      {"max_stress_psi", t.maxStressPsi},
+                      {"min_stress_psi", t.minStressPsi},
+                      {"allowable_stress_psi", optionalJson(t.allowableStressPsi)},
+                      {"loading_pct", optionalJson(t.loadingPct)},
+                      {"time_s", tables.marker(doubleArray(t.timeS))},
+                      {"load_lb", tables.marker(doubleArray(t.loadLb))}});
+  }
+  const UnitRatings& ratings = a.well.unitRatings;
+  Json json;
+  json["unit_geometry"] = l.unitGeometry;
+  json["tapers"] = tapers;
+  json["worst_taper"] = l.worstTaper ? Json(*l.worstTaper + 1) : Json();
+  json["max_rod_loading_pct"] = l.worstTaper ? optionalJson(l.tapers[*l.worstTaper].loadingPct) : Json();
+  json["counterbalance_moment_in_lb"] = optionalJson(l.counterbalanceMomentInLb);
+  json["peak_net_torque_in_lb"] = l.peak.torqueInLb;
+  json["peak_net_torque_crank_angle_deg"] = l.crankAngleDeg.empty() ? Json() : Json(l.crankAngleDeg[l.peak.index]);
+  json["gearbox_rating_in_lb"] = optionalJson(a.well.pumpingUnit ? ratings.gearboxRatingInLb : std::nullopt);
+  json["gearbox_loading_pct"] = optionalJson(l.gearboxLoadingPct);
+  json["advised_counterbalance_moment_in_lb"] = l.advice.momentInLb;
+  json["advised_peak_net_torque_in_lb"] = l.advice.peakTorqueInLb;
+  json["counterbalance_change_in_lb"] = optionalJson(l.counterbalanceChangeInLb);
+  json["peak_polished_rod_load_lb"] = l.peakPolishedRodLoadLb;
+  json["structure_rating_lb"] = optionalJson(a.well.pumpingUnit ? ratings.structureRatingLb : std::nullopt);
+  json["structure_loading_pct"] = optionalJson(l.structureLoadingPct);
+  json["torque"] = {{"crank_angle_deg", tables.marker(doubleArray(l.crankAngleDeg))},
+                    {"torque_factor_in", tables.marker(doubleArray(l.torqueFactorIn))},
+                    {"rod_torque_in_lb", tables.marker(doubleArray(l.rodTorqueInLb))},
+                    {"counterbalance_torque_in_lb", tables.marker(doubleArray(l.counterbalanceTorqueInLb))},
+                    {"net_torque_in_lb", tables.marker(doubleArray(l.netTorqueInLb))}};
+  json["advice"] = loadingAdvice(a);
+  json["warnings"] = l.warnings;
+  return json;
+}
+
 }  // namespace
 
 double shortestOfFloat(float value) {
@@ -162,6 +246,11 @@ const std::vector<std::string>& summaryColumns() {
       "pump_intake_pressure_psi",
       "fluid_level_ft",
       "production_bbl_day",
+      "max_rod_loading_pct",
+      "max_rod_loading_taper",
+      "gearbox_loading_pct",
+      "structure_loading_pct",
+      "counterbalance_change_in_lb",
   };
   return columns;
 }
@@ -204,6 +293,13 @@ SummaryRow summaryRow(const WellOutcome& outcome) {
   number(read, read ? d->pumpIntakePressurePsi : 0);
   number(read && d->fluidLevelFt.has_value(), read ? d->fluidLevelFt.value_or(0) : 0);
   number(read, read ? d->productionBblDay : 0);
+  const EquipmentLoading* l = ok ? &a->loading : nullptr;
+  const bool worst = ok && l->worstTaper.has_value();
+  number(worst, worst ? *l->tapers[*l->worstTaper].loadingPct : 0);
+  number(worst, worst ? static_cast<double>(*l->worstTaper + 1) : 0);
+  number(ok && l->gearboxLoadingPct.has_value(), ok ? l->gearboxLoadingPct.value_or(0) : 0);
+  number(ok && l->structureLoadingPct.has_value(), ok ? l->structureLoadingPct.value_or(0) : 0);
+  number(ok && l->counterbalanceChangeInLb.has_value(), ok ? l->counterbalanceChangeInLb.value_or(0) : 0);
   return row;
 }
 
@@ -318,6 +414,7 @@ std::string resultJson(const WellOutcome& outcome) {
   json["torque"] = {{"crank_angle_deg", tables.marker(floatArray(s.CrankAngle, 1, kCardPoints))},
                     {"torque_in_lb", tables.marker(floatArray(s.Torque, 1, kCardPoints))}};
   json["diagnosis"] = diagnosisJson(a.diagnosis);
+  json["loading"] = loadingJson(a, tables);
   return tables.splicedInto(json.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
 }
 
@@ -381,22 +478,140 @@ std::string cardPlotSvg(const CardAnalysis& analysis) {
 }
 
 std::string torquePlotSvg(const CardAnalysis& analysis) {
-  const AnalysisState& s = analysis.state;
+  const EquipmentLoading& l = analysis.loading;
   Chart chart;
-  chart.title = analysis.well.name;
-  chart.xTitle = "crank angle (degrees)";
-  chart.yTitle = "torque (in-lb)";
-  ChartSeries torque{"torque at the crank", {}, {}, "#1f5fa8"};
-  for (int i = 1; i <= kCardPoints; ++i) {
-    torque.x.push_back(s.CrankAngle[static_cast<std::size_t>(i)]);
-    torque.y.push_back(s.Torque[static_cast<std::size_t>(i)]);
+  chart.title = analysis.well.name + (l.unitGeometry ? "" : " (unit-free estimate)");
+  chart.xTitle = "crank angle from 12 o'clock (degrees)";
+  chart.yTitle = "torque at the gearbox (in-lb)";
+  ChartSeries net{"net torque", {}, {}, "#1f5fa8", false, 2.0};
+  ChartSeries rods{"rod load's part", {}, {}, "#c0392b", false, 1.2, true};
+  ChartSeries counterweights{"counterbalance's part", {}, {}, "#27ae60", false, 1.2, true};
+  // From the smallest angle on, so the curves run once across the turn.
+  const std::size_t count = l.crankAngleDeg.size();
+  std::size_t first = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    if (l.crankAngleDeg[i] < l.crankAngleDeg[first]) first = i;
   }
-  chart.series = {torque};
-  chart.lines.push_back({true, 0, "", "#7f8c8d"});
-  chart.markers.push_back({s.PeakTorqueAngle, s.PeakTorque,
-                           "peak " + figureText(s.PeakTorque, 6) + " in-lb at " + figureText(s.PeakTorqueAngle, 4) +
-                               " degrees",
-                           "#c0392b"});
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t i = (first + k) % count;
+    const double angle = l.crankAngleDeg[i];
+    net.x.push_back(angle);
+    net.y.push_back(l.netTorqueInLb[i]);
+    rods.x.push_back(angle);
+    rods.y.push_back(l.rodTorqueInLb[i]);
+    counterweights.x.push_back(angle);
+    counterweights.y.push_back(-l.counterbalanceTorqueInLb[i]);
+  }
+  chart.series = {net, rods};
+  if (l.counterbalanceMomentInLb) chart.series.push_back(counterweights);
+  chart.lines.push_back({true, 0, "", "#7f8c8d", false});
+  if (analysis.well.pumpingUnit && analysis.well.unitRatings.gearboxRatingInLb) {
+    const double rating = *analysis.well.unitRatings.gearboxRatingInLb;
+    chart.lines.push_back({true, rating, "gearbox rating " + inLb(rating), "#8e44ad"});
+    chart.lines.push_back({true, -rating, "", "#8e44ad"});
+  }
+  if (count > 0) {
+    chart.markers.push_back({l.crankAngleDeg[l.peak.index], l.peak.torqueInLb,
+                             "peak " + inLb(l.peak.torqueInLb) + " at " +
+                                 figureText(l.crankAngleDeg[l.peak.index], 4) + " degrees",
+                             "#c0392b"});
+  }
+  return chartSvg(chart);
+}
+
+std::vector<std::string> loadingAdvice(const CardAnalysis& analysis) {
+  const EquipmentLoading& l = analysis.loading;
+  std::vector<std::string> advice;
+  if (l.worstTaper) {
+    const double pct = *l.tapers[*l.worstTaper].loadingPct;
+    advice.push_back("The most loaded rods are " + taperName(analysis, *l.worstTaper) + ", at " + figureText(pct, 3) +
+                     " % of their Goodman allowable range" + (pct > 100 ? ": overloaded." : "."));
+  }
+  if (l.gearboxLoadingPct) {
+    advice.push_back("The gearbox carries " + figureText(*l.gearboxLoadingPct, 3) + " % of its rating (peak " +
+                     inLb(l.peak.torqueInLb) + ")" + (*l.gearboxLoadingPct > 100 ? ": overloaded." : "."));
+  }
+  if (l.structureLoadingPct) {
+    advice.push_back("The structure carries " + figureText(*l.structureLoadingPct, 3) + " % of its rated load" +
+                     (*l.structureLoadingPct > 100 ? ": overloaded." : "."));
+  }
+  const std::string peaks = "the peak net torque would be " + inLb(l.advice.peakTorqueInLb);
+  if (l.counterbalanceChangeInLb) {
+    const double change = *l.counterbalanceChangeInLb;
+    if (std::fabs(change) < 50) {
+      advice.push_back("The counterbalance is right: no other moment lowers the peak net torque (" +
+                       inLb(l.peak.torqueInLb) + ").");
+    } else {
+      advice.push_back(std::string(change > 0 ? "Add " : "Remove ") + inLb(std::fabs(change)) +
+                       " of counterbalance moment (to " + inLb(l.advice.momentInLb) + "): " + peaks +
+                       " in place of " + inLb(std::fabs(l.peak.torqueInLb)) + ".");
+    }
+  } else {
+    advice.push_back("Set the counterbalance moment to " + inLb(l.advice.momentInLb) + ": " + peaks + ".");
+  }
+  return advice;
+}
+
+std::string loadingText(const CardAnalysis& analysis) {
+  const EquipmentLoading& l = analysis.loading;
+  std::string text = analysis.well.name + "\n\nRods, at the top of each taper\n";
+  for (std::size_t j = 0; j < l.tapers.size(); ++j) {
+    const TaperLoading& t = l.tapers[j];
+    text += "  " + taperName(analysis, j) + ": stress " + figureText(t.minStressPsi, 5) + " to " +
+            figureText(t.maxStressPsi, 5) + " psi (load " + figureText(t.minLoadLb, 5) + " to " +
+            figureText(t.maxLoadLb, 5) + " lb)";
+    if (t.allowableStressPsi && t.loadingPct) {
+      text += ", allowable " + figureText(*t.allowableStressPsi, 5) + " psi, loading " + figureText(*t.loadingPct, 3) +
+              " %";
+    }
+    text += "\n";
+  }
+  text += std::string("\nGearbox") + (l.unitGeometry ? ", from the unit's geometry\n" : ", unit-free estimate\n");
+  text += "  Peak net torque: " + inLb(l.peak.torqueInLb) + " at " + figureText(l.crankAngleDeg[l.peak.index], 4) +
+          " degrees of crank angle\n";
+  if (l.counterbalanceMomentInLb) text += "  Counterbalance moment: " + inLb(*l.counterbalanceMomentInLb) + "\n";
+  text += "  Peak polished-rod load: " + figureText(l.peakPolishedRodLoadLb, 5) + " lb\n";
+  text += "\nAdvice\n";
+  for (const std::string& line : loadingAdvice(analysis)) text += "  " + line + "\n";
+  if (!l.warnings.empty()) {
+    text += "\nNot known\n";
+    for (const std::string& warning : l.warnings) text += "  " + warning + "\n";
+  }
+  return text;
+}
+
+std::string goodmanPlotSvg(const CardAnalysis& analysis) {
+  const EquipmentLoading& l = analysis.loading;
+  Chart chart;
+  chart.title = analysis.well.name + (l.worstTaper ? ": " + taperName(analysis, *l.worstTaper) + " the most loaded" : "");
+  chart.xTitle = "minimum stress (psi)";
+  chart.yTitle = "maximum stress (psi)";
+  double widest = 0;
+  double lowest = 0;
+  for (const TaperLoading& t : l.tapers) {
+    widest = std::max(widest, std::fabs(t.minStressPsi) * 1.5 + 1000);
+    lowest = std::min(lowest, t.minStressPsi);
+  }
+  const char* colours[] = {"#1f5fa8", "#c0392b", "#27ae60", "#8e44ad", "#d35400", "#16a085"};
+  ChartSeries equal{"", {0, widest}, {0, widest}, "#7f8c8d", false, 1.0, true};
+  chart.series.push_back(equal);
+  for (std::size_t j = 0; j < l.tapers.size(); ++j) {
+    const TaperLoading& t = l.tapers[j];
+    const std::string colour = colours[j % 6];
+    std::string label = "taper " + std::to_string(j + 1);
+    if (t.loadingPct) label += ": " + figureText(*t.loadingPct, 3) + " %";
+    chart.markers.push_back({t.minStressPsi, t.maxStressPsi, label, colour});
+    if (!t.allowableStressPsi) continue;
+    ChartSeries allowable{"taper " + std::to_string(j + 1) + " allowable", {}, {}, colour, false, 1.5};
+    const RodStrength strength = j < analysis.well.rodStrengths.size() ? analysis.well.rodStrengths[j] : RodStrength{};
+    for (const double smin : {lowest, widest}) {
+      allowable.x.push_back(smin);
+      allowable.y.push_back(t.tensileStrengthPsi
+                                ? goodmanAllowableStressPsi(*t.tensileStrengthPsi, smin, strength.serviceFactor)
+                                : *t.allowableStressPsi);
+    }
+    chart.series.push_back(allowable);
+  }
   return chartSvg(chart);
 }
 

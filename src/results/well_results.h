@@ -43,8 +43,21 @@ std::string diagnosisText(const CardAnalysis& analysis);
 /// events, the fluid load lines and the fillage point of the diagnosis.
 std::string cardPlotSvg(const CardAnalysis& analysis);
 
-/// torque.svg: the torque against the crank angle, the peak marked.
+/// torque.svg: the gearbox's net torque against the crank angle with its
+/// rod-load and counterbalance parts, the peak marked and the rating drawn.
 std::string torquePlotSvg(const CardAnalysis& analysis);
+
+/// loading.txt: the rods', the gearbox's and the structure's loading in
+/// words, the counterbalance advice and what the well file left unsaid.
+std::string loadingText(const CardAnalysis& analysis);
+
+/// goodman.svg: each taper's minimum and maximum stress against its
+/// allowable line, the worst taper named.
+std::string goodmanPlotSvg(const CardAnalysis& analysis);
+
+/// The advice of a loading, one sentence each: the worst taper, the
+/// gearbox, the structure and the counterbalance.
+std::vector<std::string> loadingAdvice(const CardAnalysis& analysis);
 
 /// A float quantity as JSON shows it: the shortest decimal that reads back
 /// as the same float (0.1f is 0.1, not 0.10000000149011612).

@@ -10,6 +10,7 @@
 
 #include "base/utc_time.h"
 #include "well/pumping_unit.h"
+#include "well/rod_strength.h"
 
 namespace pumpcard {
 
@@ -53,6 +54,10 @@ struct Well {
   std::optional<double> tubingOdIn;              ///< given together with tubingIdIn, outside > inside
   std::optional<double> tubingIdIn;
   std::optional<PumpingUnit> pumpingUnit;        ///< absent: harmonic polished-rod motion
+
+  // The equipment loading's keys.
+  std::vector<RodStrength> rodStrengths;         ///< one a section of `rods`
+  UnitRatings unitRatings;                       ///< of [pumping_unit]; empty without one
 };
 
 }  // namespace pumpcard

@@ -256,5 +256,28 @@ TEST(March, CountsItsSolverPointsBeforeItStartsAndShowsProgressOnlyWhenLong) {
   EXPECT_EQ(counter.shown, std::vector<int>{100});
 }
 
+// The loads recorded at the joints are what the same march cut at that joint
+// gives at its pump, to the bit: the characteristics above a depth do not
+// depend on the rods below it.
+TEST(CharacteristicsSolver, TheJointsLoadsAreThePumpRowsOfTheStringCutThere) {
+  SeededWell well;
+  well.sections = {{1700, 1.0f}, {1900, 0.875f}, {2400, 0.75f}};
+  SeededMarch march = seededMarch(well, DownwardWave{});
+  std::vector<std::vector<float>> joints;
+  ASSERT_EQ(runMarch(march.state, march.surface, nullptr, &joints), MarchOutcome::Finished);
+  ASSERT_EQ(joints.size(), 2u);
+  for (int16_t cut = 1; cut <= 2; ++cut) {
+    SCOPED_TRACE(cut);
+    SeededMarch upper = seededMarch(well, DownwardWave{});
+    upper.state.SectionCount = cut;
+    ASSERT_EQ(runMarch(upper.state, upper.surface), MarchOutcome::Finished);
+    ASSERT_EQ(joints[static_cast<std::size_t>(cut - 1)].size(), static_cast<std::size_t>(upper.state.GridCount));
+    for (int k = 1; k <= upper.state.GridCount; ++k) {
+      ASSERT_EQ(joints[static_cast<std::size_t>(cut - 1)][static_cast<std::size_t>(k - 1)],
+                upper.state.PumpLoad[static_cast<std::size_t>(k)]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pumpcard

@@ -179,7 +179,7 @@ TEST(AnalyseCommand, OneJobAndSixteenJobsWriteTheSameBytes) {
         files[fs::relative(entry.path(), options.out).string()] = testsupport::readWholeFile(entry.path());
       }
     }
-    EXPECT_EQ(files.size(), 2 + 6 * inputs.size());
+    EXPECT_EQ(files.size(), 2 + 8 * inputs.size());
     if (jobs == 1) {
       first = files;
     } else {

@@ -154,15 +154,14 @@ TEST(SimulatedWellOf, EveryKeyOfTheWellFileReachesTheModel) {
   EXPECT_FALSE(well.tubingAnchored);
   EXPECT_EQ(well.tubingOdIn, 2.375);
   EXPECT_EQ(well.tubingIdIn, 1.995);
-  const std::optional<CrankGeometry> crank = crankGeometryOf(well);
-  ASSERT_TRUE(crank);
-  EXPECT_EQ(crank->A, 111);
-  EXPECT_EQ(crank->C, 96.05);
-  EXPECT_EQ(crank->I, 96);
-  EXPECT_EQ(crank->K, 151.34);
-  EXPECT_EQ(crank->P, 114);
-  EXPECT_EQ(crank->R, 37);
-  EXPECT_FALSE(crank->clockwise);
+  ASSERT_TRUE(well.pumpingUnit);
+  EXPECT_EQ(well.pumpingUnit->beamFrontIn, 111);
+  EXPECT_EQ(well.pumpingUnit->beamBackIn, 96.05);
+  EXPECT_EQ(well.pumpingUnit->crankOffsetIn, 96);
+  EXPECT_EQ(well.pumpingUnit->crankToSaddleIn, 151.34);
+  EXPECT_EQ(well.pumpingUnit->pitmanIn, 114);
+  EXPECT_EQ(well.pumpingUnit->crankRadiusIn, 37);
+  EXPECT_EQ(well.pumpingUnit->rotation, CrankRotation::Counterclockwise);
 }
 
 // A well file `pumpcard analyse` takes may still lack what the model needs;

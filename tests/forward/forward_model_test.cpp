@@ -259,7 +259,7 @@ TEST(ForwardModel, AConventionalUnitTopsOutAtItsOwnTime) {
   const std::size_t top =
       static_cast<std::size_t>(std::max_element(card.surfacePosition.begin(), card.surfacePosition.end()) -
                                card.surfacePosition.begin());
-  const double up = upstrokeDuration(makePolishedRodMotion(100, 10, crankGeometryOf(well)));
+  const double up = upstrokeDuration(makePolishedRodMotion(100, 10, well.pumpingUnit));
   EXPECT_NEAR(card.time[top], up, 0.01);
   EXPECT_GT(std::fabs(up - 3.0), 0.03);
   EXPECT_TRUE(card.repeated);

@@ -11,7 +11,7 @@ namespace pumpcard {
 namespace {
 
 /// A conventional unit of the usual proportions, inches.
-constexpr CrankGeometry kConventionalUnit{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, true};
+constexpr PumpingUnit kConventionalUnit{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, CrankRotation::Clockwise};
 
 TEST(PolishedRodMotion, HarmonicRunsFromTheBottomToTheTopInHalfTheStroke) {
   const PolishedRodMotion motion = makePolishedRodMotion(100, 10, std::nullopt);
@@ -23,34 +23,13 @@ TEST(PolishedRodMotion, HarmonicRunsFromTheBottomToTheTopInHalfTheStroke) {
   EXPECT_DOUBLE_EQ(upstrokeDuration(motion), 3);
 }
 
-// The beam angle found must close the linkage: the equalizer bearing at C
-// from the saddle bearing lies the pitman's length from the crank pin.
-TEST(PolishedRodMotion, TheBeamAngleClosesTheLinkage) {
-  for (bool clockwise : {true, false}) {
-    CrankGeometry unit = kConventionalUnit;
-    unit.clockwise = clockwise;
-    const double drop = std::sqrt(unit.K * unit.K - unit.I * unit.I);
-    for (int degrees = 0; degrees < 360; degrees += 15) {
-      SCOPED_TRACE(degrees);
-      const double crank = degrees * std::numbers::pi / 180;
-      const double beam = beamAngle(unit, crank);
-      const double equalizerX = -unit.C * std::cos(beam);
-      const double equalizerY = -unit.C * std::sin(beam);
-      const double pinX = -unit.I + (clockwise ? 1 : -1) * unit.R * std::sin(crank);
-      const double pinY = -drop + unit.R * std::cos(crank);
-      EXPECT_NEAR(std::hypot(equalizerX - pinX, equalizerY - pinY), unit.P, 1e-9);
-      EXPECT_GT(equalizerY, pinY);  // the pitman hangs from the beam to the crank
-    }
-  }
-}
-
 // A crank-balanced unit's strokes differ in time; the stroke still starts
 // at the bottom, tops out at the stroke length and takes the period.
 TEST(PolishedRodMotion, AConventionalUnitsUpAndDownstrokesDiffer) {
-  for (bool clockwise : {true, false}) {
-    SCOPED_TRACE(clockwise);
-    CrankGeometry unit = kConventionalUnit;
-    unit.clockwise = clockwise;
+  for (CrankRotation rotation : {CrankRotation::Clockwise, CrankRotation::Counterclockwise}) {
+    SCOPED_TRACE(rotation == CrankRotation::Clockwise);
+    PumpingUnit unit = kConventionalUnit;
+    unit.rotation = rotation;
     const PolishedRodMotion motion = makePolishedRodMotion(86, 8, unit);
     const double up = upstrokeDuration(motion);
     EXPECT_NEAR(polishedRodPosition(motion, 0), 0, 1e-9);
@@ -67,8 +46,8 @@ TEST(PolishedRodMotion, AConventionalUnitsUpAndDownstrokesDiffer) {
     EXPECT_GT(std::fabs(up - motion.period / 2), 0.005 * motion.period);
   }
   // The two directions of rotation mirror each other's timing.
-  CrankGeometry reverse = kConventionalUnit;
-  reverse.clockwise = false;
+  PumpingUnit reverse = kConventionalUnit;
+  reverse.rotation = CrankRotation::Counterclockwise;
   EXPECT_NEAR(upstrokeDuration(makePolishedRodMotion(86, 8, kConventionalUnit)),
               7.5 - upstrokeDuration(makePolishedRodMotion(86, 8, reverse)), 1e-6);
 }
@@ -76,7 +55,7 @@ TEST(PolishedRodMotion, AConventionalUnitsUpAndDownstrokesDiffer) {
 // A short crank under the saddle bearing, on a long pitman, moves the beam
 // all but harmonically.
 TEST(PolishedRodMotion, AShortCrankOnALongPitmanIsNearlyHarmonic) {
-  const CrankGeometry unit{100, 100, 0, 5000, 5000 - 1e-3, 2, true};
+  const PumpingUnit unit{100, 100, 0, 5000, 5000 - 1e-3, 2, CrankRotation::Clockwise};
   const PolishedRodMotion crank = makePolishedRodMotion(100, 10, unit);
   const PolishedRodMotion harmonic = makePolishedRodMotion(100, 10, std::nullopt);
   for (int i = 0; i < 60; ++i) {
@@ -87,8 +66,8 @@ TEST(PolishedRodMotion, AShortCrankOnALongPitmanIsNearlyHarmonic) {
 }
 
 TEST(PolishedRodMotion, ALinkageThatCannotCloseIsRefused) {
-  CrankGeometry unit = kConventionalUnit;
-  unit.P = 20;  // far too short to reach the beam
+  PumpingUnit unit = kConventionalUnit;
+  unit.pitmanIn = 20;  // far too short to reach the beam
   try {
     makePolishedRodMotion(86, 8, unit);
     FAIL() << "no fault";

@@ -50,10 +50,10 @@ Rendering renderWithHp2xx(const std::string& stream, const fs::path& folder, con
   const fs::path picture = folder / (name + ".png");
   const fs::path log = folder / (name + ".log");
   std::ofstream(input, std::ios::binary) << stream;
-  // hp2xx keeps a file name in a buffer of about 80 characters and aborts
-  // on a longer one, so it is run in the folder on the bare names.
-  const std::string command = "cd '" + folder.string() + "' && hp2xx -m png -f '" + picture.filename().string() +
-                              "' '" + input.filename().string() + "' >'" + log.string() + "' 2>&1";
+  // hp2xx keeps the picture's name in a fixed buffer that a long scratch
+  // path overruns, so it runs in the folder on the bare names.
+  const std::string command = "cd '" + folder.string() + "' && hp2xx -m png -f '" + name + ".png' '" + name +
+                              ".hpgl' >'" + name + ".log' 2>&1";
   Rendering result;
   result.status = std::system(command.c_str());
   std::ifstream in(log);

@@ -1,0 +1,101 @@
+#include "loading/gearbox_loading.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "well/pumping_unit.h"
+
+namespace pumpcard {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+/// A card's rod torque on a conventional unit: the unit's torque factors
+/// at 500 steady crank angles from the bottom, times a load that carries the
+/// fluid on the upstroke and rings on both halves.
+struct RodTorqueCase {
+  std::vector<double> angle;
+  std::vector<double> rodTorque;
+};
+RodTorqueCase conventionalCard(double fluidLoadLb, double unbalanceLb) {
+  const PumpingUnit unit{111.0, 96.05, 96.0, 151.34, 114.0, 37.0, CrankRotation::Counterclockwise};
+  const StrokeEnds ends = strokeEnds(unit);
+  RodTorqueCase c;
+  std::vector<double> factors;
+  std::vector<double> loads;
+  for (int i = 0; i < 500; ++i) {
+    const double angle = ends.bottomCrankAngle + 2 * kPi * i / 500;
+    const double fraction = polishedRodFraction(unit, ends, angle);
+    const bool up = torqueFactor(unit, angle) >= 0;
+    c.angle.push_back(angle);
+    factors.push_back(torqueFactor(unit, angle));
+    loads.push_back(4000 + (up ? fluidLoadLb : 0) + 800 * std::sin(6 * kPi * fraction));
+  }
+  c.rodTorque = rodLoadTorque(factors, loads, unbalanceLb);
+  return c;
+}
+
+double sweptPeak(const RodTorqueCase& c, double moment, double phase) {
+  double peak = 0;
+  for (std::size_t i = 0; i < c.angle.size(); ++i) {
+    peak = std::max(peak, std::fabs(c.rodTorque[i] - moment * std::sin(c.angle[i] + phase)));
+  }
+  return peak;
+}
+
+// The advised counterbalance against a brute-force sweep of M in steps of
+// 300 in-lb: the advised peak is never above the sweep's least
+// and the moment lies within 0.5 % of the sweep's.
+TEST(GearboxLoading, TheAdvisedCounterbalanceIsTheSweepsMinimum) {
+  struct Case {
+    const char* what;
+    double fluidLoadLb, unbalanceLb, phaseDeg;
+  };
+  const Case cases[] = {
+      {"3000 lb fluid load", 3000, 0, 0},
+      {"6000 lb, 500 lb unbalance", 6000, 500, 0},
+      {"4500 lb, -300 lb unbalance, phase 10 degrees", 4500, -300, 10},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const RodTorqueCase c = conventionalCard(k.fluidLoadLb, k.unbalanceLb);
+    const double phase = k.phaseDeg * kPi / 180;
+    const CounterbalanceAdvice advice = bestCounterbalance(c.rodTorque, c.angle, phase);
+    double bestMoment = 0;
+    double bestPeak = INFINITY;
+    for (int step = 0; step <= 10000; ++step) {
+      const double moment = 3e6 * step / 10000;
+      const double peak = sweptPeak(c, moment, phase);
+      if (peak < bestPeak) {
+        bestPeak = peak;
+        bestMoment = moment;
+      }
+    }
+    EXPECT_LE(advice.peakTorqueInLb, bestPeak * (1 + 1e-12));
+    EXPECT_NEAR(advice.momentInLb, bestMoment, 0.005 * bestMoment);
+    EXPECT_NEAR(advice.peakTorqueInLb, sweptPeak(c, advice.momentInLb, phase), 1e-6);
+    ::testing::Test::RecordProperty(std::string(k.what) + ": advised vs swept moment %",
+                                    std::to_string(100 * (advice.momentInLb - bestMoment) / bestMoment));
+  }
+}
+
+// T = TF (W - SU) - M sin(theta + tau) at hand-picked points.
+TEST(GearboxLoading, TheNetTorqueByHand) {
+  const std::vector<double> rod = rodLoadTorque({40, -30, 10}, {10000, 6000, 8000}, 1000);
+  EXPECT_EQ(rod, (std::vector<double>{360000, -150000, 70000}));
+  const std::vector<double> angles{kPi / 2, 3 * kPi / 2, kPi};
+  const std::vector<double> counterweights = counterbalanceTorque(angles, 200000, 0);
+  EXPECT_NEAR(counterweights[0], 200000, 1e-9);
+  EXPECT_NEAR(counterweights[1], -200000, 1e-9);
+  EXPECT_NEAR(counterweights[2], 0, 1e-9);
+  const PeakTorque peak = peakNetTorque(rod, angles, 200000, 0);  // 160000, 50000, 70000
+  EXPECT_NEAR(peak.torqueInLb, 160000, 1e-9);
+  EXPECT_EQ(peak.index, 0u);
+  EXPECT_DOUBLE_EQ(ratingLoadingPct(-160000, 320000), 50);
+}
+
+}  // namespace
+}  // namespace pumpcard
