@@ -44,21 +44,6 @@ std::string percent(double fraction) {
   return text;
 }
 
-/// The condition in plain words.
-const char* conditionWords(PumpCondition condition) {
-  switch (condition) {
-    case PumpCondition::FullPump: return "full pump";
-    case PumpCondition::FluidPound: return "fluid pound";
-    case PumpCondition::GasInterference: return "gas interference";
-    case PumpCondition::TravellingValveLeak: return "travelling valve leak";
-    case PumpCondition::StandingValveLeak: return "standing valve leak";
-    case PumpCondition::UnanchoredTubing: return "unanchored tubing";
-    case PumpCondition::PumpTagDown: return "pump tagging down";
-    case PumpCondition::Unclear: break;
-  }
-  return "unclear";
-}
-
 /// The marks on the card a condition's call rests on.
 std::string marks(PumpCondition condition, const ShapeFeatures& f) {
   switch (condition) {
@@ -99,6 +84,20 @@ std::string_view conditionKey(PumpCondition condition) {
     case PumpCondition::StandingValveLeak: return "sv_leak";
     case PumpCondition::UnanchoredTubing: return "unanchored_tubing";
     case PumpCondition::PumpTagDown: return "pump_tag_down";
+    case PumpCondition::Unclear: break;
+  }
+  return "unclear";
+}
+
+std::string_view conditionText(PumpCondition condition) {
+  switch (condition) {
+    case PumpCondition::FullPump: return "full pump";
+    case PumpCondition::FluidPound: return "fluid pound";
+    case PumpCondition::GasInterference: return "gas interference";
+    case PumpCondition::TravellingValveLeak: return "travelling valve leak";
+    case PumpCondition::StandingValveLeak: return "standing valve leak";
+    case PumpCondition::UnanchoredTubing: return "unanchored tubing";
+    case PumpCondition::PumpTagDown: return "pump tagging down";
     case PumpCondition::Unclear: break;
   }
   return "unclear";
@@ -215,12 +214,12 @@ ConditionCall callCondition(const ShapeFeatures& features) {
   const auto nearest = static_cast<PumpCondition>(best);
   if (call.confidence < kCallConfidence) {
     call.condition = PumpCondition::Unclear;
-    call.reason = "no pattern fits the card well: nearest " + std::string(conditionWords(nearest)) + " at " +
+    call.reason = "no pattern fits the card well: nearest " + std::string(conditionText(nearest)) + " at " +
                   percent(call.confidence) + " confidence (" + marks(nearest, features) + ")";
     return call;
   }
   call.condition = nearest;
-  call.reason = marks(nearest, features) + ": " + conditionWords(nearest);
+  call.reason = marks(nearest, features) + ": " + std::string(conditionText(nearest));
   return call;
 }
 

@@ -31,6 +31,10 @@ enum class PumpCondition {
 /// "pump_tag_down", "unclear".
 std::string_view conditionKey(PumpCondition condition);
 
+/// The condition in words, for a person reading a table: "full pump",
+/// "fluid pound", "travelling valve leak", "unclear".
+std::string_view conditionText(PumpCondition condition);
+
 /// The marks of a card's shape the conditions are told apart by.
 struct ShapeFeatures {
   double pickupSpan = 0;      ///< stroke fraction the plunger rises while the load picks up
