@@ -26,6 +26,7 @@
 #include "platform/folder_lock.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal_size.h"
+#include "results/html_report.h"
 #include "results/well_results.h"
 #include "store/card_store.h"
 #include "store/card_writer.h"
@@ -46,9 +47,10 @@ constexpr const char* kRunMarker = ".pumpcard-run";
 
 /// The files of a well's folder as this run leaves it: every output of an
 /// analysed well, or only the result of a failed one, which says why.
-FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome, bool plots) {
+FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome, bool plots, bool html) {
   FolderFiles files;
   files.emplace_back(kRunMarker, runId);
+  if (html) files.emplace_back(kWellPageName, wellPageHtml(outcome, plots));
   if (outcome.analysis) {
     const CardAnalysis& analysis = *outcome.analysis;
     files.emplace_back("report.prn", analysis.report);
@@ -71,13 +73,13 @@ FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome
 /// written, goes, so that nothing of an earlier run stands as this run's.
 /// Returns whether a write was refused for want of room on the disk.
 bool writeWellFolder(FolderAside& aside, const fs::path& folder, const std::string& runId, WellOutcome& outcome,
-                     bool plots) {
-  const FileWrite written = aside.replace(folder, wellFolderFiles(runId, outcome, plots));
+                     bool plots, bool html) {
+  const FileWrite written = aside.replace(folder, wellFolderFiles(runId, outcome, plots, html));
   if (written.failure.empty()) return false;
   if (outcome.analysis) {
     outcome.failure = written.failure;
     outcome.analysis.reset();
-    if (aside.replace(folder, wellFolderFiles(runId, outcome, plots)).failure.empty()) {
+    if (aside.replace(folder, wellFolderFiles(runId, outcome, plots, html)).failure.empty()) {
       return isNoRoomError(written.error);
     }
   }
@@ -110,6 +112,7 @@ struct FinishedWell {
   std::string jsonObject;
   std::string message;
   bool noRoom = false;
+  std::optional<FleetRow> fleet;  ///< its row of the index, with --html
 };
 
 
@@ -127,8 +130,10 @@ std::string wellMessage(const WellOutcome& outcome) {
   return message;
 }
 
-/// The summary texts and message of a well's outcome.
-void finishRow(FinishedWell& finished, const WellOutcome& outcome) {
+/// The summary texts and message of a well's outcome, and its row of the
+/// index when there is one.
+void finishRow(FinishedWell& finished, const WellOutcome& outcome, const std::string& folder, bool html) {
+  if (html) finished.fleet = fleetRow(outcome, folder);
   const SummaryRow row = summaryRow(outcome);
   finished.ok = outcome.analysis.has_value();
   finished.csvLine = summaryCsvLine(row);
@@ -176,28 +181,28 @@ FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const fs::
     } catch (...) {
       outcome = stoppedOutcome(wellFile, "an unknown exception");
     }
-    finished.noRoom = writeWellFolder(aside, folder, runId, outcome, options.plots);
+    finished.noRoom = writeWellFolder(aside, folder, runId, outcome, options.plots, options.html);
     if (history && outcome.analysis) {
       if (const std::string failure = queueForHistory(*history, outcome, folder, runTime); !failure.empty()) {
         outcome.warnings.push_back(failure);
       }
     }
-    finishRow(finished, outcome);
+    finishRow(finished, outcome, folder.filename().string(), options.html);
   } catch (const std::exception& error) {
     // The writing itself threw (no memory left for a result file).
-    finishRow(finished, stoppedOutcome(wellFile, error.what()));
+    finishRow(finished, stoppedOutcome(wellFile, error.what()), folder.filename().string(), options.html);
   }
   return finished;
 }
 
 /// A well whose folder could not be had: its failure, not analysed.
-FinishedWell unclaimedWell(const fs::path& wellFile, const std::string& failure) {
+FinishedWell unclaimedWell(const fs::path& wellFile, const std::string& failure, const std::string& folder, bool html) {
   WellOutcome outcome;
   outcome.wellFile = wellFile;
   outcome.name = wellFile.stem().string();
   outcome.failure = failure;
   FinishedWell finished;
-  finishRow(finished, outcome);
+  finishRow(finished, outcome, folder, html);
   return finished;
 }
 
@@ -414,13 +419,14 @@ void reportBatchEnd(const fs::path& out, const std::string& runId, const std::ve
 }  // namespace
 
 std::string analyseUsageText() {
-  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] "
+  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] [--html] "
          "[--db PATH|URL] WELL.toml|FOLDER ...\n"
          "  --out DIR      where each well's folder and the summary go (default pumpcard-out)\n"
          "  --jobs N       wells analysed at once (default: the number of cores)\n"
          "  --plots svg    card.svg and torque.svg for each well (default); none: no plots\n"
          "  --motion card  the card's own times for the motion (default when it has times);\n"
          "  --motion crank the harmonic crank model of the interactive program\n"
+         "  --html         index.html in DIR, one row a well, and a page well.html in each well's folder\n"
          "  --db PATH|URL  store every analysed card in the card history: an SQLite file,\n"
          "                 made when missing, or a postgresql:// URL\n"
          "A FOLDER stands for every *.toml in it and in its sub-folders.\n";
@@ -458,6 +464,8 @@ AnalyseCommandLine parseAnalyseArguments(const std::vector<std::string>& argumen
         return parsed;
       }
       options.motion = text == "card" ? MotionSource::Card : MotionSource::Crank;
+    } else if (argument == "--html") {
+      options.html = true;
     } else if (argument == "--db" && hasValue) {
       options.db = value();
       if (options.db.empty()) {
@@ -664,6 +672,9 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
   std::size_t failed = 0;
   std::string stopReason;  // why the outputs can take no more: no room, or the summary refused
   std::map<std::size_t, FinishedWell> waiting;
+  // The index needs every row at once: a few hundred bytes and the small
+  // drawing of each well.
+  std::vector<FleetRow> fleetRows;
   auto stopping = [&] { return StopRequests::requested() != 0 || !stopReason.empty(); };
 
   auto worker = [&]() {
@@ -682,7 +693,7 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
         upcoming = nextWellFile(walk);
         folder = claimWellFolder(options.out, found.folderName, runId, claimFailure);
       }
-      FinishedWell done = folder.empty() ? unclaimedWell(found.file, claimFailure)
+      FinishedWell done = folder.empty() ? unclaimedWell(found.file, claimFailure, found.folderName, options.html)
                                          : finishWell(found.file, aside, options.out / folder, runId, options, analyse,
                                                       history ? &*history : nullptr, runTime);
 
@@ -700,6 +711,7 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
           break;
         }
         if (!row.ok) ++failed;
+        if (row.fleet) fleetRows.push_back(std::move(*row.fleet));
         if (!row.message.empty()) {
           if (terminal) std::cerr << "\r\033[K";
           std::cerr << row.message;
@@ -726,6 +738,19 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
   if (!committed.failure.empty()) {
     std::cerr << "pumpcard analyse: " << committed.failure << "; no summary written\n";
     return 2;
+  }
+  // The index of the wells the summary holds; an index of an earlier run
+  // would link to pages this run removed.
+  const fs::path indexPath = options.out / "index.html";
+  if (options.html) {
+    const std::string failure = writeFileAtomically(indexPath, fleetIndexHtml(fleetRows));
+    if (!failure.empty()) {
+      std::cerr << "pumpcard analyse: " << failure << "\n";
+      return 2;
+    }
+  } else {
+    std::error_code ignored;
+    fs::remove(indexPath, ignored);
   }
   const bool whole = !upcoming && waiting.empty();
   if (const int signal = StopRequests::requested(); signal != 0 && !whole) {
