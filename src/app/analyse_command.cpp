@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -18,6 +20,7 @@
 #include <set>
 #include <thread>
 
+#include "app/card_record.h"
 #include "app/command_line.h"
 #include "platform/atomic_file.h"
 #include "platform/folder_lock.h"
@@ -25,6 +28,8 @@
 #include "platform/terminal_size.h"
 #include "results/html_report.h"
 #include "results/well_results.h"
+#include "store/card_store.h"
+#include "store/card_writer.h"
 
 namespace pumpcard {
 namespace {
@@ -138,8 +143,34 @@ void finishRow(FinishedWell& finished, const WellOutcome& outcome, const std::st
 
 /// Analyses one well and writes its folder through the worker's folder
 /// aside; never throws.
+/// The connections a batch stores through into a PostgreSQL history.
+constexpr int kPostgresWriters = 4;
+
+/// The whole text of a file; nothing when it cannot be read.
+std::optional<std::string> wholeText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in && !in.eof()) return std::nullopt;
+  return text;
+}
+
+/// Queues an analysed well's card for the history: the result.json just
+/// written into its folder, byte for byte, and its card file as read.
+/// Returns the failure to read either, or "".
+std::string queueForHistory(CardWriter& history, WellOutcome& outcome, const fs::path& folder, UtcTime runTime) {
+  const std::optional<std::string> result = wholeText(folder / "result.json");
+  const std::optional<std::string> card = wholeText(outcome.analysis->well.card);
+  if (!result || !card) {
+    return "cannot read " + (result ? outcome.analysis->well.card : folder / "result.json").string() +
+           " for the card history";
+  }
+  history.add(storedCardOf(outcome, *result, *card, runTime, outcome.warnings), outcome.wellFile.string());
+  return "";
+}
+
 FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const fs::path& folder, const std::string& runId,
-                        const AnalyseOptions& options, const detail::WellAnalyser& analyse) {
+                        const AnalyseOptions& options, const detail::WellAnalyser& analyse, CardWriter* history,
+                        UtcTime runTime) {
   FinishedWell finished;
   try {
     WellOutcome outcome;
@@ -151,6 +182,11 @@ FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const fs::
       outcome = stoppedOutcome(wellFile, "an unknown exception");
     }
     finished.noRoom = writeWellFolder(aside, folder, runId, outcome, options.plots, options.html);
+    if (history && outcome.analysis) {
+      if (const std::string failure = queueForHistory(*history, outcome, folder, runTime); !failure.empty()) {
+        outcome.warnings.push_back(failure);
+      }
+    }
     finishRow(finished, outcome, folder.filename().string(), options.html);
   } catch (const std::exception& error) {
     // The writing itself threw (no memory left for a result file).
@@ -383,8 +419,8 @@ void reportBatchEnd(const fs::path& out, const std::string& runId, const std::ve
 }  // namespace
 
 std::string analyseUsageText() {
-  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] [--method wave|characteristics] [--html] "
-         "WELL.toml|FOLDER ...\n"
+  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] "
+         "[--method wave|characteristics] [--html] [--db PATH|URL] WELL.toml|FOLDER ...\n"
          "  --out DIR      where each well's folder and the summary go (default pumpcard-out)\n"
          "  --jobs N       wells analysed at once (default: the number of cores)\n"
          "  --plots svg    card.svg and torque.svg for each well (default); none: no plots\n"
@@ -393,6 +429,8 @@ std::string analyseUsageText() {
          "  --method wave  the pump card by the damped wave equation on the card's own times (default);\n"
          "  --method characteristics  by the interactive program's march (the report is that march's either way)\n"
          "  --html         index.html in DIR, one row a well, and a page well.html in each well's folder\n"
+         "  --db PATH|URL  store every analysed card in the card history: an SQLite file,\n"
+         "                 made when missing, or a postgresql:// URL\n"
          "A FOLDER stands for every *.toml in it and in its sub-folders.\n";
 }
 
@@ -437,6 +475,12 @@ AnalyseCommandLine parseAnalyseArguments(const std::vector<std::string>& argumen
       options.motion = text == "card" ? MotionSource::Card : MotionSource::Crank;
     } else if (argument == "--html") {
       options.html = true;
+    } else if (argument == "--db" && hasValue) {
+      options.db = value();
+      if (options.db.empty()) {
+        parsed.error = "--db takes the path of an SQLite file or a postgresql:// URL";
+        return parsed;
+      }
     } else if (argument.rfind("--", 0) == 0) {
       parsed.error = hasValue || argument == "--help" ? "unknown option " + argument : argument + " needs a value";
       return parsed;
@@ -587,6 +631,23 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
     std::cerr << "pumpcard analyse: " << noWellFileText(walk.emptyFolders) << "\n";
     return 2;
   }
+  // The history is opened before any well runs, so that a database that
+  // cannot be had stops the batch at once. SQLite has one writer at a time;
+  // a PostgreSQL server takes several.
+  std::optional<CardWriter> history;
+  const UtcTime runTime = utcNow();
+  if (!options.db.empty()) {
+    std::vector<CardStore> stores;
+    for (int k = 0; k < (isPostgresUrl(options.db) ? kPostgresWriters : 1); ++k) {
+      OpenedCardStore opened = openCardStore(options.db, OpenMode::CreateIfMissing);
+      if (!opened.store) {
+        std::cerr << "pumpcard analyse: cannot open the card history: " << opened.failure << "\n";
+        return 2;
+      }
+      stores.push_back(std::move(*opened.store));
+    }
+    history.emplace(std::move(stores));
+  }
   // From here a signal asks for a stop: the batch ends with its summary.
   const StopRequests stopRequests;
   FolderLock outputLock;
@@ -647,7 +708,8 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
         folder = claimWellFolder(options.out, found.folderName, runId, claimFailure);
       }
       FinishedWell done = folder.empty() ? unclaimedWell(found.file, claimFailure, found.folderName, options.html)
-                                         : finishWell(found.file, aside, options.out / folder, runId, options, analyse);
+                                         : finishWell(found.file, aside, options.out / folder, runId, options, analyse,
+                                                      history ? &*history : nullptr, runTime);
 
       std::lock_guard<std::mutex> guard(lock);
       ++finished;
@@ -679,6 +741,12 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
   for (std::size_t k = 0; k < jobs; ++k) threads.emplace_back(worker);
   for (std::thread& thread : threads) thread.join();
   if (terminal) std::cerr << "\n";
+  // The cards queued are stored before the batch ends, whatever stopped it.
+  if (history) {
+    const std::vector<std::string> unstored = history->finish();
+    for (const std::string& failure : unstored) std::cerr << "pumpcard analyse: " << failure << "\n";
+    failed += unstored.size();
+  }
 
   const FileWrite committed = commitSummary(summary, options.out);
   if (!committed.failure.empty()) {

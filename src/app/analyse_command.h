@@ -20,6 +20,7 @@ struct AnalyseOptions {
   std::optional<MotionSource> motion;
   DownholeMethod method = DownholeMethod::Wave;
   std::vector<std::filesystem::path> inputs;  ///< well files and folders of well files
+  std::string db;  ///< the card history every analysed card is stored in: an SQLite path or a postgresql:// URL
 };
 
 /// The options of `pumpcard analyse ARGS`, or the usage error.
@@ -95,7 +96,8 @@ inline constexpr const char* kSummaryJsonName = "summary.json";
 inline constexpr const char* kOutputLockName = ".pumpcard-analyse.lock";
 
 /// Runs the batch; returns the exit status: 0 all analysed, 1 any well
-/// failed, 2 no well file, the output folder could not be made or written,
+/// failed (a card the history could not store too), 2 no well file, the
+/// history could not be opened, the output folder could not be made or written,
 /// is held by another run, or its disk filled up, 130 stopped by SIGINT or
 /// SIGTERM. Whenever it stops early, the summary holds the rows of the wells
 /// done. A whole batch ends with the tally on standard output ("420 ok, 2

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/card_record.h"
 #include "base/nearest_name.h"
 
 namespace pumpcard {
@@ -53,6 +54,8 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> list = {
       {"analyse", "analyze", "analyse wells from their digital cards into a folder of results (--html: a fleet report)"},
       {"simulate", nullptr, "compute the surface card of a well with a known pump condition"},
+      {"history", nullptr, "a well's stored cards in time order and their trend"},
+      {"alerts", nullptr, "the wells whose latest stored card needs an engineer"},
       {"help", nullptr, "show the help of the program or of a command"},
   };
   return list;
@@ -81,7 +84,7 @@ std::string usageErrorLine(std::string_view command, std::string_view error) {
          " shows the options\n";
 }
 
-std::string versionText() { return "pumpcard 0.1.0\n"; }
+std::string versionText() { return std::string("pumpcard ") + kProgramVersion + "\n"; }
 
 std::string usageText() {
   std::string text =

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/alerts_command.h"
 #include "app/analyse_command.h"
 #include "app/command_line.h"
 #include "app/demo.h"
+#include "app/history_command.h"
 #include "app/program.h"
 #include "app/simulate_command.h"
 
@@ -44,6 +46,8 @@ int runCommand(const Command& command, const std::vector<std::string>& arguments
   const std::string name = command.name;
   if (name == "analyse") return runAnalyseCommand(arguments);
   if (name == "simulate") return runSimulateCommand(arguments, std::cout, std::cerr);
+  if (name == "history") return runHistoryCommand(arguments, std::cout, std::cerr);
+  if (name == "alerts") return runAlertsCommand(arguments, std::cout, std::cerr);
   return runHelp(arguments);
 }
 

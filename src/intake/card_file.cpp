@@ -429,6 +429,30 @@ InputError sampleError(const CardSamples& card, std::size_t index, const char* c
   return {card.file, 0, std::string(column) + "[" + std::to_string(index) + "]", std::move(message)};
 }
 
+RecordedAtLine recordedAtLine(std::string_view text) {
+  RecordedAtLine found;
+  int number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = trimmedBlanks(text.substr(start, end - start));
+    if (!line.empty() && line.back() == '\r') line = trimmedBlanks(line.substr(0, line.size() - 1));
+    start = end + 1;
+    ++number;
+    if (line.empty() || line.front() != '#') continue;
+    line = trimmedBlanks(line.substr(1));
+    constexpr std::string_view kKey = "recorded_at";
+    if (line.substr(0, kKey.size()) != kKey) continue;
+    line = trimmedBlanks(line.substr(kKey.size()));
+    if (line.empty() || line.front() != ':') continue;
+    found.line = number;
+    found.time = rfc3339Time(trimmedBlanks(line.substr(1)));
+    found.malformed = !found.time;
+    return found;
+  }
+  return found;
+}
+
 InputReading<CardSamples> readCardFile(const std::filesystem::path& file) {
   InputReading<CardSamples> reading;
   InputError error{file, 0, "", ""};
@@ -452,8 +476,14 @@ InputReading<CardSamples> readCardFile(const std::filesystem::path& file) {
   card.file = file;
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   const bool isJson = first != std::string::npos && text[first] == '{';
-  if ((isJson ? readJson(text, card, error) : readCsv(text, card, error, reading.warnings)) &&
-      checkSamples(card, error)) {
+  const RecordedAtLine recorded = isJson ? RecordedAtLine{} : recordedAtLine(text);
+  card.recordedAt = recorded.time;
+  if (recorded.malformed) {
+    error = {file, recorded.line, "recorded_at", "expected an RFC 3339 time with its offset, as 2026-03-01T06:15:00Z"};
+    reading.error = std::move(error);
+    reading.warnings.clear();
+  } else if ((isJson ? readJson(text, card, error) : readCsv(text, card, error, reading.warnings)) &&
+             checkSamples(card, error)) {
     reading.record = std::move(card);
   } else {
     reading.error = std::move(error);

@@ -26,6 +26,9 @@
 // JSON: {"time": [...], "position": [...], "load": [...]}, "time" optional,
 // the three arrays of equal length, numbers only, each key once.
 //
+// A CSV card may say when it was recorded in a comment line of its own,
+// "# recorded_at: 2026-03-01T06:15:00Z" (RFC 3339, with its offset).
+//
 // Either form: decimal numbers, finite; at least 20 samples and at most
 // 100000; a file of at most 16 MiB; the times, when given, increasing.
 
@@ -38,6 +41,7 @@
 
 #include "intake/input_error.h"
 #include "base/decimal_text.h"
+#include "base/utc_time.h"
 
 namespace pumpcard {
 
@@ -57,7 +61,17 @@ struct CardSamples {
   std::vector<double> load;      ///< pounds
   std::vector<int> lines;        ///< the line of each sample in a CSV file; empty for JSON
   bool loadUnitNamed = false;    ///< the header named the loads' unit: they are not checked for another one
+  std::optional<UtcTime> recordedAt;  ///< from a "# recorded_at:" line
 };
+
+/// The first "# recorded_at: TIME" comment line of a CSV card's text: the
+/// time, or the line whose time is no RFC 3339 time with an offset.
+struct RecordedAtLine {
+  std::optional<UtcTime> time;
+  int line = 0;           ///< from 1; 0 when the card has no such line
+  bool malformed = false;
+};
+RecordedAtLine recordedAtLine(std::string_view text);
 
 /// Reads a card file in either form. Refused, naming the file and the line
 /// and column (CSV) or the key and index (JSON): a file that cannot be read

@@ -375,6 +375,32 @@ void readCard(WellReading& reading, const toml::table& top, CardKey cardKey, Wel
   }
 }
 
+/// The card's identity in the history: the well's id and, when the file
+/// gives it, the time the card was recorded, a TOML date-time with its offset
+/// or an RFC 3339 text.
+void readCardIdentity(WellReading& reading, const Section& top, Well& well) {
+  well.id = readText(reading, top, "id", Presence::Optional).value_or(well.name);
+  if (const toml::node* id = top.table.get("id"); id && well.id.find_first_not_of(" \t") == std::string::npos) {
+    refuse(reading, lineOf(*id), "id", "empty id");
+  }
+  const toml::node* node = top.table.get("recorded_at");
+  if (!node) return;
+  const char* expected = "expected an RFC 3339 time with its offset, as 2026-03-01T06:15:00Z";
+  if (const auto* text = node->as_string()) {
+    well.recordedAt = rfc3339Time(text->get());
+  } else if (const auto* stamp = node->as_date_time(); stamp && stamp->get().offset) {
+    const toml::date_time& t = stamp->get();
+    using namespace std::chrono;
+    const year_month_day date{year{t.date.year}, month{t.date.month}, day{t.date.day}};
+    if (date.ok()) {
+      well.recordedAt = UtcTime{sys_days{date}} + hours{t.time.hour} + minutes{t.time.minute} +
+                        seconds{t.time.second} + duration_cast<milliseconds>(nanoseconds{t.time.nanosecond}) -
+                        minutes{t.offset->minutes};
+    }
+  }
+  if (!well.recordedAt) refuse(reading, lineOf(*node), "recorded_at", expected);
+}
+
 void readTubing(WellReading& reading, const Section& top, Well& well) {
   well.tubingAnchored = readSwitch(reading, top, "tubing_anchored").value_or(true);
   well.tubingOdIn = readNumber(reading, top, "tubing_od_in", Presence::Optional, kTubingDiameterIn);
@@ -396,13 +422,14 @@ Well readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
                      "tubing_head_pressure_psi", "fluid_gravity", "travelling_valve_lb", "standing_valve_lb",
                      "counterbalance_lb", "casing_pressure_psi", "rods", "pump_depth_ft",
                      "pump_intake_pressure_psi", "fluid_level_ft", "tubing_anchored", "tubing_od_in",
-                     "tubing_id_in", "pumping_unit"});
+                     "tubing_id_in", "pumping_unit", "id", "recorded_at"});
   Well well;
   if (const std::optional<std::string> name = readText(reading, section, "name", Presence::Required)) {
     if (name->find_first_not_of(" \t") == std::string::npos) refuse(reading, lineOf(*top.get("name")), "name", "empty name");
     well.name = *name;
   }
   readCard(reading, top, cardKey, well);
+  readCardIdentity(reading, section, well);
   well.strokesPerMinute = readNumber(reading, section, "strokes_per_minute", Presence::Optional, kStrokesPerMinute);
   well.strokeLengthIn = readNumber(reading, section, "stroke_length_in", Presence::Optional, kStrokeLengthIn);
   // A damping left out, or given as "auto", is found from the card.

@@ -4,6 +4,8 @@
 // keys, their units, defaults and meaning are listed in docs/well-file.md.
 //
 //   name = "Smith 4"
+//   id = "field-7/smith-4"            # optional: the name
+//   recorded_at = 2026-03-01T06:15:00Z  # optional: when the card was recorded
 //   card = "smith-4.csv"              # relative to this file
 //   strokes_per_minute = 8.5          # optional when the card has times
 //   stroke_length_in = 86             # optional: the card's position span

@@ -562,6 +562,24 @@ std::string chartSvg(const Chart& chart) {
   return svg;
 }
 
+std::string chartColumnSvg(const std::vector<Chart>& charts, const std::string& title) {
+  const int height = kHeight * static_cast<int>(std::max<std::size_t>(1, charts.size()));
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(kWidth) +
+         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
+         std::to_string(height) + "\">\n";
+  svg += "<title>" + markupText(title) + "</title>\n";
+  // Each chart is a picture of its own nested at its place in the column:
+  // its document less the XML declaration, its outer element moved down.
+  for (std::size_t k = 0; k < charts.size(); ++k) {
+    std::string picture = chartSvg(charts[k]);
+    picture.erase(0, picture.find('\n') + 1);
+    picture.insert(std::string("<svg ").size(), "y=\"" + std::to_string(kHeight * static_cast<int>(k)) + "\" ");
+    svg += picture;
+  }
+  return svg + "</svg>\n";
+}
+
 std::string thousandsGrouped(const std::string& number) {
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   const std::size_t start = !number.empty() && (number[0] == '-' || number[0] == '+') ? 1 : 0;

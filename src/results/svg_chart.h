@@ -89,6 +89,10 @@ AxisSteps axisSteps(double low, double high, int maxLabels = 10);
 /// document, an empty one too.
 std::string chartSvg(const Chart& chart);
 
+/// Several charts one below the other in one SVG 1.1 document, 800 pixels
+/// wide and 520 a chart high, each drawn as chartSvg draws it.
+std::string chartColumnSvg(const std::vector<Chart>& charts, const std::string& title);
+
 /// A number's text with its whole part grouped by thousands: "1234567.5" ->
 /// "1,234,567.5", "-2000" -> "-2,000"; "999", "1e12" and texts that are no
 /// decimal number are kept as they are.

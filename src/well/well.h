@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utc_time.h"
 #include "well/pumping_unit.h"
 #include "well/rod_strength.h"
 
@@ -30,6 +31,8 @@ struct RodSection {
 /// Values are as written, in the units their names carry.
 struct Well {
   std::string name;
+  std::string id;                                ///< the well in the card history; the name when not given
+  std::optional<UtcTime> recordedAt;             ///< when its card was recorded, when the well file says
   std::filesystem::path card;                    ///< resolved against the well file's folder; empty when absent
   std::optional<double> strokesPerMinute;        ///< > 0; absent: from the card's times
   std::optional<double> strokeLengthIn;          ///< > 0; absent: the card's position span

@@ -291,5 +291,43 @@ TEST(CardFile, FieldShapedCardsReadRightOrAreRefusedSayingWhatToDo) {
   }
 }
 
+TEST(CardFile, ACsvCardSaysWhenItWasRecordedInACommentLine) {
+  const std::string rows = csvText(awkwardSamples(21), true);
+  struct Case {
+    std::string what;
+    std::string text;
+    std::optional<std::string> recordedAt;  ///< as rfc3339Text shows it
+    std::string error;                      ///< after "<file>"; empty when read
+  };
+  const Case cases[] = {
+      {"none", rows, std::nullopt, ""},
+      {"first", "# recorded_at: 2026-03-01T06:15:00Z\n" + rows, "2026-03-01T06:15:00Z", ""},
+      {"among other comments, with blanks and a carriage return",
+       "# well smith-4\r\n#recorded_at :  2026-03-01T08:15:00+02:00 \r\n" + rows, "2026-03-01T06:15:00Z", ""},
+      {"at the end", rows + "# recorded_at: 2026-03-01T06:15:00.5Z\n", "2026-03-01T06:15:00.500Z", ""},
+      {"the first of two", "# recorded_at: 2026-03-01T06:15:00Z\n# recorded_at: 2027-01-01T00:00:00Z\n" + rows,
+       "2026-03-01T06:15:00Z", ""},
+      {"another key", "# recorded_by: the controller\n" + rows, std::nullopt, ""},
+      {"no offset", "# note\n# recorded_at: 2026-03-01T06:15:00\n" + rows, std::nullopt,
+       ":2: recorded_at: expected an RFC 3339 time with its offset, as 2026-03-01T06:15:00Z"},
+  };
+  const testsupport::TemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.addFile("card.csv", c.text);
+    const InputReading<CardSamples> reading = readCardFile(folder.root / "card.csv");
+    if (!c.error.empty()) {
+      EXPECT_EQ(inputErrorText(reading.error), (folder.root / "card.csv").string() + c.error);
+      continue;
+    }
+    ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+    EXPECT_EQ(reading.record->position.size(), 21u);
+    ASSERT_EQ(reading.record->recordedAt.has_value(), c.recordedAt.has_value());
+    if (c.recordedAt) {
+      EXPECT_EQ(rfc3339Text(*reading.record->recordedAt), *c.recordedAt);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pumpcard

@@ -276,5 +276,46 @@ TEST(Well, BadFilesAreRefusedAtTheirKeyAndLine) {
   EXPECT_EQ(inputErrorText(missing.error), (wells.folder.root / "none.toml").string() + ": no such well file");
 }
 
+TEST(WellFile, ACardIsKnownByTheWellsIdAndTheTimeItWasRecorded) {
+  const WellFolder wells;
+  struct Case {
+    std::string what;
+    std::string keys;
+    std::string id;
+    std::optional<std::string> recordedAt;  ///< as rfc3339Text shows it
+    std::string error;                      ///< after "<file>:"; empty when read
+  };
+  const Case cases[] = {
+      {"neither", "", "Lean", std::nullopt, ""},
+      {"an id", "id = \"field-7/lean\"\n", "field-7/lean", std::nullopt, ""},
+      {"a TOML time", "recorded_at = 2026-03-01T08:15:00+02:00\n", "Lean", "2026-03-01T06:15:00Z", ""},
+      {"a TOML time to the millisecond", "recorded_at = 2026-03-01T06:15:00.250Z\n", "Lean",
+       "2026-03-01T06:15:00.250Z", ""},
+      {"a text", "recorded_at = \"2026-03-01T06:15:00Z\"\n", "Lean", "2026-03-01T06:15:00Z", ""},
+      {"a local time", "recorded_at = 2026-03-01T06:15:00\n", "", std::nullopt,
+       "1: recorded_at: expected an RFC 3339 time with its offset, as 2026-03-01T06:15:00Z"},
+      {"a day", "recorded_at = 2026-03-01\n", "", std::nullopt,
+       "1: recorded_at: expected an RFC 3339 time with its offset, as 2026-03-01T06:15:00Z"},
+      {"a text that is no time", "recorded_at = \"yesterday\"\n", "", std::nullopt,
+       "1: recorded_at: expected an RFC 3339 time with its offset, as 2026-03-01T06:15:00Z"},
+      {"an empty id", "id = \" \"\n", "", std::nullopt, "1: id: empty id"},
+      {"an id not a text", "id = 7\n", "", std::nullopt, "1: id: expected a text in quotes, found integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const InputReading<Well> reading = readWellFile(wells.well(c.keys + kLeanWell));
+    if (!c.error.empty()) {
+      EXPECT_EQ(inputErrorText(reading.error), (wells.folder.root / "well.toml").string() + ":" + c.error);
+      continue;
+    }
+    ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+    EXPECT_EQ(reading.record->id, c.id);
+    ASSERT_EQ(reading.record->recordedAt.has_value(), c.recordedAt.has_value());
+    if (c.recordedAt) {
+      EXPECT_EQ(rfc3339Text(*reading.record->recordedAt), *c.recordedAt);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pumpcard

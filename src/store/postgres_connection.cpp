@@ -1,0 +1,139 @@
+// The PostgreSQL side of the card history's connection, through libpq.
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+
+#include "base/decimal_text.h"
+#include "store/sql_connection.h"
+
+namespace pumpcard {
+namespace {
+
+/// The type numbers of the server's catalogue that the history uses.
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kTextOid = 25;
+
+/// A bytea column in the server's hex output form, "\x4142", as its bytes.
+std::string hexBytes(const char* text, int length) {
+  std::string bytes;
+  if (length < 2 || text[0] != '\\' || text[1] != 'x') return std::string(text, static_cast<std::size_t>(length));
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  bytes.reserve(static_cast<std::size_t>(length - 2) / 2);
+  for (int k = 2; k + 1 < length; k += 2) bytes += static_cast<char>(nibble(text[k]) << 4 | nibble(text[k + 1]));
+  return bytes;
+}
+
+/// A libpq message without its line end.
+std::string messageOf(const char* text) {
+  std::string message = text ? text : "";
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  return message.empty() ? "the server did not answer" : message;
+}
+
+class PostgresConnection final : public SqlConnection {
+ public:
+  explicit PostgresConnection(PGconn* connection) : connection_(connection) {}
+  ~PostgresConnection() override { PQfinish(connection_); }
+  PostgresConnection(const PostgresConnection&) = delete;
+  PostgresConnection& operator=(const PostgresConnection&) = delete;
+
+  SqlDialect dialect() const override { return SqlDialect::Postgres; }
+
+  SqlAnswer run(std::string_view text, const std::vector<SqlValue>& parameters) override {
+    // Every parameter goes as text but bytes, which go in binary form: a
+    // double in its shortest exact decimal reads back as the same double.
+    std::vector<std::string> texts(parameters.size());
+    std::vector<const char*> values(parameters.size(), nullptr);
+    std::vector<int> lengths(parameters.size(), 0);
+    std::vector<int> formats(parameters.size(), 0);
+    std::vector<Oid> types(parameters.size(), 0);
+    for (std::size_t k = 0; k < parameters.size(); ++k) {
+      const SqlValue& value = parameters[k];
+      if (std::holds_alternative<std::monostate>(value)) continue;
+      if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        texts[k] = std::to_string(*integer);
+        types[k] = kInt8Oid;
+      } else if (const auto* real = std::get_if<double>(&value)) {
+        texts[k] = shortestDecimalText(*real);
+        types[k] = kFloat8Oid;
+      } else if (const auto* words = std::get_if<std::string>(&value)) {
+        texts[k] = *words;
+        types[k] = kTextOid;
+      } else {
+        texts[k] = std::get<SqlBytes>(value).bytes;
+        types[k] = kByteaOid;
+        formats[k] = 1;
+      }
+      values[k] = texts[k].data();
+      lengths[k] = static_cast<int>(texts[k].size());
+    }
+    const std::string statement(text);
+    PGresult* result = PQexecParams(connection_, statement.c_str(), static_cast<int>(parameters.size()),
+                                    types.data(), values.data(), lengths.data(), formats.data(), 0);
+    SqlAnswer answer;
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      answer.failure = messageOf(result ? PQresultErrorMessage(result) : PQerrorMessage(connection_));
+      PQclear(result);
+      return answer;
+    }
+    const int rows = PQntuples(result);
+    const int columns = PQnfields(result);
+    answer.rows.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      SqlRow row;
+      row.reserve(static_cast<std::size_t>(columns));
+      for (int c = 0; c < columns; ++c) {
+        if (PQgetisnull(result, r, c)) {
+          row.emplace_back();
+        } else if (PQftype(result, c) == kByteaOid) {
+          row.emplace_back(hexBytes(PQgetvalue(result, r, c), PQgetlength(result, r, c)));
+        } else {
+          row.emplace_back(std::string(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c))));
+        }
+      }
+      answer.rows.push_back(std::move(row));
+    }
+    PQclear(result);
+    return answer;
+  }
+
+ private:
+  PGconn* connection_;
+};
+
+void ignoreNotice(void*, const char*) {}
+
+}  // namespace
+
+OpenedConnection openPostgresConnection(const std::string& url) {
+  OpenedConnection opened;
+  PGconn* connection = PQconnectdb(url.c_str());
+  if (!connection || PQstatus(connection) != CONNECTION_OK) {
+    opened.failure = "cannot connect to PostgreSQL: " + messageOf(connection ? PQerrorMessage(connection) : nullptr);
+    PQfinish(connection);
+    return opened;
+  }
+  // The server's notices ("relation already exists, skipping") are no news
+  // for the engineer.
+  PQsetNoticeProcessor(connection, ignoreNotice, nullptr);
+  auto wrapped = std::make_unique<PostgresConnection>(connection);
+  // Doubles come back in their shortest exact decimal, whatever the server's
+  // own setting.
+  const SqlAnswer answer = static_cast<SqlConnection&>(*wrapped).run("SET extra_float_digits = 1");
+  if (!answer.ok()) {
+    opened.failure = "PostgreSQL: " + answer.failure;
+    return opened;
+  }
+  // The documents are compressed by the server as they are stored; lz4
+  // does it several times faster than the default, where the server has it
+  // (a server without it keeps its own default).
+  static_cast<SqlConnection&>(*wrapped).run("SET default_toast_compression = 'lz4'");
+  opened.connection = std::move(wrapped);
+  return opened;
+}
+
+}  // namespace pumpcard

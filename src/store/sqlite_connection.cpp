@@ -1,0 +1,157 @@
+// The SQLite side of the card history's connection.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "base/decimal_text.h"
+#include "store/sql_connection.h"
+
+namespace pumpcard {
+namespace {
+
+/// How long a writer waits for another process's transaction to end before
+/// it gives up: long enough for any batch's single card.
+constexpr int kBusyTimeoutMs = 60000;
+
+class SqliteConnection final : public SqlConnection {
+ public:
+  explicit SqliteConnection(sqlite3* database) : database_(database) {}
+  ~SqliteConnection() override {
+    for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
+    sqlite3_close(database_);
+  }
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  SqlDialect dialect() const override { return SqlDialect::Sqlite; }
+
+  SqlAnswer run(std::string_view text, const std::vector<SqlValue>& parameters) override {
+    SqlAnswer answer;
+    sqlite3_stmt* statement = prepared(text, answer);
+    if (!statement) return answer;
+    for (std::size_t k = 0; k < parameters.size(); ++k) {
+      const std::string name = "$" + std::to_string(k + 1);
+      const int index = sqlite3_bind_parameter_index(statement, name.c_str());
+      if (index == 0) continue;
+      const SqlValue& value = parameters[k];
+      int bound = SQLITE_OK;
+      if (std::holds_alternative<std::monostate>(value)) {
+        bound = sqlite3_bind_null(statement, index);
+      } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        bound = sqlite3_bind_int64(statement, index, *integer);
+      } else if (const auto* real = std::get_if<double>(&value)) {
+        bound = sqlite3_bind_double(statement, index, *real);
+      } else if (const auto* words = std::get_if<std::string>(&value)) {
+        bound = sqlite3_bind_text64(statement, index, words->data(), words->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      } else {
+        const std::string& bytes = std::get<SqlBytes>(value).bytes;
+        bound = sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+      }
+      if (bound != SQLITE_OK) return failed(statement, answer);
+    }
+    // Outside a transaction a statement that finds the file busy where
+    // SQLite calls no busy handler (switching to write-ahead mode, another
+    // process recovering the log) is tried again until the busy timeout;
+    // inside one the failure stands, as waiting could deadlock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+      const int step = sqlite3_step(statement);
+      if (step == SQLITE_DONE) break;
+      if ((step & 0xff) == SQLITE_BUSY && answer.rows.empty() && sqlite3_get_autocommit(database_) &&
+          std::chrono::steady_clock::now() < deadline) {
+        sqlite3_reset(statement);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      if (step != SQLITE_ROW) return failed(statement, answer);
+      SqlRow row;
+      const int columns = sqlite3_column_count(statement);
+      for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(statement, c)) {
+          case SQLITE_NULL:
+            row.emplace_back();
+            break;
+          case SQLITE_INTEGER:
+            row.emplace_back(std::to_string(sqlite3_column_int64(statement, c)));
+            break;
+          case SQLITE_FLOAT:
+            row.emplace_back(shortestDecimalText(sqlite3_column_double(statement, c)));
+            break;
+          default: {
+            const void* bytes = sqlite3_column_blob(statement, c);
+            const int size = sqlite3_column_bytes(statement, c);
+            row.emplace_back(bytes ? std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(size))
+                                   : std::string());
+          }
+        }
+      }
+      answer.rows.push_back(std::move(row));
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return answer;
+  }
+
+ private:
+  /// The statements are prepared once each and kept: the history runs the
+  /// same few statements for every card.
+  sqlite3_stmt* prepared(std::string_view text, SqlAnswer& answer) {
+    const std::string key(text);
+    const auto found = statements_.find(key);
+    if (found != statements_.end()) return found->second;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database_, key.c_str(), static_cast<int>(key.size()), &statement, nullptr) != SQLITE_OK) {
+      answer.failure = sqlite3_errmsg(database_);
+      sqlite3_finalize(statement);
+      return nullptr;
+    }
+    statements_.emplace(key, statement);
+    return statement;
+  }
+
+  SqlAnswer& failed(sqlite3_stmt* statement, SqlAnswer& answer) {
+    answer.rows.clear();
+    answer.failure = sqlite3_errmsg(database_);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return answer;
+  }
+
+  sqlite3* database_;
+  std::map<std::string, sqlite3_stmt*> statements_;
+};
+
+}  // namespace
+
+OpenedConnection openSqliteConnection(const std::string& path, OpenMode mode) {
+  OpenedConnection opened;
+  sqlite3* database = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE |
+                    (mode == OpenMode::CreateIfMissing ? SQLITE_OPEN_CREATE : 0);
+  if (sqlite3_open_v2(path.c_str(), &database, flags, nullptr) != SQLITE_OK) {
+    opened.failure = database ? sqlite3_errmsg(database) : "out of memory";
+    if (mode == OpenMode::ExistingOnly) opened.failure = "no card history at " + path + " (" + opened.failure + ")";
+    sqlite3_close(database);
+    return opened;
+  }
+  sqlite3_busy_timeout(database, kBusyTimeoutMs);
+  auto connection = std::make_unique<SqliteConnection>(database);
+  // Write-ahead: readers never wait for a writer, and a process killed in a
+  // transaction leaves the log that the next opening rolls back. NORMAL
+  // synchronisation loses no committed card to a crash of the process; a
+  // power cut may take the last commits, never the file.
+  for (const char* setting : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
+    const SqlAnswer answer = static_cast<SqlConnection&>(*connection).run(setting);
+    if (!answer.ok()) {
+      opened.failure = path + ": " + answer.failure;
+      return opened;
+    }
+  }
+  opened.connection = std::move(connection);
+  return opened;
+}
+
+}  // namespace pumpcard
