@@ -54,6 +54,10 @@ const char* conditionWords(PumpCondition condition) {
     case PumpCondition::StandingValveLeak: return "standing valve leak";
     case PumpCondition::UnanchoredTubing: return "unanchored tubing";
     case PumpCondition::PumpTagDown: return "pump tagging down";
+    case PumpCondition::WornBarrel: return "worn barrel";
+    case PumpCondition::GasLock: return "gas lock";
+    case PumpCondition::RodPart: return "rod part";
+    case PumpCondition::PumpTagUp: return "pump tagging up";
     case PumpCondition::Unclear: break;
   }
   return "unclear";
@@ -82,6 +86,16 @@ std::string marks(PumpCondition condition, const ShapeFeatures& f) {
              percent(f.dropSpan) + " at the top, straight and alike, fillage " + percent(f.fillage);
     case PumpCondition::PumpTagDown:
       return "load dips " + percent(f.tagDepth) + " of the fluid load below the lower line at the bottom of the stroke";
+    case PumpCondition::WornBarrel:
+      return "load sags " + percent(f.upstrokeSag) + " of the fluid load below the upper line in mid-upstroke and recovers";
+    case PumpCondition::GasLock:
+      return "load rises and falls along one curve, the card enclosing " + percent(f.workFraction) +
+             " of its load span times its stroke";
+    case PumpCondition::RodPart:
+      return "the whole card lies below the zero load, its upper line at " + percent(f.upperLineFraction) +
+             " of its load span";
+    case PumpCondition::PumpTagUp:
+      return "load spikes " + percent(f.tagHeight) + " of the fluid load above the upper line at the top of the stroke";
     case PumpCondition::Unclear:
       break;
   }
@@ -99,6 +113,10 @@ std::string_view conditionKey(PumpCondition condition) {
     case PumpCondition::StandingValveLeak: return "sv_leak";
     case PumpCondition::UnanchoredTubing: return "unanchored_tubing";
     case PumpCondition::PumpTagDown: return "pump_tag_down";
+    case PumpCondition::WornBarrel: return "worn_barrel";
+    case PumpCondition::GasLock: return "gas_lock";
+    case PumpCondition::RodPart: return "rod_part";
+    case PumpCondition::PumpTagUp: return "pump_tag_up";
     case PumpCondition::Unclear: break;
   }
   return "unclear";
@@ -203,11 +221,11 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
 ConditionCall callCondition(const ShapeFeatures& features) {
   const ConditionScores s = scoreConditions(features);
   std::size_t best = 0;
-  for (std::size_t k = 1; k < 7; ++k) {
+  for (std::size_t k = 1; k < kConditionCount; ++k) {
     if (s.score[k] > s.score[best]) best = k;
   }
   double runnerUp = 0;
-  for (std::size_t k = 0; k < 7; ++k) {
+  for (std::size_t k = 0; k < kConditionCount; ++k) {
     if (k != best) runnerUp = std::max(runnerUp, s.score[k]);
   }
   ConditionCall call;

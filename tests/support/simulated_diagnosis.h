@@ -68,6 +68,10 @@ inline PumpCondition expectedCondition(PumpConditionKind kind) {
     case PumpConditionKind::StandingValveLeak: return PumpCondition::StandingValveLeak;
     case PumpConditionKind::Unanchored: return PumpCondition::UnanchoredTubing;
     case PumpConditionKind::TagDown: return PumpCondition::PumpTagDown;
+    case PumpConditionKind::WornBarrel: return PumpCondition::WornBarrel;
+    case PumpConditionKind::GasLock: return PumpCondition::GasLock;
+    case PumpConditionKind::RodPart: return PumpCondition::RodPart;
+    case PumpConditionKind::TagUp: return PumpCondition::PumpTagUp;
   }
   return PumpCondition::Unclear;
 }
