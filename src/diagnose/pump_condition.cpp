@@ -175,6 +175,32 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
     lowest = std::min(lowest, mean);
   }
   f.tagDepth = std::max(0.0, -loadFraction(shape, lowest));
+  // A tag up is the same blow at the top, the rods pulled down by the pump's
+  // top as the plunger arrives there.
+  double highest = shape.upperLine;
+  for (std::size_t step = 0; step <= before + after; ++step) {
+    const std::size_t k = (shape.topArrival + n - before + step) % n;
+    if (at(k) <= 0.95) continue;
+    const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
+    highest = std::max(highest, mean);
+  }
+  f.tagHeight = std::max(0.0, loadFraction(shape, highest) - 1);
+  // Between the pickup and the drop, over the middle of the upstroke, a
+  // sound plunger holds the load on the upper line.
+  double least = 1;
+  for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
+    if (at(k) < 0.2 || at(k) > 0.8) continue;
+    least = std::min(least, loadFraction(shape, shape.load[k]));
+  }
+  f.upstrokeSag = std::max(0.0, 1 - least);
+  // The card's area against the box of its load span and stroke.
+  const auto [low, high] = std::minmax_element(shape.load.begin(), shape.load.end());
+  const double loadSpan = *high - *low;
+  const double area = cardArea(shape.position, shape.load);
+  // A pump card runs up under the load and down without it: its area is
+  // positive, the work the plunger does.
+  f.workFraction = loadSpan > 0 && gross > 0 ? std::max(0.0, area) / (loadSpan * gross) : 0;
+  f.upperLineFraction = loadSpan > 0 ? shape.upperLine / loadSpan : 0;
   return f;
 }
 
@@ -198,7 +224,22 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   sv = std::min(rising(f.earlyPickup, 0.018, 0.028), falling(f.plateau, 0.02, 0.04));
   // The valve and tag marks override the shape of the corners: a leaking or
   // tagging pump can have any of them.
-  const double sound = 1 - std::max({tag, tv, sv});
+  double& tagUp = s.score[slot(PumpCondition::PumpTagUp)];
+  double& worn = s.score[slot(PumpCondition::WornBarrel)];
+  double& gasLock = s.score[slot(PumpCondition::GasLock)];
+  // A gas lock's loads go up and come down along one curve: the card
+  // encloses next to nothing, and every other mark on it is the curve's.
+  gasLock = falling(f.workFraction, 0.15, 0.25);
+  const double unlocked = 1 - gasLock;
+  tag *= unlocked;
+  tv *= unlocked;
+  sv *= unlocked;
+  tagUp = unlocked * rising(f.tagHeight, 0.3, 0.4);
+  // A worn barrel lets the load sag where the plunger outruns the slip and
+  // win it back where the plunger slows; a leak at the travelling valve
+  // lets it go only as the plunger slows at the top.
+  worn = unlocked * std::min(rising(f.upstrokeSag, 0.15, 0.25), 1 - tv);
+  const double sound = 1 - std::max({tag, tv, sv, tagUp, worn, gasLock});
   // A compression curve holds the load up and then lets it fall: half the
   // load is gone only well past half the fall's travel.
   const double curved = rising(f.dropCurvature, 0.54, 0.62);
@@ -215,6 +256,9 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   s.score[slot(PumpCondition::UnanchoredTubing)] =
       sound * std::min({rising(shorterSpan, 0.007, 0.012), falling(std::abs(spanRatio), 0.5, 0.8),
                         falling(std::abs(f.dropCurvature - 0.5), 0.1, 0.2), falling(f.plateau, 0.03, 0.07)});
+  // A parted string hangs the rods above the break alone: the card, read as
+  // if the whole string were there, lies below zero load throughout.
+  s.score[slot(PumpCondition::RodPart)] = falling(f.upperLineFraction, -0.5, 0);
   return s;
 }
 
@@ -232,9 +276,15 @@ ConditionCall callCondition(const ShapeFeatures& features) {
   call.confidence = clamp01(s.score[best] - 0.5 * runnerUp);
   const auto nearest = static_cast<PumpCondition>(best);
   if (call.confidence < kCallConfidence) {
+    std::size_t second = best == 0 ? 1 : 0;
+    for (std::size_t k = 0; k < kConditionCount; ++k) {
+      if (k != best && s.score[k] > s.score[second]) second = k;
+    }
+    const auto next = static_cast<PumpCondition>(second);
     call.condition = PumpCondition::Unclear;
-    call.reason = "no pattern fits the card well: nearest " + std::string(conditionWords(nearest)) + " at " +
-                  percent(call.confidence) + " confidence (" + marks(nearest, features) + ")";
+    call.reason = "no pattern fits the card well: nearest " + std::string(conditionWords(nearest)) + " (" +
+                  marks(nearest, features) + "), then " + conditionWords(next) + " (" + marks(next, features) +
+                  "), at " + percent(call.confidence) + " confidence";
     return call;
   }
   call.condition = nearest;

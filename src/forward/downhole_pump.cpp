@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "well/constants.h"
+
 namespace pumpcard {
 namespace {
 
-constexpr double kAtmospherePsi = 14.7;
 /// The chamber never shrinks below this many inches of barrel, so a plunger
 /// that overtravels its floor meets liquid, not a volume of zero.
 constexpr double kLeastGap = 1e-6;

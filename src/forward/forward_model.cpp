@@ -286,7 +286,7 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
       // pressure: (s + c) / c <= ((Pd + Pa) / (Pi + Pa))^(1/n) for s = 2S.
       barrel.liquidShare = 0;
       barrel.gasShare = 1;
-      const double ratio = (pressures.dischargePsi + 14.7) / (pressures.intakePsi + 14.7);
+      const double ratio = (pressures.dischargePsi + kAtmospherePsi) / (pressures.intakePsi + kAtmospherePsi);
       barrel.clearance = std::max(options.clearanceIn, 2 * stroke / (std::pow(ratio, 1 / options.gasExponent) - 1));
       break;
     }

@@ -96,7 +96,7 @@ bool judge(const SweepCase& c) {
   if (kind == PumpConditionKind::Full || kind == PumpConditionKind::FluidPound) {
     EXPECT_NEAR(d.fillagePct, 100 * c.result.trueFillage, 5);
   }
-  EXPECT_NEAR(d.pumpIntakePressurePsi, c.result.trueIntakePsi, 0.1 * c.result.trueIntakePsi);
+  EXPECT_NEAR(d.pumpIntakePressurePsi.value_or(NAN), c.result.trueIntakePsi, 0.1 * c.result.trueIntakePsi) << d.intakeNote;
   // The intake pressure stands on the fluid load, which the lines give.
   EXPECT_NEAR(d.fluidLoadLb, c.result.trueFluidLoadLb, 0.02 * c.result.trueFluidLoadLb);
   return d.condition == expectedCondition(kind);
@@ -173,7 +173,7 @@ TEST(SimulatedDiagnosisSweep, DISABLED_TheWholeSet) {
     const ShapeFeatures& f = d.features;
     const bool ok = d.condition == expectedCondition(c.result.condition.kind);
     right += ok;
-    const double intakeError = (d.pumpIntakePressurePsi - c.result.trueIntakePsi) / c.result.trueIntakePsi;
+    const double intakeError = (d.pumpIntakePressurePsi.value_or(NAN) - c.result.trueIntakePsi) / c.result.trueIntakePsi;
     intakeErrors.push_back(std::abs(intakeError));
     const bool fillageJudged = c.result.condition.kind == PumpConditionKind::Full ||
                                c.result.condition.kind == PumpConditionKind::FluidPound;
@@ -183,7 +183,7 @@ TEST(SimulatedDiagnosisSweep, DISABLED_TheWholeSet) {
         "%s %-50s %-18s %.2f fill %5.1f/%5.1f pip %6.1f/%6.1f (%+5.1f%%) lo %6.0f up %6.0f | pu %.3f dr %.3f pl %.3f "
         "dc %.2f pc %.2f eu %.3f ep %.3f tag %.2f\n",
         ok ? "  " : "XX", caseName(c).c_str(), std::string(conditionKey(d.condition)).c_str(), d.confidence,
-        d.fillagePct, 100 * c.result.trueFillage, d.pumpIntakePressurePsi, c.result.trueIntakePsi, 100 * intakeError,
+        d.fillagePct, 100 * c.result.trueFillage, d.pumpIntakePressurePsi.value_or(NAN), c.result.trueIntakePsi, 100 * intakeError,
         d.lowerLoadLineLb, d.upperLoadLineLb, f.pickupSpan, f.dropSpan, f.plateau, f.dropCurvature,
         f.pickupCurvature, f.earlyUnload, f.earlyPickup, f.tagDepth);
   }
