@@ -1,15 +1,19 @@
 // The throughput of `pumpcard analyse` without plots over a generated mix of
 // wells (depths 2,000 to 10,000 ft, 4 to 16 strokes a minute, tapered steel
-// strings, timed cards), on one core and on all of them: cards a second, and
-// the scaling efficiency of the many-core run against the one-core run of the
-// same run of the benchmark.
+// strings, timed cards), on one core and on all of them: cards a second, the
+// scaling efficiency of the many-core run against the one-core run of the
+// same run of the benchmark (its "efficiency" counter), and the peak memory
+// of the process so far.
 //
 //   build-bench/analyse_bench                      1,000 wells (repeatable)
 //   PUMPCARD_BENCH_WELLS=10000 build-bench/analyse_bench --benchmark_repetitions=1
 //   PUMPCARD_BENCH_OUT=/dev/shm/pumpcard-out ...   outputs in memory, not on the disk
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -87,12 +91,25 @@ void analyseWells(benchmark::State& run) {
   options.out = out ? fs::path(out) : fs::temp_directory_path() / "pumpcard-bench-out";
   options.plots = false;
   options.jobs = jobs;
+  std::chrono::steady_clock::duration elapsed{};
   for (auto _ : run) {
+    const auto start = std::chrono::steady_clock::now();
     if (runAnalyse(options) > 1) run.SkipWithError("the batch could not be written");
+    elapsed += std::chrono::steady_clock::now() - start;
   }
   run.counters["cards_per_s"] = benchmark::Counter(static_cast<double>(wellCount()) * static_cast<double>(run.iterations()),
                                                    benchmark::Counter::kIsRate);
   run.counters["jobs"] = jobs;
+  // The one-core row runs first; the all-core row is weighed against it.
+  static double oneCoreRate = 0;
+  const double rate = static_cast<double>(wellCount()) * static_cast<double>(run.iterations()) /
+                      std::chrono::duration<double>(elapsed).count();
+  if (jobs == 1) oneCoreRate = rate;
+  if (jobs > 1 && oneCoreRate > 0) run.counters["efficiency"] = rate / (oneCoreRate * jobs);
+  // The process's peak so far: the one-core batch's, then the larger of both.
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  run.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
 void registerRuns() {

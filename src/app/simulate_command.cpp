@@ -7,8 +7,10 @@
 
 #include "intake/card_file.h"
 #include "intake/input_error.h"
+#include "app/command_line.h"
 #include "app/simulated_card_files.h"
 #include "platform/atomic_file.h"
+#include "platform/stop_signals.h"
 
 namespace pumpcard {
 namespace {
@@ -53,6 +55,26 @@ bool endsWithCsv(const std::filesystem::path& path) {
   return path.extension() == ".csv" && !path.stem().empty();
 }
 
+/// Writes the three files of the card together: all aside, then all into
+/// place, so a full disk (or the file size limit) leaves the old three. A
+/// SIGINT or SIGTERM meanwhile takes effect once they are in place, and the
+/// part files of earlier runs that were killed go. False, with the line on
+/// `err`, when they could not be written.
+bool writeSimulatedFiles(const SimulatedFilePaths& paths, const SimulatedCardFiles& files, std::ostream& err) {
+  const SignalsDeferred deferred;
+  std::vector<std::string> names;
+  for (const std::filesystem::path* path : {&paths.card, &paths.wellFile, &paths.truth}) {
+    names.push_back(path->filename().string());
+  }
+  const std::filesystem::path folder = paths.card.has_parent_path() ? paths.card.parent_path() : ".";
+  removeStaleParts(folder, names);
+  const FileWrite written = writeFilesAtomically(
+      {{paths.card, files.card}, {paths.wellFile, files.wellFile}, {paths.truth, files.truth}});
+  if (written.failure.empty()) return true;
+  err << written.failure << "\n";
+  return false;
+}
+
 }  // namespace
 
 SimulateParse parseSimulateArguments(const std::vector<std::string>& arguments) {
@@ -74,6 +96,7 @@ SimulateParse parseSimulateArguments(const std::vector<std::string>& arguments) 
     else if (argument == "--seed") valueOf = &seed;
     else if (argument == "--friction") valueOf = &friction;
     else if (argument == "--out") valueOf = &out;
+    else if (argument == "--keep-unsettled") parsed.keepUnsettled = true;
     else if (argument == "--help" || argument == "-h") parsed.help = true;
     else if (argument.starts_with("-") && argument != "-") {
       parse.error = "unknown option " + argument;
@@ -157,7 +180,8 @@ SimulateParse parseSimulateArguments(const std::vector<std::string>& arguments) 
 
 std::string simulateUsageText() {
   return "Usage: pumpcard simulate WELL.toml --condition COND [--points N] [--noise LB,IN]\n"
-         "                         [--seed S] [--friction LB,LB_PER_FT] --out CARD.csv\n"
+         "                         [--seed S] [--friction LB,LB_PER_FT] [--keep-unsettled]\n"
+         "                         --out CARD.csv\n"
          "Computes the surface card the well of WELL.toml shows with a known pump condition\n"
          "(the forward model, docs/simulate.md) and writes CARD.csv (time,position,load),\n"
          "CARD.toml (a well file for pumpcard analyse that names the card) and\n"
@@ -188,10 +212,12 @@ std::string simulateUsageText() {
          "  --friction LB,LB_PER_FT  Coulomb friction of the plunger (lb) and of the rods\n"
          "                    on the tubing (lb per foot of rod) (default none)\n"
          "  --out CARD.csv    the card to write; the well file and the truth take its stem\n"
+         "  --keep-unsettled  write a card that did not repeat within the strokes allowed,\n"
+         "                    marked \"settled\": false in its truth (by default it is refused)\n"
          "  --help            show this text\n"
          "\n"
-         "Exit status: 0 written, 1 the well cannot be simulated or a file not written,\n"
-         "2 a usage error.\n";
+         "Exit status: 0 written, 1 the well cannot be simulated, its card did not settle\n"
+         "or a file not written, 2 a usage error.\n";
 }
 
 SimulatedFilePaths simulatedFilePaths(const std::filesystem::path& out) {
@@ -205,7 +231,7 @@ SimulatedFilePaths simulatedFilePaths(const std::filesystem::path& out) {
 int runSimulateCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const SimulateParse parse = parseSimulateArguments(arguments);
   if (!parse.arguments) {
-    err << "pumpcard simulate: " << parse.error << "\n\n" << simulateUsageText();
+    err << usageErrorLine("simulate", parse.error);
     return 2;
   }
   const SimulateArguments& command = *parse.arguments;
@@ -220,7 +246,8 @@ int runSimulateCommand(const std::vector<std::string>& arguments, std::ostream& 
   options.rodFrictionLbPerFt = command.rodFrictionLbPerFt;
   const SimulatedFilePaths paths = simulatedFilePaths(command.out);
   const WellSimulation simulation =
-      simulateWellFile(command.wellFile, command.condition, options, paths.card.filename().string());
+      simulateWellFile(command.wellFile, command.condition, options, paths.card.filename().string(),
+                       command.keepUnsettled ? UnsettledCard::Kept : UnsettledCard::Refused);
   for (const std::string& warning : simulation.warnings) err << warning << "\n";
   if (!simulation.files) {
     err << simulation.failure << "\n";
@@ -234,15 +261,7 @@ int runSimulateCommand(const std::vector<std::string>& arguments, std::ostream& 
       return 1;
     }
   }
-  const SimulatedCardFiles& files = *simulation.files;
-  for (const auto& [path, bytes] : {std::pair{&paths.card, &files.card}, std::pair{&paths.wellFile, &files.wellFile},
-                                    std::pair{&paths.truth, &files.truth}}) {
-    const std::string failure = writeFileAtomically(*path, *bytes);
-    if (!failure.empty()) {
-      err << failure << "\n";
-      return 1;
-    }
-  }
+  if (!writeSimulatedFiles(paths, *simulation.files, err)) return 1;
   const SimulatedCard& card = *simulation.card;
   out << "wrote " << paths.card.string() << ", " << paths.wellFile.string() << ", " << paths.truth.string() << ": "
       << pumpConditionText(command.condition) << ", " << card.strokesRun << " strokes, the last changing by "

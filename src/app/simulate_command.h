@@ -8,8 +8,9 @@
 //
 // writes CARD.csv, CARD.toml and CARD.truth.json, each written aside and
 // renamed into place. Exit status 0 when written, 1 when the well cannot be
-// simulated or a file cannot be written (one line on standard error naming
-// the file and the key), 2 for a usage error (with the usage text).
+// simulated, its card did not settle (unless --keep-unsettled) or a file
+// cannot be written (one line on standard error naming the file and the
+// key), 2 for a usage error (one line and the way to the help).
 
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +37,7 @@ struct SimulateArguments {
   double plungerFrictionLb = 0;    ///< --friction's first figure
   double rodFrictionLbPerFt = 0;   ///< --friction's second figure
   std::filesystem::path out;       ///< the card; the well file and the truth take its stem
+  bool keepUnsettled = false;      ///< --keep-unsettled: write a card that did not repeat, marked so
   bool help = false;
 };
 

@@ -328,6 +328,7 @@ std::string simulatedTruthJson(const SimulationRun& run, const SimulatedCard& ca
       {"value", pumpConditionHasValue(run.condition.kind) ? Json(run.condition.value) : Json(nullptr)},
       {"text", pumpConditionText(run.condition)},
   };
+  truth["settled"] = card.repeated;
   truth["strokes_per_minute"] = *well.strokesPerMinute;
   truth["stroke_length_in"] = *well.strokeLengthIn;
   truth["motion"] = well.pumpingUnit ? "crank" : "harmonic";
@@ -389,7 +390,8 @@ std::string simulatedTruthJson(const SimulationRun& run, const SimulatedCard& ca
 }
 
 WellSimulation simulateWellFile(const std::filesystem::path& wellFile, const SimulatedCondition& condition,
-                                const SimulationOptions& options, const std::string& cardFileName) {
+                                const SimulationOptions& options, const std::string& cardFileName,
+                                UnsettledCard unsettled) {
   WellSimulation simulation;
   InputReading<Well> source = readWellFile(wellFile, CardKey::Optional);
   simulation.warnings = source.warnings;
@@ -413,10 +415,15 @@ WellSimulation simulateWellFile(const std::filesystem::path& wellFile, const Sim
   }
   const SimulatedCard& card = *simulation.card;
   if (!card.repeated) {
-    simulation.warnings.push_back(wellFile.string() + ": the card did not repeat in " +
-                                  std::to_string(card.strokesRun) + " strokes: the last stroke still changed by " +
-                                  figureText(card.finalChangeLb, 4) + " lb (the card repeats within " +
-                                  figureText(options.repeatLb, 4) + " lb)");
+    const std::string notRepeated = wellFile.string() + ": the card did not repeat in " +
+                                    std::to_string(card.strokesRun) + " strokes: the last stroke still changed by " +
+                                    figureText(card.finalChangeLb, 4) + " lb (the card repeats within " +
+                                    figureText(options.repeatLb, 4) + " lb)";
+    if (unsettled == UnsettledCard::Refused) {
+      simulation.failure = notRepeated + "; nothing written (--keep-unsettled writes it, marked unsettled)";
+      return simulation;
+    }
+    simulation.warnings.push_back(notRepeated + "; written as asked, marked unsettled in its truth file");
   }
   simulation.files = SimulatedCardFiles{simulatedCardCsv(card), simulatedWellFileText(run, card),
                                         simulatedTruthJson(run, card)};

@@ -89,7 +89,8 @@ std::string simulatedWellFileText(const SimulationRun& run, const SimulatedCard&
 /// The truth of the pump as JSON: the true pump card (time, plunger
 /// position, pump load), fillage, fluid load, pump depth and pressures,
 /// gross and net plunger stroke, the condition and its value, the
-/// convergence of the march (strokes run, final change) and the energy
+/// convergence of the march (whether it settled, strokes run, final
+/// change) and the energy
 /// balance of the stroke; every length in inches, load in pounds, pressure
 /// in psi, work in inch-pounds.
 std::string simulatedTruthJson(const SimulationRun& run, const SimulatedCard& card);
@@ -104,11 +105,19 @@ struct WellSimulation {
   std::vector<std::string> warnings;
 };
 
+/// What becomes of a card that did not repeat within the strokes allowed:
+/// not the card of the well, so no truth for an analysis to be judged by.
+enum class UnsettledCard {
+  Refused,  ///< no files; the failure says how far it was from repeating
+  Kept,     ///< the files, the truth marked "settled": false, and a warning
+};
+
 /// Reads the well file, runs the forward model for the condition and makes
 /// the three files, the written well file naming the card `cardFileName`.
 /// Never throws for a bad well: a refusal of the reader or of the model is
-/// the failure.
+/// the failure, and so is a card that did not settle unless it is kept.
 WellSimulation simulateWellFile(const std::filesystem::path& wellFile, const SimulatedCondition& condition,
-                                const SimulationOptions& options, const std::string& cardFileName);
+                                const SimulationOptions& options, const std::string& cardFileName,
+                                UnsettledCard unsettled = UnsettledCard::Refused);
 
 }  // namespace pumpcard

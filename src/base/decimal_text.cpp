@@ -1,7 +1,9 @@
 #include "base/decimal_text.h"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace pumpcard {
 
@@ -26,6 +28,16 @@ std::string shortestDecimalText(double value) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
+}
+
+std::string fixedDecimalText(double value, int decimals) {
+  assert(decimals >= 0 && decimals <= 17);
+  char text[400];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string shown = text;
+  // A value that rounds to zero is shown without the sign it had.
+  if (shown[0] == '-' && shown.find_first_not_of("-0.") == std::string::npos) shown.erase(0, 1);
+  return shown;
 }
 
 }  // namespace pumpcard

@@ -22,4 +22,9 @@ std::optional<double> decimalField(std::string_view field);
 /// "8.5", "1e-05", "0.30000000000000004".
 std::string shortestDecimalText(double value);
 
+/// The value rounded to `decimals` places, as a person reads a figure of
+/// that precision: fixedDecimalText(6.999999999999999, 2) is "7.00",
+/// fixedDecimalText(-0.004, 2) is "0.00", never "-0.00".
+std::string fixedDecimalText(double value, int decimals);
+
 }  // namespace pumpcard

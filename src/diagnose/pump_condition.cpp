@@ -44,25 +44,6 @@ std::string percent(double fraction) {
   return text;
 }
 
-/// The condition in plain words.
-const char* conditionWords(PumpCondition condition) {
-  switch (condition) {
-    case PumpCondition::FullPump: return "full pump";
-    case PumpCondition::FluidPound: return "fluid pound";
-    case PumpCondition::GasInterference: return "gas interference";
-    case PumpCondition::TravellingValveLeak: return "travelling valve leak";
-    case PumpCondition::StandingValveLeak: return "standing valve leak";
-    case PumpCondition::UnanchoredTubing: return "unanchored tubing";
-    case PumpCondition::PumpTagDown: return "pump tagging down";
-    case PumpCondition::WornBarrel: return "worn barrel";
-    case PumpCondition::GasLock: return "gas lock";
-    case PumpCondition::RodPart: return "rod part";
-    case PumpCondition::PumpTagUp: return "pump tagging up";
-    case PumpCondition::Unclear: break;
-  }
-  return "unclear";
-}
-
 /// The marks on the card a condition's call rests on.
 std::string marks(PumpCondition condition, const ShapeFeatures& f) {
   switch (condition) {
@@ -117,6 +98,24 @@ std::string_view conditionKey(PumpCondition condition) {
     case PumpCondition::GasLock: return "gas_lock";
     case PumpCondition::RodPart: return "rod_part";
     case PumpCondition::PumpTagUp: return "pump_tag_up";
+    case PumpCondition::Unclear: break;
+  }
+  return "unclear";
+}
+
+std::string_view conditionText(PumpCondition condition) {
+  switch (condition) {
+    case PumpCondition::FullPump: return "full pump";
+    case PumpCondition::FluidPound: return "fluid pound";
+    case PumpCondition::GasInterference: return "gas interference";
+    case PumpCondition::TravellingValveLeak: return "travelling valve leak";
+    case PumpCondition::StandingValveLeak: return "standing valve leak";
+    case PumpCondition::UnanchoredTubing: return "unanchored tubing";
+    case PumpCondition::PumpTagDown: return "pump tagging down";
+    case PumpCondition::WornBarrel: return "worn barrel";
+    case PumpCondition::GasLock: return "gas lock";
+    case PumpCondition::RodPart: return "rod part";
+    case PumpCondition::PumpTagUp: return "pump tagging up";
     case PumpCondition::Unclear: break;
   }
   return "unclear";
@@ -282,13 +281,13 @@ ConditionCall callCondition(const ShapeFeatures& features) {
     }
     const auto next = static_cast<PumpCondition>(second);
     call.condition = PumpCondition::Unclear;
-    call.reason = "no pattern fits the card well: nearest " + std::string(conditionWords(nearest)) + " (" +
-                  marks(nearest, features) + "), then " + conditionWords(next) + " (" + marks(next, features) +
+    call.reason = "no pattern fits the card well: nearest " + std::string(conditionText(nearest)) + " (" +
+                  marks(nearest, features) + "), then " + std::string(conditionText(next)) + " (" + marks(next, features) +
                   "), at " + percent(call.confidence) + " confidence";
     return call;
   }
   call.condition = nearest;
-  call.reason = marks(nearest, features) + ": " + conditionWords(nearest);
+  call.reason = marks(nearest, features) + ": " + std::string(conditionText(nearest));
   return call;
 }
 

@@ -40,6 +40,10 @@ inline constexpr std::size_t kConditionCount = static_cast<std::size_t>(PumpCond
 /// "unclear".
 std::string_view conditionKey(PumpCondition condition);
 
+/// The condition in words, for a person reading a table: "full pump",
+/// "fluid pound", "travelling valve leak", "unclear".
+std::string_view conditionText(PumpCondition condition);
+
 /// The marks of a card's shape the conditions are told apart by.
 struct ShapeFeatures {
   double pickupSpan = 0;      ///< stroke fraction the plunger rises while the load picks up

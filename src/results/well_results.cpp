@@ -1,6 +1,8 @@
 #include "results/well_results.h"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -16,9 +18,6 @@ namespace pumpcard {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-/// A figure of a summary row: shortest round-trip text of the double.
-std::string numberText(double value) { return std::isfinite(value) ? shortestDecimalText(value) : ""; }
 
 /// A table of floats as a JSON array, each in its shortest exact text: the
 /// tables are most of a result file, so they are written directly.
@@ -262,37 +261,71 @@ double shortestOfFloat(float value) {
   return shortest;
 }
 
+namespace {
+
+/// A column of the summary: its name and the decimals its figure is shown
+/// to, the precision of what it measures (a tenth of a psi, a hundredth of
+/// an inch, a pound, a tenth of a percent); -1 for a text. The figures the
+/// report prints and those of the diagnosis that differ in meaning say
+/// whose they are: the report's maximum pumpstroke is the span of the
+/// computed pump card, the diagnosis' gross stroke the plunger's travel
+/// between its valve events; the report's theoretical rate sweeps the
+/// effective stroke, the diagnosis' production the net stroke.
+struct SummaryColumn {
+  const char* name;
+  int decimals;
+};
+
+constexpr SummaryColumn kSummaryColumns[] = {
+    {"name", -1},
+    {"status", -1},
+    {"error", -1},
+    {"well_file", -1},
+    {"motion", -1},
+    {"strokes_per_minute", 2},
+    {"stroke_length_in", 2},
+    {"pump_depth_ft", 0},
+    {"max_polished_rod_load_lb", 0},
+    {"min_polished_rod_load_lb", 0},
+    {"polished_rod_horsepower_hp", 2},
+    {"peak_torque_in_lb", 0},
+    {"report_maximum_pumpstroke_in", 2},
+    {"report_effective_pumpstroke_in", 2},
+    {"report_theoretical_pumping_rate_bbl_day", 1},
+    {"res_retries", 0},
+    {"condition", -1},
+    {"condition_text", -1},
+    {"condition_confidence", 2},
+    {"diagnosis_gross_stroke_in", 2},
+    {"diagnosis_net_stroke_in", 2},
+    {"fillage_pct", 1},
+    {"fluid_load_lb", 0},
+    {"pump_intake_pressure_psi", 1},
+    {"fluid_level_ft", 0},
+    {"diagnosis_pump_displacement_bbl_day", 1},
+    {"diagnosis_production_bbl_day", 1},
+    {"max_rod_loading_pct", 1},
+    {"max_rod_loading_taper", 0},
+    {"gearbox_loading_pct", 1},
+    {"structure_loading_pct", 1},
+    {"counterbalance_change_in_lb", 0},
+};
+
+/// The least load of the surface card, lb.
+double minimumSurfaceLoad(const AnalysisState& s) {
+  float least = s.SurfaceLoad[1];
+  for (int i = 2; i <= kCardPoints; ++i) least = std::min(least, s.SurfaceLoad[static_cast<std::size_t>(i)]);
+  return shortestOfFloat(least);
+}
+
+}  // namespace
+
 const std::vector<std::string>& summaryColumns() {
-  static const std::vector<std::string> columns = {
-      "name",
-      "status",
-      "error",
-      "well_file",
-      "motion",
-      "strokes_per_minute",
-      "stroke_length_in",
-      "max_polished_rod_load_lb",
-      "polished_rod_horsepower_hp",
-      "maximum_pumpstroke_in",
-      "effective_pumpstroke_in",
-      "theoretical_pumping_rate_bbl_day",
-      "peak_torque_in_lb",
-      "res_retries",
-      "condition",
-      "condition_confidence",
-      "gross_stroke_in",
-      "net_stroke_in",
-      "fillage_pct",
-      "fluid_load_lb",
-      "pump_intake_pressure_psi",
-      "fluid_level_ft",
-      "production_bbl_day",
-      "max_rod_loading_pct",
-      "max_rod_loading_taper",
-      "gearbox_loading_pct",
-      "structure_loading_pct",
-      "counterbalance_change_in_lb",
-  };
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> names;
+    for (const SummaryColumn& column : kSummaryColumns) names.emplace_back(column.name);
+    return names;
+  }();
   return columns;
 }
 
@@ -303,7 +336,9 @@ SummaryRow summaryRow(const WellOutcome& outcome) {
     row.number.push_back(false);
   };
   auto number = [&](bool present, double value) {
-    row.values.push_back(present ? numberText(value) : "");
+    const int decimals = kSummaryColumns[row.values.size()].decimals;
+    assert(decimals >= 0);
+    row.values.push_back(present && std::isfinite(value) ? fixedDecimalText(value, decimals) : "");
     row.number.push_back(true);
   };
   text(outcome.name);
@@ -316,16 +351,19 @@ SummaryRow summaryRow(const WellOutcome& outcome) {
   text(ok ? motionSourceName(a->motion) : "");
   number(ok, ok ? a->strokesPerMinute : 0);
   number(ok, ok ? a->strokeLengthIn : 0);
+  number(ok, ok ? a->pumpDepthFt : 0);
   number(ok, ok ? shortestOfFloat(s->MaxPolishedRodLoad) : 0);
+  number(ok, ok ? minimumSurfaceLoad(*s) : 0);
   number(ok, ok ? shortestOfFloat(s->PolishedRodHorsepower) : 0);
+  number(ok, ok ? shortestOfFloat(s->PeakTorque) : 0);
   number(ok, ok ? shortestOfFloat(s->MaxPumpPosition - s->MinPumpPosition) : 0);
   number(ok, ok ? shortestOfFloat(s->EffectivePumpStroke) : 0);
   number(ok, ok ? shortestOfFloat(s->TheoreticalPumpingRate) : 0);
-  number(ok, ok ? shortestOfFloat(s->PeakTorque) : 0);
   number(ok, ok ? a->resRetries : 0);
   const bool read = ok && a->diagnosis.cardRead;
   const PumpDiagnosis* d = ok ? &a->diagnosis : nullptr;
   text(ok ? std::string(conditionKey(d->condition)) : "");
+  text(ok ? std::string(conditionText(d->condition)) : "");
   number(ok, ok ? d->confidence : 0);
   number(read, read ? d->grossStrokeIn : 0);
   number(read, read ? d->netStrokeIn : 0);
@@ -333,6 +371,7 @@ SummaryRow summaryRow(const WellOutcome& outcome) {
   number(read, read ? d->fluidLoadLb : 0);
   number(read && d->pumpIntakePressurePsi.has_value(), read ? d->pumpIntakePressurePsi.value_or(0) : 0);
   number(read && d->fluidLevelFt.has_value(), read ? d->fluidLevelFt.value_or(0) : 0);
+  number(read, read ? d->pumpDisplacementBblDay : 0);
   number(read, read ? d->productionBblDay : 0);
   const EquipmentLoading* l = ok ? &a->loading : nullptr;
   const bool worst = ok && l->worstTaper.has_value();
@@ -341,6 +380,7 @@ SummaryRow summaryRow(const WellOutcome& outcome) {
   number(ok && l->gearboxLoadingPct.has_value(), ok ? l->gearboxLoadingPct.value_or(0) : 0);
   number(ok && l->structureLoadingPct.has_value(), ok ? l->structureLoadingPct.value_or(0) : 0);
   number(ok && l->counterbalanceChangeInLb.has_value(), ok ? l->counterbalanceChangeInLb.value_or(0) : 0);
+  assert(row.values.size() == std::size(kSummaryColumns));
   return row;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -46,6 +47,10 @@ TEST(SimulateArguments, EveryOptionIsRead) {
   EXPECT_FALSE(lean.arguments->noise);  // no noise unless asked, a seed or not
   EXPECT_EQ(lean.arguments->plungerFrictionLb, 0);
   EXPECT_EQ(lean.arguments->rodFrictionLbPerFt, 0);
+  EXPECT_FALSE(lean.arguments->keepUnsettled);
+  const SimulateParse keep = parseSimulateArguments({"a.toml", "--condition", "full", "--keep-unsettled", "--out", "a.csv"});
+  ASSERT_TRUE(keep.arguments) << keep.error;
+  EXPECT_TRUE(keep.arguments->keepUnsettled);
 
   const SimulatedFilePaths paths = simulatedFilePaths("runs/a.b.csv");
   EXPECT_EQ(paths.card, "runs/a.b.csv");
@@ -53,9 +58,9 @@ TEST(SimulateArguments, EveryOptionIsRead) {
   EXPECT_EQ(paths.truth, "runs/a.b.truth.json");
 }
 
-// Each usage error is status 2, the reason and the usage on standard error,
-// and nothing written.
-TEST(SimulateArguments, AUsageErrorIsStatusTwoWithTheReasonAndTheUsage) {
+// Each usage error is status 2, one line on standard error with the reason
+// and the way to the help, and nothing written.
+TEST(SimulateArguments, AUsageErrorIsStatusTwoWithTheReasonAndTheWayToTheHelp) {
   struct Case {
     std::vector<std::string> arguments;
     const char* reason;
@@ -92,7 +97,9 @@ TEST(SimulateArguments, AUsageErrorIsStatusTwoWithTheReasonAndTheUsage) {
     EXPECT_EQ(runSimulateCommand(c.arguments, out, err), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str().rfind("pumpcard simulate: " + std::string(c.reason), 0), 0u) << err.str();
-    EXPECT_NE(err.str().find(simulateUsageText()), std::string::npos);
+    EXPECT_TRUE(err.str().ends_with("; pumpcard help simulate shows the options\n")) << err.str();
+    const std::string text = err.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   }
   std::ostringstream out;
   std::ostringstream err;
@@ -167,7 +174,7 @@ TEST(SimulateCommand, AWellThatCannotBeSimulatedIsStatusOneNamingFileAndKey) {
   }
   const BinaryRun usage = runBinary(folder.root, "well.toml --condition full");
   EXPECT_EQ(usage.status, 2);
-  EXPECT_NE(usage.err.find("Usage: pumpcard simulate"), std::string::npos);
+  EXPECT_EQ(usage.err, "pumpcard simulate: no --out CARD.csv given; pumpcard help simulate shows the options\n");
 }
 
 }  // namespace

@@ -492,3 +492,38 @@ TEST_F(SimulatedCardFiles, ASeedGivesTheSameFilesAndNoiseComesOnlyWhenAsked) {
 
 }  // namespace
 }  // namespace pumpcard
+
+namespace pumpcard {
+namespace {
+
+// A card that did not repeat within the strokes allowed is no well's card:
+// refused, nothing made, unless kept, when its truth says it is unsettled.
+TEST(SimulateWellFile, ACardThatDidNotSettleIsRefusedUnlessKeptAndThenMarked) {
+  testsupport::TemporaryFolder folder;
+  folder.addFile("well.toml", testsupport::kSteelWellFile);
+  SimulationOptions options;
+  options.maxStrokes = 2;
+  const SimulatedCondition full{PumpConditionKind::Full, 0};
+
+  const WellSimulation refused = simulateWellFile(folder.root / "well.toml", full, options, "card.csv");
+  EXPECT_FALSE(refused.files);
+  EXPECT_NE(refused.failure.find("well.toml: the card did not repeat in 2 strokes: the last stroke still changed by "),
+            std::string::npos)
+      << refused.failure;
+  EXPECT_NE(refused.failure.find("nothing written (--keep-unsettled writes it"), std::string::npos);
+
+  const WellSimulation kept =
+      simulateWellFile(folder.root / "well.toml", full, options, "card.csv", UnsettledCard::Kept);
+  ASSERT_TRUE(kept.files) << kept.failure;
+  EXPECT_EQ(nlohmann::json::parse(kept.files->truth)["settled"], false);
+  ASSERT_EQ(kept.warnings.size(), 1u);
+  EXPECT_NE(kept.warnings[0].find("marked unsettled in its truth file"), std::string::npos);
+
+  options.maxStrokes = 300;
+  const WellSimulation settled = simulateWellFile(folder.root / "well.toml", full, options, "card.csv");
+  ASSERT_TRUE(settled.files) << settled.failure;
+  EXPECT_EQ(nlohmann::json::parse(settled.files->truth)["settled"], true);
+}
+
+}  // namespace
+}  // namespace pumpcard

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "support/disk_room.h"
 #include "support/temporary_folder.h"
 
 namespace pumpcard {
@@ -73,6 +80,171 @@ TEST(AtomicFile, AFailureNamesThePathAndLeavesNothingBehind) {
       << occupied;
   EXPECT_TRUE(fs::is_directory(folder.root / "card.csv" / "inside"));
   EXPECT_EQ(namesIn(folder.root), std::vector<std::string>{"card.csv"});
+}
+
+// A folder is replaced whole: after the swap it holds exactly the new files;
+// when a file cannot be written (the disk full), or the place holds a file,
+// the old stands as it was and nothing written aside stays.
+TEST(AtomicFile, AFolderIsReplacedWholeOrNotAtAll) {
+  const std::string large(5000, 'x');
+  const struct {
+    const char* what;
+    bool oldFolder;
+    bool fileInItsPlace;
+    std::size_t room;  ///< 0: room enough
+    std::vector<std::string> after;
+  } cases[] = {
+      {"new", false, false, 0, {"report.prn", "result.json"}},
+      {"over an old one", true, false, 0, {"report.prn", "result.json"}},
+      {"a file too large for the disk", true, false, 1000, {"old.txt", "report.prn"}},
+      {"a file in its place", false, true, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TemporaryFolder folder;
+    const fs::path target = folder.root / "well";
+    if (c.oldFolder) {
+      folder.addFile("well/report.prn", "old report");
+      folder.addFile("well/old.txt", "old");
+    }
+    if (c.fileInItsPlace) folder.addFile("well", "a file");
+    FileWrite written;
+    {
+      std::optional<testsupport::DiskRoom> room;
+      if (c.room > 0) room.emplace(c.room);
+      written = replaceFolderAtomically(target, {{"report.prn", "new report"}, {"result.json", large}});
+    }
+    const bool done = !c.room && !c.fileInItsPlace;
+    EXPECT_EQ(written.failure.empty(), done) << written.failure;
+    EXPECT_EQ(namesIn(folder.root), std::vector<std::string>{"well"});
+    if (c.fileInItsPlace) {
+      EXPECT_EQ(written.error, ENOTDIR);
+      EXPECT_EQ(folder.read("well"), "a file");
+      continue;
+    }
+    EXPECT_EQ(namesIn(target), c.after);
+    EXPECT_EQ(folder.read("well/report.prn"), done ? "new report" : "old report");
+    if (c.room) {
+      EXPECT_TRUE(isNoRoomError(written.error));
+      EXPECT_EQ(written.failure, "cannot write " + (target / "result.json").string() +
+                                     ": File too large (the file size limit of the process, ulimit -f, is reached)");
+    }
+  }
+  testsupport::TemporaryFolder folder;
+  folder.addFile("well/report.prn", "old");
+  withdrawFolder(folder.root / "well");
+  withdrawFolder(folder.root / "missing");
+  EXPECT_EQ(namesIn(folder.root), std::vector<std::string>{});
+}
+
+// Files written as one: a full disk on the last leaves every old file.
+TEST(AtomicFile, SeveralFilesAreWrittenAllOrNone) {
+  testsupport::TemporaryFolder folder;
+  folder.addFile("a.csv", "old a");
+  folder.addFile("a.toml", "old toml");
+  FileWrite written;
+  {
+    const testsupport::DiskRoom room(100);
+    written = writeFilesAtomically({{folder.root / "a.csv", "new a"}, {folder.root / "a.toml", "new toml"},
+                                    {folder.root / "a.truth.json", std::string(200, 'x')}});
+  }
+  EXPECT_EQ(written.error, EFBIG);
+  EXPECT_EQ(folder.read("a.csv"), "old a");
+  EXPECT_EQ(folder.read("a.toml"), "old toml");
+  EXPECT_EQ(namesIn(folder.root), (std::vector<std::string>{"a.csv", "a.toml"}));
+  EXPECT_EQ(writeFilesAtomically({{folder.root / "a.csv", "new a"}, {folder.root / "a.toml", "new toml"}}).failure, "");
+  EXPECT_EQ(folder.read("a.toml"), "new toml");
+}
+
+// A file aside grows by whole pieces: one the disk cannot take is taken
+// back, and what is committed ends on the last whole piece.
+TEST(AtomicFile, AFileAsideKeepsOnlyWholePieces) {
+  testsupport::TemporaryFolder folder;
+  FileAside file;
+  ASSERT_EQ(file.open(folder.root / "summary.csv").failure, "");
+  {
+    const testsupport::DiskRoom room(100);
+    EXPECT_EQ(file.append(std::string(60, 'a')).failure, "");
+    EXPECT_EQ(file.append(std::string(60, 'b')).error, EFBIG);
+  }
+  EXPECT_EQ(file.length(), 60u);
+  EXPECT_EQ(file.append("\n").failure, "");
+  EXPECT_EQ(namesIn(folder.root).size(), 1u);
+  EXPECT_EQ(file.commit().failure, "");
+  EXPECT_EQ(folder.read("summary.csv"), std::string(60, 'a') + "\n");
+
+  FileAside abandoned;
+  ASSERT_EQ(abandoned.open(folder.root / "summary.csv").failure, "");
+  EXPECT_EQ(abandoned.append("torn").failure, "");
+  abandoned.abandon();
+  EXPECT_EQ(folder.read("summary.csv"), std::string(60, 'a') + "\n");
+  EXPECT_EQ(namesIn(folder.root), std::vector<std::string>{"summary.csv"});
+}
+
+// Part files of processes that ended go; those of running processes, other
+// names and files that only look like part names stay.
+TEST(AtomicFile, StalePartsAreThoseOfProcessesThatEnded) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string ended = std::to_string(child);
+  const std::string running = std::to_string(::getpid());
+  testsupport::TemporaryFolder folder;
+  const struct {
+    std::string name;
+    bool folder;
+    bool stale;  ///< with no names given
+    bool staleForCard;  ///< for the names card.csv and card.toml alone
+  } cases[] = {
+      {".card.csv.part-" + ended + "-0", false, true, true},
+      {".card.toml.part-" + ended + "-12", false, true, true},
+      {".well.part-" + ended + "-3", true, true, false},
+      {".card.csv.part-" + running + "-1", false, false, false},
+      {".card.csv.part-1-x", false, false, false},
+      {"card.csv.part-" + ended + "-0", false, false, false},
+      {".card.csv.part-" + ended, false, false, false},
+      {"card.csv", false, false, false},
+  };
+  for (const bool forCard : {true, false}) {
+    for (const auto& c : cases) folder.addFile(c.folder ? c.name + "/report.prn" : c.name);
+    const int removed = forCard ? removeStaleParts(folder.root, {"card.csv", "card.toml"}) : removeStaleParts(folder.root);
+    int expected = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const bool stale = forCard ? c.staleForCard : c.stale;
+      expected += stale ? 1 : 0;
+      EXPECT_EQ(folder.exists(c.name), !stale);
+    }
+    EXPECT_EQ(removed, expected);
+  }
+}
+
+TEST(AtomicFile, NoRoomIsAFullDiskAQuotaOrTheFileSizeLimit) {
+  for (const int error : {ENOSPC, EDQUOT, EFBIG}) EXPECT_TRUE(isNoRoomError(error)) << error;
+  for (const int error : {0, EACCES, EROFS, EIO, ENOENT}) EXPECT_FALSE(isNoRoomError(error)) << error;
+}
+
+// One folder aside serves folder after folder: each ends with exactly its
+// new files (an old folder's subfolder too is gone), only the one folder
+// aside stands beside them meanwhile, and it goes with its writer.
+TEST(AtomicFile, OneFolderAsideReplacesFolderAfterFolder) {
+  testsupport::TemporaryFolder folder;
+  folder.addFile("b/old.txt", "old");
+  folder.addFile("b/plots/card.svg", "old");
+  {
+    FolderAside aside(folder.root);
+    for (const char* name : {"a", "b", "a", "c"}) {
+      SCOPED_TRACE(name);
+      const FileWrite written = aside.replace(folder.root / name, {{"result.json", name}});
+      EXPECT_EQ(written.failure, "");
+      EXPECT_EQ(namesIn(folder.root / name), std::vector<std::string>{"result.json"});
+      EXPECT_EQ(folder.read(std::string(name) + "/result.json"), name);
+      std::size_t hidden = 0;
+      for (const std::string& entry : namesIn(folder.root)) hidden += entry[0] == '.' ? 1 : 0;
+      EXPECT_LE(hidden, 1u);
+    }
+  }
+  EXPECT_EQ(namesIn(folder.root), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 }  // namespace

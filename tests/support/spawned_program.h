@@ -25,10 +25,12 @@ struct SpawnedProgram {
   /// process leads a session of its own whose controlling terminal is that
   /// descriptor (the slave of a pseudo-terminal). With `diskRoom` > 0 no
   /// file of the process grows beyond that many bytes, as on a disk that
-  /// fills up (the write is refused, its signal ignored).
+  /// fills up (the write is refused, its signal ignored); with
+  /// `fileSizeSignal` its signal SIGXFSZ is left as the shell's `ulimit -f`
+  /// leaves it, ending the process unless the process itself ignores it.
   static SpawnedProgram start(const std::string& binary, const std::vector<std::string>& arguments,
                               const std::string& folder, int input, int output, int errors, int terminal = -1,
-                              std::size_t diskRoom = 0) {
+                              std::size_t diskRoom = 0, bool fileSizeSignal = false) {
     std::vector<std::string> all{binary};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -43,7 +45,7 @@ struct SpawnedProgram {
         ::ioctl(terminal, TIOCSCTTY, 0);
       }
       if (diskRoom > 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
+        ::signal(SIGXFSZ, fileSizeSignal ? SIG_DFL : SIG_IGN);
         rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = static_cast<rlim_t>(diskRoom);
