@@ -158,6 +158,33 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   if (!onUpstroke(shape, shape.pickupStart) && shape.pickupStart < shape.bottomArrival) {
     f.earlyPickup = static_cast<double>(shape.bottomArrival - shape.pickupStart) / static_cast<double>(n);
   }
+  // Coulomb friction (a downstroke line below zero is the plunger's and the
+  // rods' friction, Ff) turns over as the rods do, from the top of the
+  // string down, before the plunger arrives at the end of its stroke: the
+  // load moves by 2 Ff then, and by the fluid load only when the valves
+  // change over. So on such a card the load has left its line early only
+  // where it has gone past that turnover, 2 Ff and the edge from its line.
+  // A friction within the lines' edge is lost in it.
+  const double friction = std::max(0.0, -shape.lowerLine);
+  f.frictionFraction = friction / fluidLoad(shape);
+  if (f.frictionFraction > kEdgeFraction) {
+    const double edge = kEdgeFraction * fluidLoad(shape);
+    const double held = shape.upperLine - 2 * friction - edge;
+    const double rested = shape.lowerLine + 2 * friction + edge;
+    std::size_t lastHeld = shape.pickupEnd;
+    for (std::size_t k = shape.pickupEnd; k < shape.topArrival; ++k) {
+      if (shape.load[k] >= held) lastHeld = k;
+    }
+    f.earlyUnload = std::min(f.earlyUnload, static_cast<double>(shape.topArrival - 1 - lastHeld) / static_cast<double>(n));
+    std::size_t lastRested = shape.dropEnd;
+    for (std::size_t k = shape.dropEnd; k < shape.bottomArrival && k < n; ++k) {
+      if (shape.load[k] <= rested) lastRested = k;
+    }
+    if (shape.dropEnd < shape.bottomArrival) {
+      f.earlyPickup =
+          std::min(f.earlyPickup, static_cast<double>(shape.bottomArrival - 1 - lastRested) / static_cast<double>(n));
+    }
+  }
   // A tag is brief and comes as the plunger reaches the bottom, so it is
   // looked for in the load as given, averaged over three points only, while
   // the plunger is within a twentieth of the stroke of the bottom, from an
@@ -288,6 +315,11 @@ ConditionCall callCondition(const ShapeFeatures& features) {
   }
   call.condition = nearest;
   call.reason = marks(nearest, features) + ": " + std::string(conditionText(nearest));
+  if (features.frictionFraction > kEdgeFraction && call.confidence > kFrictionConfidence) {
+    call.confidence = kFrictionConfidence;
+    call.reason += " (the card shows friction of " + percent(features.frictionFraction) +
+                   " of the fluid load, which blurs its corners)";
+  }
   return call;
 }
 

@@ -72,7 +72,15 @@ struct ShapeFeatures {
   /// The upper load line over the card's load span: above 0 wherever the
   /// plunger carries fluid, below it when the whole card lies under zero.
   double upperLineFraction = 1;
+  /// The friction the card shows (its downstroke line below zero) over the
+  /// fluid load.
+  double frictionFraction = 0;
 };
+
+/// The most confidence a call on a card that shows friction beyond the
+/// lines' edge can have: the friction turns over as the rods do, before the
+/// valves, and blurs every corner the marks are read at.
+inline constexpr double kFrictionConfidence = 0.85;
 
 /// The marks of a traced card.
 ShapeFeatures measureShapeFeatures(const CardShape& shape);

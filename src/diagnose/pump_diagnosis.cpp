@@ -178,16 +178,18 @@ PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
   d.pumpEfficiencyPct = 100 * pumpEfficiency(d.condition, d.features);
   d.productionBblDay = d.pumpDisplacementBblDay * d.pumpEfficiencyPct / 100;
 
-  // The upstroke line is the fluid load plus the plunger's friction; a
-  // downstroke line below zero is that friction pushing the plunger back
-  // up, and is taken out. The downstroke line itself holds no intake
-  // pressure (a pounding barrel's void, a gas cap), so it gives none.
+  // The upstroke line is the fluid load plus the friction; a downstroke
+  // line below zero is that friction pushing the plunger back up, and is
+  // taken out of both (a line above zero is rod weight left on both). The
+  // upper line beyond the upstroke holds no intake pressure (a pounding
+  // barrel's void, a gas cap), so it gives none.
   if (d.condition == PumpCondition::GasLock) {
     d.intakeNote = "not determinable from this card: gas lock (the standing valve never opens, so no load line "
                    "stands at the intake pressure)";
   } else {
     d.plungerFrictionLb = std::max(0.0, -shape.lowerLine);
-    const double intake = intakePressure(discharge, shape.upstrokeLine - d.plungerFrictionLb, area);
+    d.fluidLoadLb = shape.upstrokeLine - shape.lowerLine - 2 * d.plungerFrictionLb;
+    const double intake = intakePressure(discharge, d.fluidLoadLb, area);
     if (intake < -kAtmospherePsi) {
       d.intakeNote = "not determinable from this card: the upstroke load line, " +
                      std::to_string(static_cast<long>(std::lround(shape.upstrokeLine))) +

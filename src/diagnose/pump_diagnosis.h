@@ -64,7 +64,7 @@ struct PumpDiagnosis {
   double fillagePct = 0;        ///< net stroke over the gross stroke less its elastic loss
   double upperLoadLineLb = 0;   ///< upstroke load line
   double lowerLoadLineLb = 0;   ///< downstroke load line
-  double fluidLoadLb = 0;       ///< upper less lower line
+  double fluidLoadLb = 0;       ///< upstroke line less the downstroke line, less twice the friction
   double plungerAreaSqIn = 0;
   double dischargePressurePsi = 0;
   double plungerFrictionLb = 0;  ///< friction read off the card (the downstroke line below zero) and taken out

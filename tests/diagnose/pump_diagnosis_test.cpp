@@ -175,24 +175,34 @@ TEST(Diagnosis, AnyPointOfTheCycleMayComeFirst) {
   }
 }
 
-TEST(Diagnosis, ALoadOffsetMovesBothLinesAndNothingElse) {
-  // The analysis may leave the downstroke load off zero (rod weight left on,
-  // friction it did not take out): the fluid load is the distance between
-  // the lines, so the call, the fluid load and the intake pressure stay.
+TEST(Diagnosis, RodWeightLeftOnMovesBothLinesAndFrictionIsTakenOut) {
+  // Rod weight the analysis left on lifts both lines alike: the fluid load is
+  // their distance. Coulomb friction F_f lifts the upstroke line by F_f and
+  // drops the downstroke line by F_f: the downstroke line below zero is
+  // taken as the friction, and the fluid load and intake pressure are the
+  // card's without it.
   for (PumpCondition condition : {PumpCondition::FullPump, PumpCondition::FluidPound}) {
     SCOPED_TRACE(conditionKey(condition));
     const CardRecipe recipe = test::recipeFor(condition, condition == PumpCondition::FullPump ? 0.005 : 0.6);
     const double fo = test::recipeFluidLoad(recipe);
     const PumpDiagnosis reference = diagnosePump(syntheticCard(recipe));
-    for (double offset : {-0.3 * fo, 0.3 * fo}) {
-      SCOPED_TRACE(offset);
+    struct Case {
+      const char* name;
+      double offset;
+      double friction;
+    };
+    for (const Case& c : {Case{"rod weight left on", 0.3 * fo, 0}, Case{"friction", 0, 0.2 * fo}}) {
+      SCOPED_TRACE(c.name);
       DiagnosisInput input = syntheticCard(recipe);
-      for (double& load : input.load) load += offset;
+      for (double& load : input.load) load += c.offset + (load > fo / 2 ? c.friction : -c.friction);
       const PumpDiagnosis d = diagnosePump(input);
       EXPECT_EQ(d.condition, reference.condition) << d.reason;
-      EXPECT_NEAR(d.lowerLoadLineLb, offset, 0.01 * fo);
+      EXPECT_NEAR(d.lowerLoadLineLb, c.offset - c.friction, 0.01 * fo);
+      EXPECT_NEAR(d.plungerFrictionLb, c.friction, 0.01 * fo);
       EXPECT_NEAR(d.fluidLoadLb, fo, 0.01 * fo);
-      EXPECT_NEAR(d.fillagePct, reference.fillagePct, 1e-6);
+      ASSERT_TRUE(d.pumpIntakePressurePsi.has_value()) << d.intakeNote;
+      EXPECT_NEAR(*d.pumpIntakePressurePsi, recipe.intakePressurePsi, 0.01 * fo / test::plungerArea(recipe));
+      EXPECT_NEAR(d.fillagePct, reference.fillagePct, 1);
     }
   }
 }

@@ -33,6 +33,8 @@ struct SweepWell {
   double tubingHeadPressurePsi = 100;
   bool crank = false;  ///< a conventional crank-balanced unit in place of harmonic motion
   double damping = 0.1;
+  double plungerFrictionLb = 0;   ///< Coulomb friction of the plunger, for the forward model
+  double rodFrictionLbPerFt = 0;  ///< Coulomb friction of the rods on the tubing
 };
 
 /// The well file of a sweep well, for the forward model.
@@ -115,6 +117,8 @@ inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder,
   writeWholeFile(folder / "source.toml", sweepWellText(well));
   SimulationOptions options = sweepOptions();
   options.noise = noise;
+  options.plungerFrictionLb = well.plungerFrictionLb;
+  options.rodFrictionLbPerFt = well.rodFrictionLbPerFt;
   const WellSimulation simulation = simulateWellFile(folder / "source.toml", result.condition, options, "card.csv");
   if (!simulation.files || !simulation.card) {
     result.failure = simulation.failure;
