@@ -23,6 +23,7 @@
 #include "platform/folder_lock.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal_size.h"
+#include "results/html_report.h"
 #include "results/well_results.h"
 
 namespace pumpcard {
@@ -41,9 +42,10 @@ constexpr const char* kRunMarker = ".pumpcard-run";
 
 /// The files of a well's folder as this run leaves it: every output of an
 /// analysed well, or only the result of a failed one, which says why.
-FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome, bool plots) {
+FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome, bool plots, bool html) {
   FolderFiles files;
   files.emplace_back(kRunMarker, runId);
+  if (html) files.emplace_back(kWellPageName, wellPageHtml(outcome, plots));
   if (outcome.analysis) {
     const CardAnalysis& analysis = *outcome.analysis;
     files.emplace_back("report.prn", analysis.report);
@@ -66,13 +68,13 @@ FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome
 /// written, goes, so that nothing of an earlier run stands as this run's.
 /// Returns whether a write was refused for want of room on the disk.
 bool writeWellFolder(FolderAside& aside, const fs::path& folder, const std::string& runId, WellOutcome& outcome,
-                     bool plots) {
-  const FileWrite written = aside.replace(folder, wellFolderFiles(runId, outcome, plots));
+                     bool plots, bool html) {
+  const FileWrite written = aside.replace(folder, wellFolderFiles(runId, outcome, plots, html));
   if (written.failure.empty()) return false;
   if (outcome.analysis) {
     outcome.failure = written.failure;
     outcome.analysis.reset();
-    if (aside.replace(folder, wellFolderFiles(runId, outcome, plots)).failure.empty()) {
+    if (aside.replace(folder, wellFolderFiles(runId, outcome, plots, html)).failure.empty()) {
       return isNoRoomError(written.error);
     }
   }
@@ -105,6 +107,7 @@ struct FinishedWell {
   std::string jsonObject;
   std::string message;
   bool noRoom = false;
+  std::optional<FleetRow> fleet;  ///< its row of the index, with --html
 };
 
 
@@ -122,8 +125,10 @@ std::string wellMessage(const WellOutcome& outcome) {
   return message;
 }
 
-/// The summary texts and message of a well's outcome.
-void finishRow(FinishedWell& finished, const WellOutcome& outcome) {
+/// The summary texts and message of a well's outcome, and its row of the
+/// index when there is one.
+void finishRow(FinishedWell& finished, const WellOutcome& outcome, const std::string& folder, bool html) {
+  if (html) finished.fleet = fleetRow(outcome, folder);
   const SummaryRow row = summaryRow(outcome);
   finished.ok = outcome.analysis.has_value();
   finished.csvLine = summaryCsvLine(row);
@@ -145,23 +150,23 @@ FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const fs::
     } catch (...) {
       outcome = stoppedOutcome(wellFile, "an unknown exception");
     }
-    finished.noRoom = writeWellFolder(aside, folder, runId, outcome, options.plots);
-    finishRow(finished, outcome);
+    finished.noRoom = writeWellFolder(aside, folder, runId, outcome, options.plots, options.html);
+    finishRow(finished, outcome, folder.filename().string(), options.html);
   } catch (const std::exception& error) {
     // The writing itself threw (no memory left for a result file).
-    finishRow(finished, stoppedOutcome(wellFile, error.what()));
+    finishRow(finished, stoppedOutcome(wellFile, error.what()), folder.filename().string(), options.html);
   }
   return finished;
 }
 
 /// A well whose folder could not be had: its failure, not analysed.
-FinishedWell unclaimedWell(const fs::path& wellFile, const std::string& failure) {
+FinishedWell unclaimedWell(const fs::path& wellFile, const std::string& failure, const std::string& folder, bool html) {
   WellOutcome outcome;
   outcome.wellFile = wellFile;
   outcome.name = wellFile.stem().string();
   outcome.failure = failure;
   FinishedWell finished;
-  finishRow(finished, outcome);
+  finishRow(finished, outcome, folder, html);
   return finished;
 }
 
@@ -378,13 +383,14 @@ void reportBatchEnd(const fs::path& out, const std::string& runId, const std::ve
 }  // namespace
 
 std::string analyseUsageText() {
-  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] "
+  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] [--html] "
          "WELL.toml|FOLDER ...\n"
          "  --out DIR      where each well's folder and the summary go (default pumpcard-out)\n"
          "  --jobs N       wells analysed at once (default: the number of cores)\n"
          "  --plots svg    card.svg and torque.svg for each well (default); none: no plots\n"
          "  --motion card  the card's own times for the motion (default when it has times);\n"
          "  --motion crank the harmonic crank model of the interactive program\n"
+         "  --html         index.html in DIR, one row a well, and a page well.html in each well's folder\n"
          "A FOLDER stands for every *.toml in it and in its sub-folders.\n";
 }
 
@@ -420,6 +426,8 @@ AnalyseCommandLine parseAnalyseArguments(const std::vector<std::string>& argumen
         return parsed;
       }
       options.motion = text == "card" ? MotionSource::Card : MotionSource::Crank;
+    } else if (argument == "--html") {
+      options.html = true;
     } else if (argument.rfind("--", 0) == 0) {
       parsed.error = hasValue || argument == "--help" ? "unknown option " + argument : argument + " needs a value";
       return parsed;
@@ -603,6 +611,9 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
   std::size_t failed = 0;
   std::string stopReason;  // why the outputs can take no more: no room, or the summary refused
   std::map<std::size_t, FinishedWell> waiting;
+  // The index needs every row at once: a few hundred bytes and the small
+  // drawing of each well.
+  std::vector<FleetRow> fleetRows;
   auto stopping = [&] { return StopRequests::requested() != 0 || !stopReason.empty(); };
 
   auto worker = [&]() {
@@ -621,7 +632,7 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
         upcoming = nextWellFile(walk);
         folder = claimWellFolder(options.out, found.folderName, runId, claimFailure);
       }
-      FinishedWell done = folder.empty() ? unclaimedWell(found.file, claimFailure)
+      FinishedWell done = folder.empty() ? unclaimedWell(found.file, claimFailure, found.folderName, options.html)
                                          : finishWell(found.file, aside, options.out / folder, runId, options, analyse);
 
       std::lock_guard<std::mutex> guard(lock);
@@ -638,6 +649,7 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
           break;
         }
         if (!row.ok) ++failed;
+        if (row.fleet) fleetRows.push_back(std::move(*row.fleet));
         if (!row.message.empty()) {
           if (terminal) std::cerr << "\r\033[K";
           std::cerr << row.message;
@@ -658,6 +670,19 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
   if (!committed.failure.empty()) {
     std::cerr << "pumpcard analyse: " << committed.failure << "; no summary written\n";
     return 2;
+  }
+  // The index of the wells the summary holds; an index of an earlier run
+  // would link to pages this run removed.
+  const fs::path indexPath = options.out / "index.html";
+  if (options.html) {
+    const std::string failure = writeFileAtomically(indexPath, fleetIndexHtml(fleetRows));
+    if (!failure.empty()) {
+      std::cerr << "pumpcard analyse: " << failure << "\n";
+      return 2;
+    }
+  } else {
+    std::error_code ignored;
+    fs::remove(indexPath, ignored);
   }
   const bool whole = !upcoming && waiting.empty();
   if (const int signal = StopRequests::requested(); signal != 0 && !whole) {

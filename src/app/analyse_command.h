@@ -16,6 +16,7 @@ struct AnalyseOptions {
   std::filesystem::path out = "pumpcard-out";
   int jobs = 0;  ///< 0: the number of cores
   bool plots = true;
+  bool html = false;  ///< index.html over the wells and a page in each well's folder
   std::optional<MotionSource> motion;
   std::vector<std::filesystem::path> inputs;  ///< well files and folders of well files
 };

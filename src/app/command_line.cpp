@@ -51,7 +51,7 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& arguments) {
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> list = {
-      {"analyse", "analyze", "analyse wells from their digital cards into a folder of results"},
+      {"analyse", "analyze", "analyse wells from their digital cards into a folder of results (--html: a fleet report)"},
       {"simulate", nullptr, "compute the surface card of a well with a known pump condition"},
       {"help", nullptr, "show the help of the program or of a command"},
   };
@@ -99,7 +99,9 @@ std::string usageText() {
          "                     $XDG_DATA_HOME/pumpcard/drive-c or ~/.local/share/pumpcard/drive-c)\n"
          "  --screen-png FILE  save the screen with the traced card as a PNG picture\n"
          "  --demo             analyse the bundled example well unattended, into a new\n"
-         "                     folder pumpcard-demo-DATE-TIME of the current directory\n"
+         "                     folder pumpcard-demo-DATE-TIME of the current directory,\n"
+         "                     and the three example wells' digital cards with their\n"
+         "                     fleet report (analyse/index.html)\n"
          "  --help             show this text\n"
          "  --version          show the version (after a command too)\n"
          "\n"

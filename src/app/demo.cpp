@@ -100,6 +100,7 @@ int runDemo(const CommandLine& options) {
   // files and cards, analysed as one batch.
   AnalyseOptions batch;
   batch.out = folder / "analyse";
+  batch.html = true;
   for (const DemoDigitalWell& digital : bundledDigitalWells()) {
     const fs::path wellFolder = folder / "digital-cards" / digital.name;
     fs::create_directories(wellFolder, failed);
@@ -123,7 +124,10 @@ int runDemo(const CommandLine& options) {
             << "    analyse/summary.csv      one row a well: status, figures, pump condition (also summary.json)\n"
             << "    analyse/*/card.svg       surface and downhole cards with the valve events\n"
             << "    analyse/*/torque.svg     torque against crank angle\n"
-            << "    analyse/*/               report.prn, export.prn, result.json, diagnosis.txt\n";
+            << "    analyse/*/well.html      each well's page: its cards, figures and diagnosis\n"
+            << "    analyse/*/               report.prn, export.prn, result.json, diagnosis.txt\n"
+            << "Open the fleet report of the three wells in a browser:\n  "
+            << (batch.out / "index.html").string() << "\n";
   if (status == 0) status = batchStatus;
   if (status != 0) std::cout << "The demo did not finish: exit status " << status << ".\n";
   return status;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -16,13 +17,15 @@ namespace pumpcard {
 namespace {
 
 // The picture and its plot frame, in pixels, y down.
-constexpr int kWidth = 800;
+constexpr int kWidth = 900;
 constexpr int kHeight = 520;
-constexpr double kPlotLeft = 80;
-constexpr double kPlotRight = 630;
+constexpr double kPlotLeft = 100;
+constexpr double kPlotRight = 610;
 constexpr double kPlotTop = 50;
 constexpr double kPlotBottom = 450;
-constexpr double kLegendLeft = 645;
+constexpr double kLegendLeft = 622;
+constexpr double kLegendTextLeft = kLegendLeft + 30;
+constexpr double kLegendRight = kWidth - 6;
 
 /// Data beyond this is taken for a fault of whoever made it, not drawn.
 constexpr double kLargestPlotted = 1e300;
@@ -127,7 +130,7 @@ std::vector<std::string> axisLabels(const AxisSteps& steps) {
   std::vector<std::string> labels;
   bool decimalsFit = true;
   for (double value : values) {
-    labels.push_back(withoutTrailingZeros(decimalText(value, std::max(0, -exponent))));
+    labels.push_back(thousandsGrouped(withoutTrailingZeros(decimalText(value, std::max(0, -exponent)))));
     decimalsFit = decimalsFit && labels.back().size() <= kLongestDecimalLabel;
   }
   if (decimalsFit) return labels;
@@ -156,7 +159,9 @@ std::vector<std::string> axisLabels(const AxisSteps& steps) {
   return labels;
 }
 
-std::string xmlText(const std::string& text) {
+}  // namespace detail
+
+std::string markupText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   const std::size_t n = text.size();
@@ -203,7 +208,6 @@ std::string xmlText(const std::string& text) {
   return out;
 }
 
-}  // namespace detail
 
 namespace {
 
@@ -213,9 +217,16 @@ struct Axis {
   AxisSteps steps{};
 };
 
+// Font sizes of the picture's texts, in pixels.
+constexpr double kAxisFont = 12;
+constexpr double kLabelFont = 11;
+constexpr double kLegendFont = 12;
+constexpr double kTitleFont = 16;
+
 /// The axis that shows every one of `values`, a twenty-fifth of the span
-/// spare at each end.
-Axis axisOver(const std::vector<double>& values) {
+/// spare at each end; a horizontal axis takes fewer labels while its widest
+/// label and a gap would not fit between two steps.
+Axis axisOver(const std::vector<double>& values, bool horizontal) {
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
   for (double value : values) {
@@ -226,7 +237,15 @@ Axis axisOver(const std::vector<double>& values) {
   std::tie(low, high) = axisEnds(low, high);
   const double pad = (high - low) / 25;
   Axis axis{low - pad, high + pad, {}};
-  axis.steps = axisSteps(axis.low, axis.high);
+  for (int maxLabels = 10; maxLabels >= 2; --maxLabels) {
+    axis.steps = axisSteps(axis.low, axis.high, maxLabels);
+    if (!horizontal || axis.steps.count < 2) break;
+    double widest = 0;
+    for (const std::string& label : detail::axisLabels(axis.steps)) {
+      widest = std::max(widest, detail::estimatedTextWidth(label, kAxisFont));
+    }
+    if (widest + 8 <= axis.steps.step / (axis.high - axis.low) * (kPlotRight - kPlotLeft)) break;
+  }
   return axis;
 }
 
@@ -239,7 +258,7 @@ double pixelY(const Axis& axis, double y) {
 
 /// A text element; `attributes` already formed, `text` escaped here.
 std::string textElement(const std::string& attributes, double x, double y, const std::string& text) {
-  return "<text " + attributes + " x=\"" + pixel(x) + "\" y=\"" + pixel(y) + "\">" + detail::xmlText(text) +
+  return "<text " + attributes + " x=\"" + pixel(x) + "\" y=\"" + pixel(y) + "\">" + markupText(text) +
          "</text>\n";
 }
 
@@ -250,7 +269,7 @@ std::string lineElement(const std::string& attributes, double x1, double y1, dou
 
 /// The colour attribute's value: the chart's own, escaped, or `fallback`.
 std::string colourOr(const std::string& colour, const char* fallback) {
-  const std::string escaped = detail::xmlText(colour);
+  const std::string escaped = markupText(colour);
   return escaped.empty() ? fallback : escaped;
 }
 
@@ -295,6 +314,82 @@ std::string ticksAndLabels(const Axis& axis, bool horizontal) {
   return svg + "</g>\n";
 }
 
+/// A rectangle of the picture, x right and y down.
+struct Box {
+  double left, top, right, bottom;
+  bool overlaps(const Box& other, double gap) const {
+    return left < other.right + gap && other.left < right + gap && top < other.bottom + gap &&
+           other.top < bottom + gap;
+  }
+  bool within(const Box& other) const {
+    return left >= other.left && right <= other.right && top >= other.top && bottom <= other.bottom;
+  }
+};
+
+enum class Anchor { Start, Middle, End };
+
+const char* anchorAttribute(Anchor anchor) {
+  return anchor == Anchor::Start ? "" : anchor == Anchor::Middle ? " text-anchor=\"middle\"" : " text-anchor=\"end\"";
+}
+
+/// Where a text with its baseline at (x, y) lies: from the font's ascent
+/// (0.93 em) over the baseline to its descent (0.24 em) under it.
+Box textBox(const std::string& text, double fontSize, Anchor anchor, double x, double y) {
+  const double width = detail::estimatedTextWidth(text, fontSize);
+  const double left = anchor == Anchor::Start ? x : anchor == Anchor::Middle ? x - width / 2 : x - width;
+  return {left, y - 0.93 * fontSize, left + width, y + 0.24 * fontSize};
+}
+
+/// `text` cut at a character and ended with an ellipsis where it would be
+/// wider than `width`.
+std::string fitted(const std::string& text, double fontSize, double width) {
+  if (detail::estimatedTextWidth(text, fontSize) <= width) return text;
+  std::string cut = text;
+  while (!cut.empty()) {
+    std::size_t last = cut.size() - 1;  // the last character's lead byte
+    while (last > 0 && (static_cast<unsigned char>(cut[last]) & 0xc0) == 0x80) --last;
+    cut.erase(last);
+    if (detail::estimatedTextWidth(cut + "\xe2\x80\xa6", fontSize) <= width) break;
+  }
+  return cut + "\xe2\x80\xa6";
+}
+
+/// The labels of the plot, placed one after another where they cover no
+/// label or marker placed before them and stay inside the frame.
+struct LabelPlaces {
+  std::vector<Box> taken;
+  const Box frame{kPlotLeft + 2, kPlotTop + 2, kPlotRight - 2, kPlotBottom - 2};
+
+  struct Place {
+    Anchor anchor;
+    double x, y;
+  };
+
+  /// The first of the places that is free, taken; or nothing.
+  std::optional<Place> take(const std::string& text, const std::vector<Place>& places) {
+    for (const Place& place : places) {
+      const Box box = textBox(text, kLabelFont, place.anchor, place.x, place.y);
+      if (!box.within(frame)) continue;
+      if (std::any_of(taken.begin(), taken.end(), [&](const Box& other) { return box.overlaps(other, 1); })) continue;
+      taken.push_back(box);
+      return place;
+    }
+    return std::nullopt;
+  }
+};
+
+/// A placed label on a white ground, so that the curves under it do not
+/// cross its letters.
+std::string placedLabel(const std::string& kind, const std::string& colour, const LabelPlaces::Place& place,
+                        const std::string& text) {
+  const Box box = textBox(text, kLabelFont, place.anchor, place.x, place.y);
+  return "<rect class=\"labelground\" x=\"" + pixel(box.left) + "\" y=\"" + pixel(box.top) + "\" width=\"" +
+         pixel(box.right - box.left) + "\" height=\"" + pixel(box.bottom - box.top) +
+         "\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>\n" +
+         textElement("class=\"" + kind + "\" fill=\"" + colour + "\" font-size=\"11\"" + anchorAttribute(place.anchor),
+                     place.x, place.y, text);
+}
+
 }  // namespace
 
 std::string chartSvg(const Chart& chart) {
@@ -310,15 +405,14 @@ std::string chartSvg(const Chart& chart) {
   for (const ChartLine& line : chart.lines) {
     if (plottable(line.at)) (line.horizontal ? ys : xs).push_back(line.at);
   }
-  const Axis xAxis = axisOver(xs);
-  const Axis yAxis = axisOver(ys);
+  const Axis xAxis = axisOver(xs, true);
+  const Axis yAxis = axisOver(ys, false);
 
   std::string svg;
   svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(kWidth) +
-         "\" height=\"" + std::to_string(kHeight) + "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
-         std::to_string(kHeight) + "\" font-family=\"sans-serif\">\n";
-  svg += "<title>" + detail::xmlText(chart.title) + "</title>\n";
+  svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"100%\" viewBox=\"0 0 " +
+         std::to_string(kWidth) + " " + std::to_string(kHeight) + "\" font-family=\"sans-serif\">\n";
+  svg += "<title>" + markupText(chart.title) + "</title>\n";
   svg += "<rect width=\"" + std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
          "\" fill=\"#ffffff\"/>\n";
 
@@ -336,17 +430,12 @@ std::string chartSvg(const Chart& chart) {
   for (const ChartLine& line : chart.lines) {
     if (!plottable(line.at)) continue;
     const std::string stroke = strokeAttributes(colourOr(line.colour, "#555555"), 1, line.dashed);
-    const std::string fill = "fill=\"" + colourOr(line.colour, "#555555") + "\" font-size=\"11\"";
     if (line.horizontal) {
       const double y = pixelY(yAxis, line.at);
       svg += lineElement("class=\"refline\" " + stroke, kPlotLeft, y, kPlotRight, y);
-      svg += textElement("class=\"reflabel\" " + fill + " text-anchor=\"end\"", kPlotRight - 4, y - 4, line.label);
     } else {
       const double x = pixelX(xAxis, line.at);
-      const bool nearRight = x > kPlotRight - 120;
       svg += lineElement("class=\"refline\" " + stroke, x, kPlotTop, x, kPlotBottom);
-      svg += textElement("class=\"reflabel\" " + fill + (nearRight ? " text-anchor=\"end\"" : ""),
-                         nearRight ? x - 4 : x + 4, kPlotTop + 14, line.label);
     }
   }
 
@@ -369,18 +458,55 @@ std::string chartSvg(const Chart& chart) {
     svg += "\"/>\n";
   }
 
+  // The markers first, so that no label covers one; then the lines' labels
+  // along their lines, then the markers' labels around their markers.
+  LabelPlaces places;
   for (const ChartMarker& marker : chart.markers) {
     if (!plottable(marker.x) || !plottable(marker.y)) continue;
     const double x = pixelX(xAxis, marker.x);
     const double y = pixelY(yAxis, marker.y);
-    const std::string colour = colourOr(marker.colour, "#000000");
-    svg += "<circle class=\"marker\" cx=\"" + pixel(x) + "\" cy=\"" + pixel(y) + "\" r=\"4.00\" fill=\"" + colour +
-           "\" stroke=\"#ffffff\" stroke-width=\"1.00\"/>\n";
-    // A label that would run off the frame's right goes to the marker's left.
-    const bool nearRight = x > kPlotRight - 120;
-    svg += textElement("class=\"markerlabel\" fill=\"" + colour + "\" font-size=\"11\"" +
-                           (nearRight ? " text-anchor=\"end\"" : ""),
-                       nearRight ? x - 7 : x + 7, y - 7, marker.label);
+    svg += "<circle class=\"marker\" cx=\"" + pixel(x) + "\" cy=\"" + pixel(y) + "\" r=\"4.00\" fill=\"" +
+           colourOr(marker.colour, "#000000") + "\" stroke=\"#ffffff\" stroke-width=\"1.00\"/>\n";
+    places.taken.push_back({x - 5, y - 5, x + 5, y + 5});
+  }
+  constexpr double kAscent = 0.93 * kLabelFont;
+  for (const ChartLine& line : chart.lines) {
+    if (!plottable(line.at) || markupText(line.label).empty()) continue;
+    std::vector<LabelPlaces::Place> candidates;
+    if (line.horizontal) {
+      const double y = pixelY(yAxis, line.at);
+      for (const double baseline : {y - 4, y + 4 + kAscent}) {
+        candidates.push_back({Anchor::End, kPlotRight - 6, baseline});
+        candidates.push_back({Anchor::Start, kPlotLeft + 6, baseline});
+        candidates.push_back({Anchor::Middle, (kPlotLeft + kPlotRight) / 2, baseline});
+      }
+    } else {
+      const double x = pixelX(xAxis, line.at);
+      for (const double baseline : {kPlotTop + 4 + kAscent, kPlotBottom - 6, (kPlotTop + kPlotBottom) / 2}) {
+        candidates.push_back({Anchor::Start, x + 4, baseline});
+        candidates.push_back({Anchor::End, x - 4, baseline});
+      }
+    }
+    if (const auto place = places.take(line.label, candidates)) {
+      svg += placedLabel("reflabel", colourOr(line.colour, "#555555"), *place, line.label);
+    }
+  }
+  for (const ChartMarker& marker : chart.markers) {
+    if (!plottable(marker.x) || !plottable(marker.y) || markupText(marker.label).empty()) continue;
+    const double x = pixelX(xAxis, marker.x);
+    const double y = pixelY(yAxis, marker.y);
+    std::vector<LabelPlaces::Place> candidates;
+    for (const double d : {7.0, 18.0, 34.0}) {
+      candidates.push_back({Anchor::Start, x + d, y - d});
+      candidates.push_back({Anchor::Start, x + d, y + d + kAscent});
+      candidates.push_back({Anchor::End, x - d, y - d});
+      candidates.push_back({Anchor::End, x - d, y + d + kAscent});
+      candidates.push_back({Anchor::Middle, x, y - d - 2});
+      candidates.push_back({Anchor::Middle, x, y + d + 2 + kAscent});
+    }
+    if (const auto place = places.take(marker.label, candidates)) {
+      svg += placedLabel("markerlabel", colourOr(marker.colour, "#000000"), *place, marker.label);
+    }
   }
 
   svg += "<rect class=\"frame\" x=\"" + pixel(kPlotLeft) + "\" y=\"" + pixel(kPlotTop) + "\" width=\"" +
@@ -391,28 +517,80 @@ std::string chartSvg(const Chart& chart) {
 
   const double plotMiddle = (kPlotLeft + kPlotRight) / 2;
   const double frameMiddle = (kPlotTop + kPlotBottom) / 2;
-  svg += textElement("class=\"title\" font-size=\"16\" font-weight=\"bold\" text-anchor=\"middle\"", plotMiddle, 30,
-                     chart.title);
+  // A bold title is a little wider than the estimate's regular letters.
+  svg += textElement("class=\"title\" font-size=\"16\" font-weight=\"bold\" text-anchor=\"middle\"", kWidth / 2.0, 30,
+                     fitted(chart.title, kTitleFont * 1.1, kWidth - 20));
   svg += textElement("class=\"xtitle\" font-size=\"13\" text-anchor=\"middle\"", plotMiddle, kPlotBottom + 44,
-                     chart.xTitle);
+                     fitted(chart.xTitle, 13, kPlotRight - kPlotLeft));
   svg += textElement("class=\"ytitle\" font-size=\"13\" text-anchor=\"middle\" transform=\"rotate(-90 " +
-                         pixel(22) + " " + pixel(frameMiddle) + ")\"",
-                     22, frameMiddle, chart.yTitle);
+                         pixel(18) + " " + pixel(frameMiddle) + ")\"",
+                     18, frameMiddle, fitted(chart.yTitle, 13, kPlotBottom - kPlotTop));
 
+  // The legend: a sample of each named series, line and marker and its name,
+  // as many as the picture's height holds.
   svg += "<g class=\"legend\" font-size=\"12\">\n";
+  const double legendWidth = kLegendRight - kLegendTextLeft;
   double legendY = kPlotTop + 10;
-  for (std::size_t s = 0; s < chart.series.size(); ++s) {
+  auto entryName = [&](const std::string& name) {
+    svg += textElement("class=\"legendname\"", kLegendTextLeft, legendY + 4, fitted(name, kLegendFont, legendWidth));
+    legendY += 20;
+  };
+  for (std::size_t s = 0; s < chart.series.size() && legendY < kHeight - 10; ++s) {
     const ChartSeries& series = chart.series[s];
-    if (detail::xmlText(series.name).empty()) continue;
+    if (markupText(series.name).empty()) continue;
     const std::string colour = colourOr(series.colour, kPalette[s % kPalette.size()]);
     svg += lineElement(strokeAttributes(colour, seriesWidth(series), series.dashed), kLegendLeft, legendY,
                        kLegendLeft + 24, legendY);
-    svg += textElement("class=\"legendname\"", kLegendLeft + 30, legendY + 4, series.name);
-    legendY += 20;
+    entryName(series.name);
+  }
+  for (const ChartLine& line : chart.lines) {
+    if (legendY >= kHeight - 10) break;
+    if (!plottable(line.at) || markupText(line.label).empty()) continue;
+    svg += lineElement(strokeAttributes(colourOr(line.colour, "#555555"), 1, line.dashed), kLegendLeft, legendY,
+                       kLegendLeft + 24, legendY);
+    entryName(line.label);
+  }
+  for (const ChartMarker& marker : chart.markers) {
+    if (legendY >= kHeight - 10) break;
+    if (!plottable(marker.x) || !plottable(marker.y) || markupText(marker.label).empty()) continue;
+    svg += "<circle cx=\"" + pixel(kLegendLeft + 12) + "\" cy=\"" + pixel(legendY) + "\" r=\"4.00\" fill=\"" +
+           colourOr(marker.colour, "#000000") + "\"/>\n";
+    entryName(marker.label);
   }
   svg += "</g>\n";
   svg += "</svg>\n";
   return svg;
 }
+
+std::string thousandsGrouped(const std::string& number) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::size_t start = !number.empty() && (number[0] == '-' || number[0] == '+') ? 1 : 0;
+  std::size_t end = start;
+  while (end < number.size() && digit(number[end])) ++end;
+  if (end == start || end - start <= 3) return number;
+  if (end < number.size()) {
+    if (number[end] != '.') return number;
+    for (std::size_t k = end + 1; k < number.size(); ++k) {
+      if (!digit(number[k])) return number;
+    }
+  }
+  std::string grouped = number.substr(0, start);
+  for (std::size_t k = start; k < end; ++k) {
+    grouped += number[k];
+    const std::size_t left = end - k - 1;
+    if (left > 0 && left % 3 == 0) grouped += ',';
+  }
+  return grouped + number.substr(end);
+}
+
+namespace detail {
+
+double estimatedTextWidth(const std::string& text, double fontSize) {
+  const auto characters = std::count_if(text.begin(), text.end(),
+                                        [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; });
+  return 0.64 * fontSize * static_cast<double>(characters);
+}
+
+}  // namespace detail
 
 }  // namespace pumpcard

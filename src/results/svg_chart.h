@@ -28,7 +28,8 @@ struct ChartSeries {
 };
 
 /// A point worth naming on the plot (a valve event, the peak torque): a small
-/// filled circle with its label beside it.
+/// filled circle with its label beside it where the label finds room, and
+/// in the legend always.
 struct ChartMarker {
   double x, y;
   std::string label;
@@ -36,7 +37,8 @@ struct ChartMarker {
 };
 
 /// A reference level across the whole plot (a fluid load line, a rated
-/// torque): horizontal at y = `at`, or vertical at x = `at`.
+/// torque): horizontal at y = `at`, or vertical at x = `at`; labelled along
+/// the line where the label finds room, and in the legend always.
 struct ChartLine {
   bool horizontal;
   double at;
@@ -72,13 +74,30 @@ struct AxisSteps {
 /// that is not a finite number (or is beyond 1e306) gives the axis 0..1.
 AxisSteps axisSteps(double low, double high, int maxLabels = 10);
 
-/// The chart as a complete SVG 1.1 document of 800 by 520 pixels: the title on
-/// top, the plot frame with light grey grid lines at the axis steps, the axes'
-/// labels and titles, the reference lines, the series, the markers and a
-/// legend of the series names on the right. Texts are escaped for XML, their
+/// The chart as a complete SVG 1.1 document drawn on 900 by 520 units that
+/// scales to the width of whatever shows it (width 100 %, the viewBox keeps
+/// its shape): the title on top, the plot frame with light grey grid lines at
+/// the axis steps, the axes' labels (thousands grouped: "12,000") and titles,
+/// the reference lines, the series, the markers and, on the right, a legend
+/// with an entry for every named series, line and marker. No text is drawn
+/// on another: a label of a marker or a line takes the first place near it
+/// that is inside the frame and clear of the labels and markers already
+/// placed, and stays in the legend alone when there is none; the x axis has
+/// as few labels as keep them apart. A title or legend text too long for
+/// its room is shortened with an ellipsis. Texts are escaped for XML, their
 /// control characters and malformed UTF-8 dropped. Any chart gives a valid
 /// document, an empty one too.
 std::string chartSvg(const Chart& chart);
+
+/// A number's text with its whole part grouped by thousands: "1234567.5" ->
+/// "1,234,567.5", "-2000" -> "-2,000"; "999", "1e12" and texts that are no
+/// decimal number are kept as they are.
+std::string thousandsGrouped(const std::string& number);
+
+/// `text` fit for XML and HTML character data and attribute values: & < > "
+/// ' as entities, control characters and bytes that are not well-formed
+/// UTF-8 left out; letters of other scripts kept as they are.
+std::string markupText(const std::string& text);
 
 namespace detail {
 
@@ -88,10 +107,10 @@ namespace detail {
 /// "1.5e12"; "0" "2e-10" "4e-10".
 std::vector<std::string> axisLabels(const AxisSteps& steps);
 
-/// `text` fit for XML character data and attribute values: & < > " ' as
-/// entities, control characters and bytes that are not well-formed UTF-8
-/// left out; letters of other scripts kept as they are.
-std::string xmlText(const std::string& text);
+/// The width a text takes at a font size, for placing it: an em's 0.64 for
+/// each character (UTF-8 lead bytes counted), a little more than the widest
+/// digits and lower-case letters of the usual sans-serif faces.
+double estimatedTextWidth(const std::string& text, double fontSize);
 
 }  // namespace detail
 

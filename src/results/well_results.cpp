@@ -544,11 +544,20 @@ std::string diagnosisText(const CardAnalysis& analysis) {
   return text;
 }
 
+std::string shownFigure(double value, int digits) { return thousandsGrouped(figureText(value, digits)); }
+
+std::string plotTitle(const CardAnalysis& analysis) {
+  const PumpDiagnosis& d = analysis.diagnosis;
+  std::string title = analysis.well.name + ": " + std::string(conditionText(d.condition)) + " (" + figureText(d.confidence, 2) + ")";
+  if (d.cardRead) title += ", intake " + shownFigure(d.pumpIntakePressurePsi, 4) + " psi";
+  return title;
+}
+
 std::string cardPlotSvg(const CardAnalysis& analysis) {
   const AnalysisState& s = analysis.state;
   const PumpDiagnosis& d = analysis.diagnosis;
   Chart chart;
-  chart.title = analysis.well.name;
+  chart.title = plotTitle(analysis);
   chart.xTitle = "position above the bottom of its stroke (in)";
   chart.yTitle = "load (lb)";
   ChartSeries surface{"surface card", {}, {}, "#1f5fa8", true};
@@ -564,12 +573,12 @@ std::string cardPlotSvg(const CardAnalysis& analysis) {
   }
   chart.series = {surface, pump};
   if (d.cardRead) {
-    chart.lines.push_back({true, d.upperLoadLineLb, "upstroke fluid load line", "#7f8c8d"});
-    chart.lines.push_back({true, d.lowerLoadLineLb, "downstroke load line", "#7f8c8d"});
+    chart.lines.push_back({true, d.upperLoadLineLb, "upstroke fluid load line", "#5d6d6e"});
+    chart.lines.push_back({true, d.lowerLoadLineLb, "downstroke load line", "#5d6d6e"});
     for (const auto& [key, label, event] : namedValveEvents(d)) {
       std::string text = label;
       if (event == &d.events.travellingValveOpens) text += " (fillage " + figureText(d.fillagePct, 3) + " %)";
-      chart.markers.push_back({event->positionIn - bottom, event->loadLb, text, "#27ae60"});
+      chart.markers.push_back({event->positionIn - bottom, event->loadLb, text, "#1e7b34"});
     }
   }
   return chartSvg(chart);
@@ -578,7 +587,7 @@ std::string cardPlotSvg(const CardAnalysis& analysis) {
 std::string torquePlotSvg(const CardAnalysis& analysis) {
   const EquipmentLoading& l = analysis.loading;
   Chart chart;
-  chart.title = analysis.well.name + (l.unitGeometry ? "" : " (unit-free estimate)");
+  chart.title = plotTitle(analysis) + (l.unitGeometry ? "" : " (unit-free estimate)");
   chart.xTitle = "crank angle from 12 o'clock (degrees)";
   chart.yTitle = "torque at the gearbox (in-lb)";
   ChartSeries net{"net torque", {}, {}, "#1f5fa8", false, 2.0};
@@ -602,16 +611,17 @@ std::string torquePlotSvg(const CardAnalysis& analysis) {
   }
   chart.series = {net, rods};
   if (l.counterbalanceMomentInLb) chart.series.push_back(counterweights);
-  chart.lines.push_back({true, 0, "", "#7f8c8d", false});
+  chart.lines.push_back({true, 0, "zero torque", "#5d6d6e", false});
   if (analysis.well.pumpingUnit && analysis.well.unitRatings.gearboxRatingInLb) {
     const double rating = *analysis.well.unitRatings.gearboxRatingInLb;
-    chart.lines.push_back({true, rating, "gearbox rating " + inLb(rating), "#8e44ad"});
+    chart.lines.push_back({true, rating, "gearbox rating " + shownFigure(std::round(rating / 100) * 100, 12) + " in-lb",
+                           "#8e44ad"});
     chart.lines.push_back({true, -rating, "", "#8e44ad"});
   }
   if (count > 0) {
     chart.markers.push_back({l.crankAngleDeg[l.peak.index], l.peak.torqueInLb,
-                             "peak " + inLb(l.peak.torqueInLb) + " at " +
-                                 figureText(l.crankAngleDeg[l.peak.index], 4) + " degrees",
+                             "peak " + shownFigure(std::round(l.peak.torqueInLb / 100) * 100, 12) + " in-lb at " +
+                                 figureText(l.crankAngleDeg[l.peak.index], 4) + "\u00b0",
                              "#c0392b"});
   }
   return chartSvg(chart);
@@ -681,7 +691,7 @@ std::string loadingText(const CardAnalysis& analysis) {
 std::string goodmanPlotSvg(const CardAnalysis& analysis) {
   const EquipmentLoading& l = analysis.loading;
   Chart chart;
-  chart.title = analysis.well.name + (l.worstTaper ? ": " + taperName(analysis, *l.worstTaper) + " the most loaded" : "");
+  chart.title = plotTitle(analysis) + (l.worstTaper ? "; taper " + std::to_string(*l.worstTaper + 1) + " the most loaded" : "");
   chart.xTitle = "minimum stress (psi)";
   chart.yTitle = "maximum stress (psi)";
   double widest = 0;
@@ -691,7 +701,7 @@ std::string goodmanPlotSvg(const CardAnalysis& analysis) {
     lowest = std::min(lowest, t.minStressPsi);
   }
   const char* colours[] = {"#1f5fa8", "#c0392b", "#27ae60", "#8e44ad", "#d35400", "#16a085"};
-  ChartSeries equal{"", {0, widest}, {0, widest}, "#7f8c8d", false, 1.0, true};
+  ChartSeries equal{"minimum = maximum stress", {0, widest}, {0, widest}, "#5d6d6e", false, 1.0, true};
   chart.series.push_back(equal);
   for (std::size_t j = 0; j < l.tapers.size(); ++j) {
     const TaperLoading& t = l.tapers[j];

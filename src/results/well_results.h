@@ -39,6 +39,15 @@ std::string resultJson(const WellOutcome& outcome);
 /// diagnosis.txt: the diagnosis in plain words, one figure a line.
 std::string diagnosisText(const CardAnalysis& analysis);
 
+/// A figure as the plots and the report page show it: `digits` significant
+/// digits, a whole number from 1000 on, thousands grouped ("12,345").
+std::string shownFigure(double value, int digits);
+
+/// The title of a well's plots: its name, the pump's condition with its
+/// confidence and the pump intake pressure when the card was read
+/// ("smith 4: fluid pound (0.82), intake 312 psi").
+std::string plotTitle(const CardAnalysis& analysis);
+
 /// card.svg: the surface and downhole cards on one plot, with the valve
 /// events, the fluid load lines and the fillage point of the diagnosis.
 std::string cardPlotSvg(const CardAnalysis& analysis);

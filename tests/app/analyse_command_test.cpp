@@ -216,13 +216,39 @@ TEST(AnalyseCommand, UsageMistakesAreRefused) {
     EXPECT_EQ(parsed.error, c.error);
   }
   const AnalyseCommandLine good =
-      parseAnalyseArguments({"--out", "o", "--jobs", "4", "--plots", "none", "--motion", "crank", "a.toml", "wells"});
+      parseAnalyseArguments({"--out", "o", "--jobs", "4", "--plots", "none", "--motion", "crank", "a.toml", "--html", "wells"});
   ASSERT_TRUE(good.options);
+  EXPECT_TRUE(good.options->html);
+  EXPECT_FALSE(parseAnalyseArguments({"a.toml"}).options->html);
   EXPECT_EQ(good.options->out, "o");
   EXPECT_EQ(good.options->jobs, 4);
   EXPECT_FALSE(good.options->plots);
   EXPECT_EQ(good.options->motion, MotionSource::Crank);
   EXPECT_EQ(good.options->inputs.size(), 2u);
+}
+
+TEST(AnalyseCommand, HtmlWritesTheIndexAndAPageInEveryWellsFolderAndARunWithoutRemovesThePages) {
+  testsupport::TemporaryFolder folder;
+  const fs::path wells = folder.root / "wells";
+  testsupport::writeWholeFile(wells / "good.toml", replaced(replaced(kWell, "NAME", "good"), "CARD", "good.csv"));
+  testsupport::writeWholeFile(wells / "good.csv", harmonicCard(200));
+  testsupport::writeWholeFile(wells / "bad.toml", "name = ");
+  AnalyseOptions options;
+  options.out = folder.root / "out";
+  options.html = true;
+  options.inputs = {wells};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runAnalyse(options), 1);
+  const std::string index = testsupport::readWholeFile(options.out / "index.html");
+  EXPECT_LT(index.find("href=\"bad/well.html\""), index.find("href=\"good/well.html\""));
+  for (const char* well : {"good", "bad"}) EXPECT_TRUE(fs::exists(options.out / well / "well.html")) << well;
+  EXPECT_NE(testsupport::readWholeFile(options.out / "good" / "well.html").find("card.svg"), std::string::npos);
+
+  options.html = false;
+  EXPECT_EQ(runAnalyse(options), 1);
+  testing::internal::GetCapturedStderr();
+  for (const char* well : {"good", "bad"}) EXPECT_FALSE(fs::exists(options.out / well / "well.html")) << well;
+  EXPECT_FALSE(fs::exists(options.out / "index.html"));
 }
 
 TEST(AnalyseCommand, WellFoldersAreNamedByTheFileAndTheirFolderWhereFileNamesRepeat) {

@@ -210,10 +210,13 @@ std::array<double, 4> frameOf(const std::string& svg) {
   return {x, y, x + number(frames[0], "width"), y + number(frames[0], "height")};
 }
 
-/// The values the labels of one axis claim: "1.5e12" -> 1.5e12.
+/// The values the labels of one axis claim: "1.5e12" -> 1.5e12, "-2,000" -> -2000.
 std::vector<double> labelValues(const std::string& svg, const std::string& ofClass) {
   std::vector<double> values;
-  for (const std::string& text : texts(svg, ofClass)) values.push_back(std::stod(text));
+  for (std::string text : texts(svg, ofClass)) {
+    std::erase(text, ',');
+    values.push_back(std::stod(text));
+  }
   return values;
 }
 
@@ -328,15 +331,16 @@ TEST(AxisLabels, NoNeedlessDecimalsAndPowersOfTenForLongOnes) {
     std::vector<std::string> labels;
   };
   const Case cases[] = {
-      {{-2000, 2000, 8}, {"-2000", "0", "2000", "4000", "6000", "8000", "10000", "12000"}},
+      {{-2000, 2000, 8}, {"-2,000", "0", "2,000", "4,000", "6,000", "8,000", "10,000", "12,000"}},
       {{0, 0.05, 6}, {"0", "0.05", "0.1", "0.15", "0.2", "0.25"}},
       {{-0.3, 0.1, 4}, {"-0.3", "-0.2", "-0.1", "0"}},  // no "-0" from a sum of steps
-      {{1000, 500, 3}, {"1000", "1500", "2000"}},
+      {{1000, 500, 3}, {"1,000", "1,500", "2,000"}},
       {{6.6, 0.2, 5}, {"6.6", "6.8", "7", "7.2", "7.4"}},
       {{1e12, 5e11, 5}, {"1e12", "1.5e12", "2e12", "2.5e12", "3e12"}},
       {{0, 2e-10, 6}, {"0", "2e-10", "4e-10", "6e-10", "8e-10", "1e-9"}},
       {{-4e9, 2e9, 3}, {"-4e9", "-2e9", "0"}},
-      {{12000000, 2000000, 3}, {"12000000", "14000000", "16000000"}},  // eight digits still fit
+      {{1000000, 500000, 3}, {"1,000,000", "1,500,000", "2,000,000"}},  // nine characters still fit
+      {{12000000, 2000000, 3}, {"1.2e7", "1.4e7", "1.6e7"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels.front());
@@ -376,12 +380,14 @@ TEST(SvgChart, IsAWellFormedDocumentOfItsSize) {
   ASSERT_EQ(roots.size(), 1u);
   EXPECT_EQ(roots[0].at("xmlns"), "http://www.w3.org/2000/svg");
   EXPECT_EQ(roots[0].at("version"), "1.1");
-  EXPECT_EQ(roots[0].at("width"), "800");
-  EXPECT_EQ(roots[0].at("height"), "520");
+  EXPECT_EQ(roots[0].at("width"), "100%");  // as wide as the page, as high as the shape needs
+  EXPECT_EQ(roots[0].count("height"), 0u);
+  EXPECT_EQ(roots[0].at("viewBox"), "0 0 900 520");
   EXPECT_EQ(texts(svg, "title"), std::vector<std::string>{"well 7"});
   EXPECT_EQ(texts(svg, "xtitle"), std::vector<std::string>{"Position (in)"});
   EXPECT_EQ(texts(svg, "ytitle"), std::vector<std::string>{"Load (lb)"});
-  EXPECT_EQ(texts(svg, "legendname"), (std::vector<std::string>{"surface card", "downhole card"}));
+  EXPECT_EQ(texts(svg, "legendname"), (std::vector<std::string>{"surface card", "downhole card", "Fo up", "Fo down",
+                                                                 "fillage 77 %", "TV closes", "SV closes"}));
   EXPECT_EQ(texts(svg, "markerlabel"), (std::vector<std::string>{"TV closes", "SV closes"}));
   EXPECT_EQ(texts(svg, "reflabel"), (std::vector<std::string>{"Fo up", "Fo down", "fillage 77 %"}));
   EXPECT_EQ(elements(svg, "polygon", "series").size(), 2u);
@@ -389,7 +395,7 @@ TEST(SvgChart, IsAWellFormedDocumentOfItsSize) {
 }
 
 TEST(SvgChart, AnXmlReaderTakesIt) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_EQ(std::system("command -v xmllint >/dev/null 2>&1"), 0) << "xmllint is missing: scripts/deps installs it";
   Chart chart = cardChart();
   chart.title = "Brunnen \xc3\x96l & <Gas> \"7\" 'A'\x01";
   const std::string path = testing::TempDir() + "svg_chart_test.svg";
@@ -496,7 +502,7 @@ TEST(SvgChart, EscapesEveryTextAndKeepsOtherScripts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
-    EXPECT_EQ(detail::xmlText(c.text), c.written);
+    EXPECT_EQ(markupText(c.text), c.written);
     Chart chart;
     chart.title = chart.xTitle = chart.yTitle = c.text;
     chart.series.push_back({c.text, {0, 1}, {0, 1}, c.text});
@@ -507,7 +513,7 @@ TEST(SvgChart, EscapesEveryTextAndKeepsOtherScripts) {
     EXPECT_EQ(texts(svg, "title"), std::vector<std::string>{c.written});
     EXPECT_EQ(texts(svg, "xtitle"), std::vector<std::string>{c.written});
     EXPECT_EQ(texts(svg, "ytitle"), std::vector<std::string>{c.written});
-    EXPECT_EQ(texts(svg, "legendname"), std::vector<std::string>{c.written});
+    EXPECT_EQ(texts(svg, "legendname"), std::vector<std::string>(3, c.written));  // the series, line and marker
     EXPECT_EQ(texts(svg, "markerlabel"), std::vector<std::string>{c.written});
     EXPECT_EQ(texts(svg, "reflabel"), std::vector<std::string>{c.written});
     EXPECT_EQ(elements(svg, "circle", "marker").at(0).at("fill"), c.written);

@@ -1,0 +1,67 @@
+#pragma once
+// A closed stroke as a Fourier series on its own sample times. The samples
+// need not be equally spaced: the coefficients are the exact integrals of the
+// periodic straight-line interpolant, each divided by the attenuation that
+// interpolant gives a harmonic on an even spacing of T / N (sinc² of half
+// the harmonic's phase step), so that equally spaced samples give exactly
+// their discrete Fourier transform and the series passes through them.
+//
+//   y(t) = c0 + Σ_{n≥1} 2 Re(c_n e^{i ω_n t}),  ω_n = 2π n / T
+
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+namespace pumpcard::wave {
+
+/// Coefficients c_0..c_H of one periodic series (c_0 real: the mean).
+struct Spectrum {
+  double period = 0;
+  double origin = 0;  ///< the time t = 0 of the series, s: the first sample's
+  std::vector<std::complex<double>> coefficients;
+  std::size_t harmonics() const { return coefficients.empty() ? 0 : coefficients.size() - 1; }
+};
+
+/// The highest harmonic a closed stroke of `samples` samples resolves:
+/// below the Nyquist harmonic N / 2.
+std::size_t highestHarmonic(std::size_t samples);
+
+/// The series of `values` sampled at `times` (strictly increasing, all
+/// within one period from times[0]) up to `harmonics`.
+Spectrum cardSpectrum(const std::vector<double>& times, const std::vector<double>& values, double period,
+                      std::size_t harmonics);
+
+/// The series of several columns sampled at the same times, in one pass.
+std::vector<Spectrum> cardSpectra(const std::vector<double>& times, const std::vector<const std::vector<double>*>& values,
+                                  double period, std::size_t harmonics);
+
+/// Several series with the same period and harmonics, summed at `times` in
+/// one pass: result[s][k] is series s at times[k].
+std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum*>& series,
+                                                const std::vector<double>& times);
+
+/// The noise of a series estimated from its highest harmonics, where a
+/// polished rod's card carries next to no signal: the median |c_n|² of the
+/// top quarter of the harmonics over ln 2 (the median of an exponential
+/// variable is its mean × ln 2) is the noise power per coefficient, σ² / N
+/// for white noise of standard deviation σ over N samples.
+struct NoiseFloor {
+  double powerPerCoefficient = 0;
+  double standardDeviation = 0;  ///< σ of one sample, in the series' unit
+};
+NoiseFloor noiseFloor(const Spectrum& spectrum, std::size_t samples);
+
+/// The gain kept of each harmonic 0..H: a harmonic whose power stands above
+/// the universal threshold ln(H) × floor (the level pure noise reaches in
+/// about one of the H harmonics) is kept and shrunk by its signal-to-noise,
+/// 1 - floor / |c|² (Wiener); the rest are dropped. The mean is always kept.
+/// For a `smooth` series (the polished rod's motion, whose harmonics fall
+/// off steadily) the first harmonic that sinks into the noise ends the
+/// series: a later one that stands above the floor is the noise's chance
+/// peak, and the string would amplify it by EA k.
+std::vector<double> noiseGains(const Spectrum& spectrum, const NoiseFloor& floor, bool smooth);
+
+/// The spectrum with every coefficient multiplied by its gain.
+Spectrum filtered(const Spectrum& spectrum, const std::vector<double>& gains);
+
+}  // namespace pumpcard::wave

@@ -1,0 +1,119 @@
+#include "wave/damping_estimate.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <optional>
+
+namespace pumpcard::wave {
+namespace {
+
+/// The load where the half stroke from sample `from` to sample `to`
+/// (cyclic) first crosses `level` of position; none when it does not.
+std::optional<double> loadAtPosition(const std::vector<double>& position, const std::vector<double>& load,
+                                     std::size_t from, std::size_t to, double level) {
+  const std::size_t count = position.size();
+  for (std::size_t k = from; k != to; k = (k + 1) % count) {
+    const std::size_t next = (k + 1) % count;
+    const double a = position[k] - level;
+    const double b = position[next] - level;
+    if ((a <= 0 && b > 0) || (a >= 0 && b < 0)) {
+      const double share = a / (a - b);
+      return load[k] + share * (load[next] - load[k]);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<double> loadGaps(const std::vector<double>& position, const std::vector<double>& load) {
+  const auto [lowest, highest] = std::minmax_element(position.begin(), position.end());
+  const auto [lightest, heaviest] = std::minmax_element(load.begin(), load.end());
+  const double range = *heaviest - *lightest;
+  const std::size_t bottom = static_cast<std::size_t>(lowest - position.begin());
+  const std::size_t top = static_cast<std::size_t>(highest - position.begin());
+  const double stroke = *highest - *lowest;
+  std::vector<double> gaps;
+  if (!(range > 0) || !(stroke > 0)) return gaps;
+  constexpr int kLevels = 41;
+  for (int i = 0; i < kLevels; ++i) {
+    const double level = *lowest + stroke * (0.1 + 0.8 * i / (kLevels - 1));
+    const std::optional<double> up = loadAtPosition(position, load, bottom, top, level);
+    const std::optional<double> down = loadAtPosition(position, load, top, bottom, level);
+    // Only where both halves lie on their load lines: the upstroke in the
+    // upper quarter of the load range, the downstroke in the lower.
+    if (up && down && *up >= *heaviest - range / 4 && *down <= *lightest + range / 4) gaps.push_back(*up - *down);
+  }
+  for (double& g : gaps) g /= range;
+  return gaps;
+}
+
+double loadGapSpread(const std::vector<double>& position, const std::vector<double>& load) {
+  const std::vector<double> gaps = loadGaps(position, load);
+  if (gaps.size() < 8) return 1;
+  auto median = [](std::vector<double> values) {
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+  };
+  const double centre = median(gaps);
+  std::vector<double> deviations;
+  for (double g : gaps) deviations.push_back(std::fabs(g - centre));
+  return median(deviations);
+}
+
+DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high) {
+  assert(low > 0 && high > low);
+  auto cost = [&](double logD) {
+    const PumpCardSamples card = pumpCard(std::exp(logD));
+    return loadGapSpread(card.position, card.load);
+  };
+  constexpr int kScan = 12;
+  const double a = std::log(low);
+  const double b = std::log(high);
+  const double step = (b - a) / (kScan - 1);
+  int best = 0;
+  double bestCost = INFINITY;
+  for (int i = 0; i < kScan; ++i) {
+    const double c = cost(a + step * i);
+    if (c < bestCost) {
+      bestCost = c;
+      best = i;
+    }
+  }
+  DampingFit fit;
+  fit.atBound = best == 0 || best == kScan - 1;
+  double left = a + step * std::max(0, best - 1);
+  double right = a + step * std::min(kScan - 1, best + 1);
+  constexpr double kGolden = 0.6180339887498949;
+  double x1 = right - kGolden * (right - left);
+  double x2 = left + kGolden * (right - left);
+  double c1 = cost(x1);
+  double c2 = cost(x2);
+  for (int i = 0; i < 16; ++i) {
+    if (c1 < c2) {
+      right = x2;
+      x2 = x1;
+      c2 = c1;
+      x1 = right - kGolden * (right - left);
+      c1 = cost(x1);
+    } else {
+      left = x1;
+      x1 = x2;
+      c1 = c2;
+      x2 = left + kGolden * (right - left);
+      c2 = cost(x2);
+    }
+  }
+  const double found = c1 < c2 ? x1 : x2;
+  fit.residual = std::min(c1, c2);
+  fit.damping = std::exp(found);
+  if (bestCost < fit.residual) {
+    fit.damping = std::exp(a + step * best);
+    fit.residual = bestCost;
+  }
+  return fit;
+}
+
+}  // namespace pumpcard::wave

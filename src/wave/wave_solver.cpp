@@ -1,0 +1,182 @@
+#include "wave/wave_solver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "wave/card_orientation.h"
+#include "wave/card_spectrum.h"
+
+namespace pumpcard::wave {
+namespace {
+
+constexpr std::size_t kLeastSamples = 16;
+
+bool finite(const std::vector<double>& values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+std::string checkString(const TaperedString& string) {
+  if (string.tapers.empty()) return "the rod string has no sections";
+  for (const RodTaper& taper : string.tapers) {
+    for (double value : {taper.lengthFt, taper.areaSqIn, taper.modulusPsi, taper.weightLbPerFt}) {
+      if (!(value > 0) || !std::isfinite(value)) {
+        return "every rod section needs a length, area, modulus and weight above 0";
+      }
+    }
+  }
+  if (!(string.fluidGravity >= 0)) return "the fluid gravity must be 0 or more";
+  return "";
+}
+
+std::string checkCard(const SurfaceCard& card) {
+  if (!(card.period > 0) || !std::isfinite(card.period)) return "the card has no period above 0";
+  if (card.position.size() != card.load.size() || (!card.time.empty() && card.time.size() != card.load.size())) {
+    return "the card's columns differ in length";
+  }
+  if (card.position.size() < kLeastSamples) return "the card has fewer than 16 samples";
+  if (!finite(card.position) || !finite(card.load) || !finite(card.time)) return "the card holds a value that is not a number";
+  const auto [lowest, highest] = std::minmax_element(card.position.begin(), card.position.end());
+  if (!(*highest > *lowest)) return "the card has no stroke";
+  if (!card.time.empty()) {
+    for (std::size_t k = 1; k < card.time.size(); ++k) {
+      if (!(card.time[k] > card.time[k - 1])) return "the card's times do not increase";
+    }
+    if (!(card.time.back() < card.time.front() + card.period)) return "the card's times span more than one period";
+  }
+  return "";
+}
+
+/// The solution of a card's filtered surface series for one damping.
+struct Solution {
+  Spectrum pumpDisplacement;
+  Spectrum pumpForce;
+  std::vector<Spectrum> sectionTopForce;
+};
+
+/// Every harmonic of the polished rod's series carried down the string
+/// under damping D; with `sections`, the force at the top of every section too.
+Solution solve(const TaperedString& string, const Spectrum& topDisplacement, const Spectrum& topForce, double damping,
+               bool sections) {
+  Solution s{topDisplacement, topDisplacement, {}};
+  if (sections) s.sectionTopForce.assign(string.tapers.size(), topForce);
+  const double fundamental = 2 * std::numbers::pi / topDisplacement.period;
+  for (std::size_t n = 0; n < topDisplacement.coefficients.size(); ++n) {
+    const HarmonicState top{topDisplacement.coefficients[n], topForce.coefficients[n]};
+    const StringHarmonic h = carryDown(string, fundamental * static_cast<double>(n), damping, top);
+    s.pumpDisplacement.coefficients[n] = h.pump.displacement;
+    s.pumpForce.coefficients[n] = h.pump.force;
+    if (sections) {
+      for (std::size_t j = 0; j < h.sectionTops.size(); ++j) s.sectionTopForce[j].coefficients[n] = h.sectionTops[j].force;
+    }
+  }
+  return s;
+}
+
+std::size_t kept(const std::vector<double>& gains) {
+  return static_cast<std::size_t>(std::count_if(gains.begin() + 1, gains.end(), [](double g) { return g > 0; }));
+}
+
+}  // namespace
+
+WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOptions& options) {
+  WaveResult result;
+  result.refusal = checkString(string);
+  if (result.refusal.empty()) result.refusal = checkCard(card);
+  if (!result.refusal.empty()) return result;
+
+  const OrientationCheck orientation = checkOrientation(card.position, card.load);
+  if (orientation.orientation == Orientation::Unreadable) {
+    result.refusal = orientation.reason;
+    return result;
+  }
+  if (orientation.orientation == Orientation::Reversed) {
+    reverseStroke(card.time, card.position, card.load, card.period);
+    result.turned = true;
+    result.warnings.push_back("the card's samples ran the wrong way round (negative polished-rod work); they were reversed");
+  }
+  result.polishedRodWorkInLb = std::fabs(orientation.workInLb);
+
+  if (card.time.empty()) {
+    card.time = timesFromKinematics(card.position, card.period,
+                                    options.strokeShape ? *options.strokeShape : StrokeShape(harmonicStrokeShape));
+    result.timesFromKinematics = true;
+    result.warnings.push_back(std::string("the card has no times: they were taken from ") +
+                              (options.strokeShape ? "the pumping unit's kinematics" : "harmonic motion") +
+                              " at a constant crank speed; a timed card is better");
+  }
+
+  const std::size_t samples = card.position.size();
+  const std::size_t harmonics = highestHarmonic(samples);
+  result.harmonicsAvailable = harmonics;
+  const std::vector<Spectrum> raw = cardSpectra(card.time, {&card.position, &card.load}, card.period, harmonics);
+  const Spectrum& rawPosition = raw[0];
+  const Spectrum& rawLoad = raw[1];
+  const NoiseFloor positionFloor = noiseFloor(rawPosition, samples);
+  const NoiseFloor loadFloor = noiseFloor(rawLoad, samples);
+  result.positionNoiseIn = positionFloor.standardDeviation;
+  result.loadNoiseLb = loadFloor.standardDeviation;
+  std::vector<double> positionGains(harmonics + 1, 1.0);
+  std::vector<double> loadGains(harmonics + 1, 1.0);
+  if (options.filterNoise) {
+    positionGains = noiseGains(rawPosition, positionFloor, true);
+    loadGains = noiseGains(rawLoad, loadFloor, false);
+  }
+  result.positionHarmonicsKept = kept(positionGains);
+  result.loadHarmonicsKept = kept(loadGains);
+  const Spectrum position = filtered(rawPosition, positionGains);
+  const Spectrum load = filtered(rawLoad, loadGains);
+
+  const StaticLoads hanging = hangingStringLoads(string);
+  result.buoyantRodWeightLb = string.buoyantRodWeightLb.value_or(hanging.buoyantRodWeightLb);
+  result.staticRodStretchIn = string.staticRodStretchIn.value_or(hanging.staticRodStretchIn);
+
+  // The polished rod's displacement, down from its position's zero, and its
+  // dynamic force, the load less the buoyant rod weight. The displacement is
+  // taken from the middle of the filtered stroke at the end: the middle is a
+  // constant, which the mean term carries to the pump unchanged.
+  Spectrum topDisplacement = position;
+  for (auto& c : topDisplacement.coefficients) c = -c;
+  Spectrum topForce = load;
+  topForce.coefficients[0] -= result.buoyantRodWeightLb;
+
+  const double stretch = result.staticRodStretchIn;
+  auto pumpCard = [&](const Solution& s) {
+    std::vector<std::vector<double>> values = evaluateSeries({&s.pumpDisplacement, &s.pumpForce}, card.time);
+    PumpCardSamples pump{std::move(values[0]), std::move(values[1])};
+    for (double& p : pump.position) p = stretch - p;
+    return pump;
+  };
+
+  if (options.damping) {
+    result.dampingUsed = *options.damping;
+  } else {
+    const PumpCardOfDamping ofDamping = [&](double d) { return pumpCard(solve(string, topDisplacement, topForce, d, false)); };
+    const DampingFit fit = fitDamping(ofDamping, options.lowestDamping, options.highestDamping);
+    result.dampingFit = fit;
+    result.dampingUsed = fit.damping;
+    result.dampingEstimated = true;
+    if (fit.atBound) result.warnings.push_back("the damping found lies at an end of the range searched");
+  }
+
+  const Solution solution = solve(string, topDisplacement, topForce, result.dampingUsed, true);
+  std::vector<const Spectrum*> series = {&position, &solution.pumpDisplacement, &solution.pumpForce};
+  for (const Spectrum& s : solution.sectionTopForce) series.push_back(&s);
+  std::vector<std::vector<double>> values = evaluateSeries(series, card.time);
+  const auto [lowest, highest] = std::minmax_element(values[0].begin(), values[0].end());
+  const double middle = (*lowest + *highest) / 2;
+  result.pumpPosition = std::move(values[1]);
+  for (double& p : result.pumpPosition) p = stretch - p + middle;
+  result.pumpLoad = std::move(values[2]);
+  const double share = hanging.buoyantRodWeightLb != 0 ? result.buoyantRodWeightLb / hanging.buoyantRodWeightLb : 0;
+  for (std::size_t j = 0; j < string.tapers.size(); ++j) {
+    std::vector<double>& top = values[3 + j];
+    for (double& f : top) f += hanging.tensionAtTopLb[j] * share;
+    result.sectionTopLoad.push_back(std::move(top));
+  }
+  result.pumpWorkInLb = loopWork(result.pumpPosition, result.pumpLoad);
+  result.time = std::move(card.time);
+  return result;
+}
+
+}  // namespace pumpcard::wave

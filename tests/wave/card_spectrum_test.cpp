@@ -1,0 +1,73 @@
+// The series of a closed stroke on its own times, and its noise floor.
+
+#include "wave/card_spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace pumpcard::wave {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+TEST(CardSpectrum, EvenSamplesGiveTheirFourierTransformAndPassThroughThemselves) {
+  // y = 3 + 2 cos(2πt/T) + 0.5 sin(2π 7 t/T): c1 = 1, c7 = -0.25 i.
+  const double period = 6;
+  const std::size_t n = 64;
+  std::vector<double> times, values;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double t = period * static_cast<double>(k) / n;
+    times.push_back(t);
+    values.push_back(3 + 2 * std::cos(2 * kPi * t / period) + 0.5 * std::sin(14 * kPi * t / period) +
+                     (k % 2 ? -0.1 : 0.1) * (k == 5 ? 1 : 0));
+  }
+  const Spectrum s = cardSpectrum(times, values, period, highestHarmonic(n));
+  EXPECT_EQ(s.harmonics(), 31u);
+  const std::vector<double> back = evaluateSeries({&s}, times)[0];
+  // A single odd sample (the 0.1 at k = 5) has content at the Nyquist
+  // harmonic the series leaves out: 0.1 / 64 of it is missing at each sample.
+  for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(back[k], values[k], 0.1 / 64 + 1e-12) << k;
+}
+
+TEST(CardSpectrum, UnevenSamplesOfASmoothCardGiveItsHarmonics) {
+  // Times crowded at the ends of the stroke, as a crank's are.
+  const double period = 5;
+  std::vector<double> times, values;
+  for (int k = 0; k < 400; ++k) {
+    const double share = k / 400.0;
+    const double t = period * (share - 0.05 * std::sin(2 * kPi * share));
+    times.push_back(t);
+    values.push_back(50 * (1 - std::cos(2 * kPi * t / period)) + 4 * std::cos(6 * kPi * t / period));
+  }
+  const Spectrum s = cardSpectrum(times, values, period, 20);
+  EXPECT_NEAR(s.coefficients[0].real(), 50, 1e-3);
+  EXPECT_NEAR(std::abs(s.coefficients[1] - std::complex<double>(-25, 0)), 0, 0.01);
+  EXPECT_NEAR(std::abs(s.coefficients[3] - std::complex<double>(2, 0)), 0, 0.01);
+  EXPECT_NEAR(std::abs(s.coefficients[2]), 0, 0.01);
+}
+
+TEST(CardSpectrum, NoiseFloorOfUniformNoiseIsItsStandardDeviation) {
+  // Uniform in ±a has σ = a / √3; the estimate from the top quarter of the
+  // harmonics, a median of 62 exponential powers, is good to about 15 %.
+  std::mt19937_64 generator(5);
+  std::uniform_real_distribution<double> draw(-30, 30);
+  const std::size_t n = 500;
+  std::vector<double> times, values;
+  for (std::size_t k = 0; k < n; ++k) {
+    times.push_back(static_cast<double>(k) * 0.01);
+    values.push_back(1000 * std::sin(2 * kPi * static_cast<double>(k) / n) + draw(generator));
+  }
+  const Spectrum s = cardSpectrum(times, values, 5, highestHarmonic(n));
+  const NoiseFloor floor = noiseFloor(s, n);
+  EXPECT_NEAR(floor.standardDeviation, 30 / std::sqrt(3.0), 0.15 * 30 / std::sqrt(3.0));
+  const std::vector<double> gains = noiseGains(s, floor, true);
+  EXPECT_GT(gains[1], 0.99);  // the stroke itself
+  EXPECT_EQ(gains[2], 0);     // and nothing after it
+}
+
+}  // namespace
+}  // namespace pumpcard::wave
