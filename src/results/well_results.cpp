@@ -549,7 +549,7 @@ std::string shownFigure(double value, int digits) { return thousandsGrouped(figu
 std::string plotTitle(const CardAnalysis& analysis) {
   const PumpDiagnosis& d = analysis.diagnosis;
   std::string title = analysis.well.name + ": " + std::string(conditionText(d.condition)) + " (" + figureText(d.confidence, 2) + ")";
-  if (d.cardRead) title += ", intake " + shownFigure(d.pumpIntakePressurePsi, 4) + " psi";
+  if (d.pumpIntakePressurePsi) title += ", intake " + shownFigure(*d.pumpIntakePressurePsi, 4) + " psi";
   return title;
 }
 
