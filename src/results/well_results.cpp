@@ -517,7 +517,6 @@ std::string diagnosisText(const CardAnalysis& analysis) {
   line("Downstroke load line", d.lowerLoadLineLb, "lb");
   line("Pump discharge pressure", d.dischargePressurePsi, "psi");
   line("Plunger friction read off the card", d.plungerFrictionLb, "lb");
-  line("Pump discharge pressure", d.dischargePressurePsi, "psi");
   const std::array<ReportedBeside, 2> report = reportFigures(analysis);
   auto beside = [&](const ReportedBeside& figure, const char* reportName, const char* unit) {
     if (!figure.report) return;
