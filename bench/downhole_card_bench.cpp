@@ -92,7 +92,8 @@ using Wide = long double;
 
 /// The march of the reference: every whole step by the predictor, the
 /// partial step, the joints and the pump row, each value rounded to single
-/// by a cast. On a well whose points all meet RES at once it computes what
+/// by a cast; the pump card goes where the march leaves it, the rows of the
+/// rod string stay as the march left them. On a well whose points all meet RES at once it computes what
 /// the march computes.
 /// One whole step of the reference; returns how many points failed their
 /// displacement test. The invariants are single values read where they are
@@ -213,8 +214,9 @@ int referenceMarch(AnalysisState& state, const SurfaceRow& surface) {
   const Wide stretch = state.StaticRodStretch;
   const Wide stiffness = state.RodStiffness[static_cast<std::size_t>(pump)];
   for (int k = 1; k <= count; ++k) {
-    state.RodDisplacement.at(pump, k) = static_cast<float>(stretch - state.RodDisplacement.at(pump, k));
-    state.RodStrain.at(pump, k) = static_cast<float>(stiffness * state.RodStrain.at(pump, k));
+    const std::size_t step = static_cast<std::size_t>(k);
+    state.PumpPosition[step] = static_cast<float>(stretch - state.RodDisplacement.at(pump, k));
+    state.PumpLoad[step] = static_cast<float>(stiffness * state.RodStrain.at(pump, k));
   }
   return unmet;
 }
@@ -241,9 +243,12 @@ void marchBesideReference(benchmark::State& run, SeededWell well) {
     referenceTime += Clock::now() - between;
     marchTime += between - start;
   }
-  if (state.RodDisplacement.values != reference.RodDisplacement.values ||
-      state.RodStrain.values != reference.RodStrain.values) {
+  // The pump card and every row of the string it came from.
+  if (state.PumpPosition != reference.PumpPosition || state.PumpLoad != reference.PumpLoad ||
+      state.RodDisplacement.values != reference.RodDisplacement.values ||
+      state.RodStrain.values != reference.RodStrain.values || state.RodVelocity.values != reference.RodVelocity.values) {
     run.SkipWithError("the reference kernel computed another card");
+    return;
   }
   const double points = solverPoints(state) * static_cast<double>(run.iterations());
   const double marchNs = std::chrono::duration<double, std::nano>(marchTime).count();

@@ -17,8 +17,8 @@
 #include "../tests/support/whole_file.h"
 #include "analysis/characteristics_solver.h"
 #include "app/sequence.h"
-#include "io/number_text.h"
-#include "platform/dos_drive.h"
+#include "base/number_text.h"
+#include "platform/host_drive.h"
 
 namespace pumpcard {
 namespace {
@@ -38,14 +38,15 @@ ExportValues steelExportValues() {
   fs::remove_all(drive);
   createDriveFolders(drive.string());
   testsupport::TabletBench t(testsupport::readWholeFile(example / "trace.tab"), testsupport::readWholeFile(example / "answers.txt"));
-  t.bench.drive.root = drive.string();
+  t.bench.standDriveOn(drive.string());
   AnalysisState state;
   runProgram(t.bench.devices, state);
   fs::remove_all(drive);
   ExportValues exported;
   for (int k = 1; k <= std::min<int>(state.GridCount, kCardPoints); ++k) {
     exported.steps.push_back(static_cast<int16_t>(k));
-    for (const float value : {state.GridTime[static_cast<std::size_t>(k)], pumpPosition(state, k), pumpLoad(state, k),
+    for (const float value : {state.GridTime[static_cast<std::size_t>(k)], state.PumpPosition[static_cast<std::size_t>(k)],
+                              state.PumpLoad[static_cast<std::size_t>(k)],
                               state.CrankAngle[static_cast<std::size_t>(k)], state.Torque[static_cast<std::size_t>(k)]}) {
       exported.values.push_back(value);
     }

@@ -383,13 +383,15 @@ void reportBatchEnd(const fs::path& out, const std::string& runId, const std::ve
 }  // namespace
 
 std::string analyseUsageText() {
-  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] [--html] "
+  return "usage: pumpcard analyse [--out DIR] [--jobs N] [--plots svg|none] [--motion card|crank] [--method wave|characteristics] [--html] "
          "WELL.toml|FOLDER ...\n"
          "  --out DIR      where each well's folder and the summary go (default pumpcard-out)\n"
          "  --jobs N       wells analysed at once (default: the number of cores)\n"
          "  --plots svg    card.svg and torque.svg for each well (default); none: no plots\n"
          "  --motion card  the card's own times for the motion (default when it has times);\n"
          "  --motion crank the harmonic crank model of the interactive program\n"
+         "  --method wave  the pump card by the damped wave equation on the card's own times (default);\n"
+         "  --method characteristics  by the interactive program's march (the report is that march's either way)\n"
          "  --html         index.html in DIR, one row a well, and a page well.html in each well's folder\n"
          "A FOLDER stands for every *.toml in it and in its sub-folders.\n";
 }
@@ -419,6 +421,13 @@ AnalyseCommandLine parseAnalyseArguments(const std::vector<std::string>& argumen
         return parsed;
       }
       options.plots = text == "svg";
+    } else if (argument == "--method" && hasValue) {
+      const std::string& text = value();
+      if (text != "wave" && text != "characteristics") {
+        parsed.error = "--method takes wave or characteristics, not \"" + text + "\"";
+        return parsed;
+      }
+      options.method = text == "wave" ? DownholeMethod::Wave : DownholeMethod::Characteristics;
     } else if (argument == "--motion" && hasValue) {
       const std::string& text = value();
       if (text != "card" && text != "crank") {
@@ -555,7 +564,12 @@ std::vector<std::string> wellFolderNames(const std::vector<fs::path>& wellFiles)
   return names;
 }
 
-int runAnalyse(const AnalyseOptions& options) { return detail::runAnalyseWith(options, analyseWellFile); }
+int runAnalyse(const AnalyseOptions& options) {
+  const DownholeMethod method = options.method;
+  return detail::runAnalyseWith(options, [method](const fs::path& wellFile, std::optional<MotionSource> motion) {
+    return analyseWellFile(wellFile, motion, method);
+  });
+}
 
 namespace {
 

@@ -18,6 +18,7 @@ struct AnalyseOptions {
   bool plots = true;
   bool html = false;  ///< index.html over the wells and a page in each well's folder
   std::optional<MotionSource> motion;
+  DownholeMethod method = DownholeMethod::Wave;
   std::vector<std::filesystem::path> inputs;  ///< well files and folders of well files
 };
 

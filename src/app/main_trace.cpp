@@ -12,6 +12,7 @@
 
 #include "app/well_answers.h"
 #include "emulated/digital_card.h"
+#include "intake/card_file.h"
 
 using namespace pumpcard;
 
@@ -22,11 +23,11 @@ const char kUsage[] =
     "\n"
     "Reads a digital surface card and writes its tablet trace for pumpcard --tablet.\n"
     "\n"
-    "CARD.csv    one point a line, \"position,load\": polished-rod position in inches\n"
-    "            and load in pounds (or \"time,position,load\", time in seconds first),\n"
-    "            in time order over one stroke; an optional header\n"
-    "            line; empty lines and lines starting with # are skipped; at least 20\n"
-    "            points, and the positions must span a stroke.\n"
+    "CARD.csv    the card file of pumpcard analyse (docs/well-file.md): one point a\n"
+    "            line, \"position,load\" in inches and pounds (or \"time,position,load\",\n"
+    "            time in seconds first), in time order over one stroke; an optional\n"
+    "            header line naming the columns and their units; or the JSON form;\n"
+    "            at least 20 points, and the positions must span a stroke.\n"
     "TRACE.tab   the tablet records, one a line (x,y,button), with # comment lines.\n"
     "\n"
     "The stroke length found and the peak and minimum polished rod loads to type at\n"
@@ -82,14 +83,17 @@ int main(int argc, char** argv) {
   const std::string& cardPath = files[0];
   const std::string& tracePath = files[1];
 
-  std::ifstream cardFile(cardPath);
-  if (!cardFile) {
-    std::cerr << "pumpcard-trace: cannot open the card " << cardPath << '\n';
+  // The card is read by the reader of pumpcard analyse, with its rules and
+  // messages; the trace needs its positions and loads alone.
+  const InputReading<CardSamples> reading = readCardFile(cardPath);
+  for (const std::string& warning : reading.warnings) std::cerr << "pumpcard-trace: warning: " << warning << '\n';
+  if (!reading.ok()) {
+    std::cerr << "pumpcard-trace: " << inputErrorText(reading.error) << '\n';
     return 1;
   }
-  const CardReading reading = readDigitalCard(cardFile);
-  if (!reading.error.empty()) {
-    std::cerr << "pumpcard-trace: " << cardPath << ": " << reading.error << '\n';
+  const DigitalCard card = digitalCardOf(reading.record->position, reading.record->load);
+  if (const std::string problem = cardProblem(card); !problem.empty()) {
+    std::cerr << "pumpcard-trace: " << cardPath << ": " << problem << '\n';
     return 1;
   }
 
@@ -107,11 +111,11 @@ int main(int argc, char** argv) {
     }
     well = std::move(*wellReading.record);
   }
-  for (const std::string& warning : cardUnitWarnings(reading.card)) {
+  for (const std::string& warning : cardUnitWarnings(card)) {
     std::cerr << "pumpcard-trace: warning: " << cardPath << ": " << warning << '\n';
   }
 
-  const TabletTrace trace = traceDigitalCard(reading.card);
+  const TabletTrace trace = traceDigitalCard(card);
   std::ofstream traceFile(tracePath, std::ios::binary);
   traceFile << tabletTraceText(trace, cardPath);
   traceFile.close();
@@ -122,7 +126,7 @@ int main(int argc, char** argv) {
   if (!answersPath.empty()) {
     std::ofstream answersFile(answersPath, std::ios::binary);
     if (well) {
-      answersFile << wellAnswerText(*well, trace.peakLoad, trace.minimumLoad, cardStroke(reading.card), ending);
+      answersFile << wellAnswerText(*well, trace.peakLoad, trace.minimumLoad, cardStroke(card), ending);
     } else {
       answersFile << trace.peakLoad << '\n' << trace.minimumLoad << '\n';
     }
@@ -133,7 +137,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::cout << "Stroke length (in): " << cardStroke(reading.card) << '\n'
+  std::cout << "Stroke length (in): " << cardStroke(card) << '\n'
             << "Peak polished rod load (lb): " << trace.peakLoad << '\n'
             << "Minimum polished rod load (lb): " << trace.minimumLoad << '\n'
             << "Wrote " << trace.records.size() << " tablet records to " << tracePath << '\n';

@@ -8,6 +8,8 @@
 #include <toml++/toml.h>
 
 #include "intake/card_file.h"
+#include "intake/stroke.h"
+#include "base/nearest_name.h"
 #include "base/arithmetic.h"
 #include "base/decimal_text.h"
 #include "base/fault.h"
@@ -67,7 +69,10 @@ std::optional<std::string> valueRangeError(PumpConditionKind kind, double value)
       if (!(value >= 0 && value < 1)) return "the leak, a share of the displacement a stroke, must be 0 or more and below 1";
       break;
     case PumpConditionKind::TagDown:
-      if (!(value > 0)) return "the tag, inches before the bottom of the stroke, must be above 0";
+      if (!(value > 0 && value < kLongestStrokeIn)) {
+        return "the tag, inches before the bottom of the stroke, must be above 0 and below " +
+               figureText(kLongestStrokeIn) + ", the longest stroke";
+      }
       break;
     case PumpConditionKind::TagUp:
       if (!(value > 0)) return "the tag, inches before the top of the stroke, must be above 0";
@@ -93,7 +98,7 @@ std::string quotedToml(const std::string& text) {
 /// when it does not fit.
 std::optional<long> wholePounds(double pounds) {
   const long double rounded = roundHalfEven(pounds);
-  if (!(rounded >= -32768 && rounded <= 32767)) return std::nullopt;
+  if (!(rounded >= 0 && rounded <= 32767)) return std::nullopt;
   return static_cast<long>(rounded);
 }
 
@@ -110,7 +115,7 @@ void writeTestLoad(TomlLines& lines, const char* key, double pounds) {
     lines.line(std::string(key) + " = " + std::to_string(*whole));
   } else {
     lines.line("# " + std::string(key) + " left out: " + figureText(pounds, 6) +
-               " lb does not fit the analysis' whole pounds, -32768 to 32767 lb");
+               " lb does not fit the analysis' whole pounds, 0 to 32767 lb");
   }
 }
 
@@ -142,7 +147,7 @@ bool pumpConditionHasValue(PumpConditionKind kind) { return formOf(kind).valueNa
 
 std::string pumpConditionText(const SimulatedCondition& condition) {
   std::string text = pumpConditionName(condition.kind);
-  if (pumpConditionHasValue(condition.kind)) text += ":" + shortestDecimalText(condition.value);
+  if (pumpConditionHasValue(condition.kind)) text.append(":").append(shortestDecimalText(condition.value));
   return text;
 }
 
@@ -160,13 +165,18 @@ InputReading<SimulatedCondition> readPumpCondition(std::string_view text) {
     return reading;
   }
   if (!form) {
-    reading.error.message = "unknown pump condition \"" + std::string(name) + "\" (expected " + kConditionList + ")";
+    std::vector<std::string_view> names;
+    for (const ConditionForm& candidate : kConditionForms) names.push_back(candidate.name);
+    const std::optional<std::string_view> meant = nearestName(name, names);
+    reading.error.message = "unknown pump condition \"" + echoText(name) + "\"" +
+                    (meant ? ": did you mean \"" + std::string(*meant) + "\"?" : "") + " (expected " +
+                    kConditionList + ")";
     return reading;
   }
   const std::string usage = form->valueName ? std::string(form->name) + ":" + form->valueName : form->name;
   if (!form->valueName) {
     if (colon != std::string_view::npos) {
-      reading.error.message = std::string(form->name) + " takes no value, found \"" + std::string(text) + "\"";
+      reading.error.message = std::string(form->name) + " takes no value, found \"" + echoText(text) + "\"";
       return reading;
     }
     reading.record = SimulatedCondition{form->kind, 0};
@@ -179,7 +189,7 @@ InputReading<SimulatedCondition> readPumpCondition(std::string_view text) {
   const std::string_view valueText = text.substr(colon + 1);
   const std::optional<double> value = decimalField(valueText);
   if (!value) {
-    reading.error.message = "\"" + std::string(valueText) + "\" is not a finite decimal number (" + usage + ")";
+    reading.error.message = "\"" + echoText(valueText) + "\" is not a finite decimal number (" + usage + ")";
     return reading;
   }
   if (const std::optional<std::string> error = valueRangeError(form->kind, *value)) {
@@ -198,6 +208,11 @@ InputReading<Well> simulatedWellOf(const Well& source, const std::filesystem::pa
   if (!source.strokeLengthIn) {
     return refused(file, "stroke_length_in", "missing key: the forward model needs the stroke length to make the card");
   }
+  if (source.dampingFromCard) {
+    return refused(file, "damping",
+                   "missing key: the forward model needs the damping to make the card (it finds it from a card "
+                   "only when it analyses one)");
+  }
   if (!source.fluidGravity) {
     return refused(file, "fluid_gravity",
                    "missing key: the forward model needs the fluid gravity (it does not calculate it from "
@@ -205,8 +220,9 @@ InputReading<Well> simulatedWellOf(const Well& source, const std::filesystem::pa
   }
   const bool tags = condition.kind == PumpConditionKind::TagDown || condition.kind == PumpConditionKind::TagUp;
   if (tags && !(condition.value < *source.strokeLengthIn)) {
-    return refused(file, "stroke_length_in",
-                   pumpConditionText(condition) + " does not lie within the stroke of " +
+    return refused(file, "",
+                   "--condition " + pumpConditionText(condition) + ": the tag does not lie within the stroke of " +
+                       figureText(*source.strokeLengthIn) + " in (stroke_length_in): give a tag below " +
                        figureText(*source.strokeLengthIn) + " in");
   }
 

@@ -53,7 +53,15 @@ std::optional<std::string_view> nearestName(std::string_view typed,
       bestDistance = d;
     }
   }
-  return best;
+  if (best) return best;
+  // A name typed without the unit its known name ends in ("pitman" for
+  // "pitman_in") is that name.
+  for (const auto name : known) {
+    if (typed.size() >= 3 && name.size() > typed.size() && name[typed.size()] == '_' &&
+        nameDistance(typed, name.substr(0, typed.size())) == 0)
+      return name;
+  }
+  return std::nullopt;
 }
 
 }  // namespace pumpcard

@@ -224,4 +224,24 @@ std::string formattedNumber(std::string_view format, int16_t value) {
   return formattedNumberOfText(format, standardNumberText(value));
 }
 
+std::vector<std::string> overflowFormLines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    for (std::size_t at = line.find('%'); at != std::string_view::npos; at = line.find('%', at + 1)) {
+      const char next = at + 1 < line.size() ? line[at + 1] : ' ';
+      if ((next >= '0' && next <= '9') || next == '-' || next == '.') {
+        const std::size_t first = line.find_first_not_of(' ');
+        const std::size_t last = line.find_last_not_of(' ');
+        lines.emplace_back(line.substr(first, last - first + 1));
+        break;
+      }
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace pumpcard

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pumpcard {
 
@@ -33,6 +34,11 @@ std::string delimitedNumberText(int16_t value);
 std::string formattedNumber(std::string_view format, float value);
 std::string formattedNumber(std::string_view format, double value);
 std::string formattedNumber(std::string_view format, int16_t value);
+
+/// The lines of a printed text that hold a number in the overflow form of
+/// formattedNumber ("%" and a number: "Calculated Fluid Gravity =%-50.13"),
+/// blanks at their ends trimmed, in the order they come.
+std::vector<std::string> overflowFormLines(std::string_view text);
 
 /// The formatted number for a value already written as a standard number text.
 std::string formattedNumberOfText(std::string_view format, std::string_view numberText);

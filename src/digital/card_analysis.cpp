@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "intake/card_file.h"
 #include "analysis/characteristics_solver.h"
@@ -10,6 +11,7 @@
 #include "analysis/surface_card_figures.h"
 #include "analysis/time_grid.h"
 #include "analysis/torque_analysis.h"
+#include "base/number_text.h"
 #include "base/arithmetic.h"
 #include "base/card_thousandths.h"
 #include "base/fault.h"
@@ -17,8 +19,10 @@
 #include "card/calibration.h"
 #include "card/conditioning.h"
 #include "digital/card_loading.h"
+#include "wave/card_orientation.h"
 #include "output/export_file.h"
 #include "well/fluid_and_pump_data.h"
+#include "well/pumping_unit.h"
 #include "well/rod_string.h"
 
 namespace pumpcard {
@@ -159,6 +163,67 @@ int marchWithRaisedRes(AnalysisState& state, std::vector<std::vector<float>>& jo
   }
 }
 
+/// The wave solver's string from the analysis's own rod table, with the
+/// buoyant rod weight and static stretch the analysis computed, so that the
+/// two solvers' pump cards read alike.
+wave::TaperedString waveString(const AnalysisState& state) {
+  wave::TaperedString string;
+  for (int i = 1; i <= state.SectionCount; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    wave::RodTaper taper;
+    taper.lengthFt = state.RodLength[n] / 12.0;
+    taper.modulusPsi = state.ElasticModulus[n];
+    taper.areaSqIn = taper.modulusPsi > 0 ? state.RodStiffness[n] / taper.modulusPsi : 0;
+    taper.weightLbPerFt = state.UnitWeight[n] * 12.0;
+    string.tapers.push_back(taper);
+  }
+  string.fluidGravity = state.FluidGravity;
+  string.buoyantRodWeightLb = state.BuoyantRodWeight;
+  string.staticRodStretchIn = state.StaticRodStretch;
+  return string;
+}
+
+/// The rods and fluid of the well as the analysis holds them, computed
+/// ahead of the report for the wave solver: the rod table, its properties,
+/// the fluid gravity (given, or from the standing valve test), the buoyancy
+/// and the static stretch.
+AnalysisState rodsAhead(const Well& well) {
+  AnalysisState state;
+  std::string scratch;
+  ReportPrinter printer{nullptr, 0, &scratch};
+  enterRodStringOf(printer, state, well.rods);
+  state.StandingValveLoad = well.standingValveLb;
+  if (well.fluidGravity) {
+    storeEnteredGravity(printer, state, static_cast<float>(*well.fluidGravity));
+  } else {
+    calculateFluidGravity(printer, state);
+  }
+  computeBuoyancy(state);
+  computeStaticRodStretch(state);
+  return state;
+}
+
+/// The unit's stroke shape for the times of an untimed card: the share of
+/// the stroke at a share of a crank turn from the bottom of the stroke.
+wave::StrokeShape unitStrokeShape(const PumpingUnit& unit) {
+  const StrokeEnds ends = strokeEnds(unit);
+  return [unit, ends](double turnShare) {
+    return polishedRodFraction(unit, ends, ends.bottomCrankAngle + 2 * std::numbers::pi * turnShare);
+  };
+}
+
+/// The stroke turned round when its samples run the wrong way (the load
+/// enclosed clockwise): the first sample kept first, the rest in reverse
+/// order, so that the upstroke is the half that lifts the fluid.
+bool turnedIfReversed(Stroke& stroke) {
+  const wave::OrientationCheck check = wave::checkOrientation(stroke.position, stroke.load);
+  if (check.orientation != wave::Orientation::Reversed) return false;
+  wave::reverseStroke(stroke.time, stroke.position, stroke.load, stroke.periodS.value_or(0));
+  stroke.topIndex = static_cast<std::size_t>(std::max_element(stroke.position.begin(), stroke.position.end()) -
+                                             stroke.position.begin());
+  return true;
+}
+
 void addWarnings(std::vector<std::string>& to, const std::vector<std::string>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
@@ -167,7 +232,12 @@ void addWarnings(std::vector<std::string>& to, const std::vector<std::string>& f
 
 const char* motionSourceName(MotionSource motion) { return motion == MotionSource::Card ? "card" : "crank"; }
 
-WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional<MotionSource> motion) {
+const char* downholeMethodName(DownholeMethod method) {
+  return method == DownholeMethod::Wave ? "wave" : "characteristics";
+}
+
+WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional<MotionSource> motion,
+                            DownholeMethod method) {
   WellOutcome outcome;
   outcome.wellFile = wellFile;
   outcome.name = wellFile.stem().string();
@@ -196,6 +266,11 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
     return outcome;
   }
   analysis.stroke = std::move(*strokeReading.record);
+  if (turnedIfReversed(analysis.stroke)) {
+    outcome.warnings.push_back(well.card.string() +
+                               ": the samples run the wrong way round (the card encloses its load clockwise); "
+                               "they are taken in reverse order, the first sample kept first");
+  }
   const Stroke& stroke = analysis.stroke;
 
   const bool cardHasTimes = stroke.strokesPerMinute.has_value();
@@ -219,6 +294,36 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
   }
   analysis.strokeLengthIn = well.strokeLengthIn.value_or(stroke.strokeLengthIn);
 
+  // The wave solver runs ahead of the report: a damping found from the card
+  // is the one the report's march uses too.
+  analysis.method = method;
+  Well entered = well;
+  if (method == DownholeMethod::Wave || well.dampingFromCard) {
+    try {
+      const AnalysisState rods = rodsAhead(well);
+      wave::SurfaceCard card{stroke.time, stroke.position, stroke.load,
+                             stroke.periodS.value_or(60.0 / analysis.strokesPerMinute)};
+      wave::WaveOptions options;
+      if (!well.dampingFromCard) options.damping = well.damping;
+      if (well.pumpingUnit && stroke.time.empty()) options.strokeShape = unitStrokeShape(*well.pumpingUnit);
+      wave::WaveResult solved = wave::solveWave(waveString(rods), std::move(card), options);
+      if (!solved.refusal.empty()) {
+        outcome.failure = well.card.string() + ": the wave solver cannot read this card: " + solved.refusal;
+        return outcome;
+      }
+      for (const std::string& warning : solved.warnings) outcome.warnings.push_back(well.card.string() + ": " + warning);
+      analysis.dampingUsed = solved.dampingUsed;
+      analysis.dampingEstimated = solved.dampingEstimated;
+      if (well.dampingFromCard) entered.damping = solved.dampingUsed;
+      analysis.wave = std::move(solved);
+    } catch (const Fault& fault) {
+      outcome.failure = faultMessage(fault);
+      return outcome;
+    }
+  } else {
+    analysis.dampingUsed = well.damping;
+  }
+
   AnalysisState& state = analysis.state;
   std::string& report = analysis.report;
   ReportPrinter printer{nullptr, 0, &report};
@@ -237,7 +342,7 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
 
     printReportHeader(printer, state.WellName);
     enterRodStringOf(printer, state, well.rods);
-    enterFluidAndPumpDataOf(printer, state, well, analysis.strokesPerMinute, analysis.strokeLengthIn);
+    enterFluidAndPumpDataOf(printer, state, entered, analysis.strokesPerMinute, analysis.strokeLengthIn);
     const std::vector<float> thousandths = state.SurfacePosition;
     computeSurfaceCardFigures(printer, state);
     openDownholeStage(printer);
@@ -271,11 +376,21 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
   }
 
   analysis.pumpDepthFt = well.pumpDepthFt.value_or(state.TotalRodLength);
-  DiagnosisInput input;
-  for (int k = 1; k <= state.GridCount; ++k) {
-    input.position.push_back(state.PumpPosition[static_cast<std::size_t>(k)]);
-    input.load.push_back(state.PumpLoad[static_cast<std::size_t>(k)]);
+  if (method == DownholeMethod::Wave) {
+    analysis.pumpTime = analysis.wave->time;
+    analysis.pumpPosition = analysis.wave->pumpPosition;
+    analysis.pumpLoad = analysis.wave->pumpLoad;
+  } else {
+    for (int k = 1; k <= state.GridCount; ++k) {
+      const std::size_t n = static_cast<std::size_t>(k);
+      analysis.pumpTime.push_back(state.GridTime[n]);
+      analysis.pumpPosition.push_back(state.PumpPosition[n]);
+      analysis.pumpLoad.push_back(state.PumpLoad[n]);
+    }
   }
+  DiagnosisInput input;
+  input.position = analysis.pumpPosition;
+  input.load = analysis.pumpLoad;
   input.strokesPerMinute = analysis.strokesPerMinute;
   input.plungerDiameterIn = well.plungerDiameterIn;
   input.plungerAreaSqIn = state.PlungerArea;
@@ -286,6 +401,10 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
   input.surfaceStrokeIn = analysis.strokeLengthIn;
   analysis.diagnosis = diagnosePump(input);
 
+  for (const std::string& line : overflowFormLines(analysis.report)) {
+    outcome.warnings.push_back(wellFile.string() + ": the report prints a figure too wide for its field, in the "
+                               "overflow form \"" + echoText(line, 60) + "\": check the well's values behind it");
+  }
   analysis.warnings = outcome.warnings;
   outcome.analysis = std::move(analysis);
   return outcome;

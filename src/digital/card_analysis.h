@@ -16,6 +16,7 @@
 #include "intake/well_file.h"
 #include "base/analysis_state.h"
 #include "diagnose/pump_diagnosis.h"
+#include "wave/wave_solver.h"
 #include "loading/equipment_loading.h"
 
 namespace pumpcard {
@@ -27,6 +28,16 @@ enum class MotionSource {
 };
 
 const char* motionSourceName(MotionSource motion);
+
+/// Which solver gives the digital path its pump card. The report and the
+/// export file are the interactive program's, by the characteristics march,
+/// whichever is chosen.
+enum class DownholeMethod {
+  Wave,             ///< the damped wave equation on the card's own times (src/wave), the default
+  Characteristics,  ///< the interactive program's march over the 500-point card
+};
+
+const char* downholeMethodName(DownholeMethod method);
 
 /// The most RES is raised when the march cannot meet it: ten times each time.
 inline constexpr int kMostResRetries = 4;
@@ -47,6 +58,16 @@ struct CardAnalysis {
   AnalysisState state;          ///< every figure and table, as the phases left them
   std::string report;           ///< the printed report
   std::string exportFile;       ///< the spreadsheet file, as written to the drive
+  DownholeMethod method = DownholeMethod::Wave;
+  std::optional<wave::WaveResult> wave;  ///< the wave solver's card and figures, with DownholeMethod::Wave
+  /// The pump card the digital path reads (the diagnosis, the plots, the
+  /// result file): the wave solver's on the card's times, or the march's on
+  /// its grid. Inches up, pounds net of the buoyant rod weight.
+  std::vector<double> pumpTime;
+  std::vector<double> pumpPosition;
+  std::vector<double> pumpLoad;
+  double dampingUsed = 0;        ///< 1/s, given or found from the card
+  bool dampingEstimated = false;
   PumpDiagnosis diagnosis;
   EquipmentLoading loading;     ///< the rods', the gearbox's and the structure's
 };
@@ -64,6 +85,7 @@ struct WellOutcome {
 
 /// Analyses the well of `wellFile`; `motion` chooses the time base, by
 /// default the card's times when it has them. Never throws for a bad well.
-WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional<MotionSource> motion);
+WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional<MotionSource> motion,
+                            DownholeMethod method = DownholeMethod::Wave);
 
 }  // namespace pumpcard

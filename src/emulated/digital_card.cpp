@@ -8,17 +8,9 @@
 #include <string_view>
 
 #include "base/card_thousandths.h"
-#include "base/decimal_text.h"
 
 namespace pumpcard {
 namespace {
-
-/// A decimal number filling the whole field (see decimalField).
-bool readDecimal(std::string_view field, double& value) {
-  const std::optional<double> read = decimalField(field);
-  if (read) value = *read;
-  return read.has_value();
-}
 
 bool byPosition(const CardPoint& a, const CardPoint& b) { return a.position < b.position; }
 bool byLoad(const CardPoint& a, const CardPoint& b) { return a.load < b.load; }
@@ -85,61 +77,11 @@ void chooseLoadScale(const DigitalCard& card, TabletTrace& trace) {
 
 }  // namespace
 
-CardReading readDigitalCard(std::istream& text) {
-  CardReading reading;
-  std::string line;
-  int lineNumber = 0;
-  bool headerAllowed = true;
-  while (std::getline(text, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string_view content = trimmedBlanks(line);
-    if (content.empty() || content.front() == '#') continue;
-
-    // "position,load", or "time,position,load" as recorders with a clock
-    // write it; every point of a card has the form of its first.
-    std::vector<std::string_view> fields;
-    for (std::string_view rest = content;;) {
-      const std::size_t comma = rest.find(',');
-      fields.push_back(rest.substr(0, comma));
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
-    double first = 0;
-    double position = 0;
-    double load = 0;
-    const bool formKnown = reading.fieldsPerPoint != 0;
-    const bool formFits = fields.size() == 2 || fields.size() == 3;
-    const bool isPoint = formFits && (!formKnown || fields.size() == reading.fieldsPerPoint) &&
-                         readDecimal(fields[0], first) && readDecimal(fields[fields.size() - 2], position) &&
-                         readDecimal(fields.back(), load);
-    if (!isPoint && headerAllowed && !readDecimal(fields[0], first)) {
-      headerAllowed = false;
-      continue;
-    }
-    headerAllowed = false;
-    std::ostringstream problem;
-    problem << "line " << lineNumber << ": ";
-    if (!isPoint) {
-      if (reading.fieldsPerPoint == 3) {
-        problem << "expected \"time,position,load\" (seconds, inches, pounds: three numbers), found \"" << content
-                << '"';
-      } else {
-        problem << "expected \"position,load\" (inches, pounds: two numbers and one comma) or "
-                   "\"time,position,load\", found \"" << content << '"';
-      }
-      reading.error = problem.str();
-      return reading;
-    }
-    reading.fieldsPerPoint = fields.size();
-    if (const std::string range = loadRangeProblem(load); !range.empty()) {
-      reading.error = problem.str() + range;
-      return reading;
-    }
-    reading.card.points.push_back({position, load});
-  }
-  reading.error = cardProblem(reading.card);
-  return reading;
+DigitalCard digitalCardOf(const std::vector<double>& position, const std::vector<double>& load) {
+  assert(position.size() == load.size());
+  DigitalCard card;
+  for (std::size_t i = 0; i < position.size(); ++i) card.points.push_back({position[i], load[i]});
+  return card;
 }
 
 double cardStroke(const DigitalCard& card) {

@@ -4,21 +4,11 @@
 // so that the whole analysis can run on a digital card through the simulated
 // tablet.
 //
-// The card file (CSV, text):
-//   - one point a line, "position,load": the polished-rod position in inches
-//     and the polished-rod load in pounds, both decimal numbers ("12.5",
-//     "-3", "1.2e4"), blanks around either number allowed; or
-//     "time,position,load", the time in seconds first (it is not used: the
-//     order of the points is their time order), every line of one form;
-//   - the points in time order over one whole pumping stroke; the card is
-//     closed, the last point joining the first;
-//   - an optional header line before the first point: any line whose first
-//     field is not a number ("position,load", "in,lb");
-//   - empty lines and lines starting with "#" are skipped; a carriage return
-//     at the end of a line is dropped;
-//   - at least 20 points; the stroke is the span from the lowest to the highest
-//     position, which must be greater than 0; loads lie within +-1000000 lb.
-// Any other line is refused, with its line number.
+// The card's points come from the one reader of card files (intake/
+// card_file.h), in time order over one whole pumping stroke; the card is
+// closed, the last point joining the first. To be traced it needs at least
+// 20 points, a stroke (the span from the lowest to the highest position)
+// above 0 and loads within +-1000000 lb.
 //
 // The card may start anywhere in the stroke: the trace starts the upstroke at
 // the lowest position (the first one, when it repeats) and turns at the
@@ -26,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <string>
 #include <vector>
 
@@ -42,19 +31,11 @@ struct DigitalCard {
   std::vector<CardPoint> points;
 };
 
-/// The card read from a file, or the reason it could not be read (`error` is
-/// empty on success).
-struct CardReading {
-  DigitalCard card;
-  std::string error;
-  std::size_t fieldsPerPoint = 0;  ///< 2: "position,load"; 3: "time,position,load"
-};
-
 inline constexpr std::size_t kMinimumCardPoints = 20;
 inline constexpr double kLargestCardLoad = 1000000;
 
-/// Reads a card file in the format above.
-CardReading readDigitalCard(std::istream& text);
+/// The card of positions (in) and loads (lb), point by point.
+DigitalCard digitalCardOf(const std::vector<double>& position, const std::vector<double>& load);
 
 /// The stroke of a card: its highest position less its lowest, in inches.
 double cardStroke(const DigitalCard& card);

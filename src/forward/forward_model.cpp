@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iomanip>
 #include <numbers>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "base/fault.h"
@@ -22,7 +24,16 @@ constexpr double kTubingModulusPsi = 30500000;  ///< steel tubing
 /// Strokes after which the barrel's foot is placed for good.
 constexpr int kFloorStrokes = 3;
 
-[[noreturn]] void refuse(const char* what) { raiseFault(error::kInvalidOperation, Location::SimulatedWellData, what); }
+[[noreturn]] void refuse(const std::string& what) {
+  raiseFault(error::kInvalidOperation, Location::SimulatedWellData, what);
+}
+
+/// A figure of a refusal, four digits: "6", "3000", "1.2e+09".
+std::string roughText(double value) {
+  std::ostringstream text;
+  text << std::setprecision(4) << value;
+  return text.str();
+}
 
 bool positive(double value) { return value > 0 && std::isfinite(value); }
 
@@ -217,23 +228,41 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
   const double period = motion.period;
 
   double travelTime = 0;
-  double shortestCrossing = INFINITY;
+  double longestCrossing = 0;
   double rodCompliance = 0;
   for (std::size_t n = 0; n < rods.entries.size(); ++n) {
     const float length = rods.entries[n].lengthIn;
     const RodSectionProperties& section = rods.properties.sections[n];
     travelTime += length / section.waveSpeed;
-    shortestCrossing = std::min(shortestCrossing, static_cast<double>(length / section.waveSpeed));
+    longestCrossing = std::max(longestCrossing, static_cast<double>(length / section.waveSpeed));
     rodCompliance += length / section.stiffness;
   }
-  // Enough steps for the resolution asked, and for a wave to take at least
-  // one step across the shortest section.
+  // Enough steps for the resolution asked, and for the longest section to
+  // hold an element (a section shorter than a step's crossing is a spring
+  // in series with its neighbour's, see rod_wave.h).
   const double wanted = std::max({static_cast<double>(options.leastStepsPerStroke),
-                                  options.stepsPerWaveTravel * period / travelTime, period / shortestCrossing});
-  if (!(wanted < 5e7)) refuse("fewer than 50 million time steps a stroke");
-  const int steps = static_cast<int>(std::ceil(wanted));
+                                  options.stepsPerWaveTravel * period / travelTime,
+                                  period / (kCourantLimit * longestCrossing)});
+  // A slow stroke on a short string would take millions of steps a stroke
+  // for its waves; past kMostStepsPerStroke the steps are fewer a wave
+  // travel (the string, stiff against so slow a stroke, needs no finer
+  // grid), as long as the longest section keeps an element.
+  const double needed = period / (kCourantLimit * longestCrossing);
+  const double chosen = std::max(std::min(wanted, kMostStepsPerStroke), needed);
+  if (!(chosen <= kMostStepsPerStroke)) {
+    refuse("at most " + std::to_string(static_cast<long>(kMostStepsPerStroke)) +
+           " time steps a stroke: a stroke of " + roughText(period) + " s on a section a wave crosses in " +
+           roughText(longestCrossing) + " s would need " + roughText(needed));
+  }
+  const int steps = static_cast<int>(std::ceil(chosen));
   const double dt = period / steps;
   RodGrid grid = makeRodGrid(rods.entries, rods.properties, dt, well.damping);
+  const double work = static_cast<double>(grid.nodeCount()) * steps * options.maxStrokes;
+  if (!(work <= kMostNodeSteps)) {
+    refuse("at most " + roughText(kMostNodeSteps) + " node steps over the strokes allowed: " +
+           std::to_string(grid.nodeCount()) + " nodes, " + std::to_string(steps) + " steps a stroke and " +
+           std::to_string(options.maxStrokes) + " strokes would take " + roughText(work));
+  }
   if (options.rodFrictionLbPerFt > 0) {
     grid.friction.resize(grid.nodeLength.size());
     for (std::size_t i = 0; i < grid.friction.size(); ++i) {

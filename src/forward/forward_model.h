@@ -49,6 +49,15 @@ struct CardNoise {
   std::uint64_t seed = 0;
 };
 
+/// The most time steps a stroke: a slow stroke on a short string takes
+/// fewer steps a wave travel rather than more memory (five records of this
+/// many steps take 8 MB).
+inline constexpr double kMostStepsPerStroke = 200000;
+/// The most node steps (nodes × steps a stroke × the strokes allowed) a
+/// simulation may take, some tens of seconds: a well past it is refused
+/// before the march starts rather than left to run for minutes.
+inline constexpr double kMostNodeSteps = 2e10;
+
 /// How the model is run, and the constants of the pump it assumes.
 struct SimulationOptions {
   int points = 200;               ///< points of the card written

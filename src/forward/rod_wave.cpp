@@ -10,10 +10,6 @@
 namespace pumpcard {
 namespace {
 
-/// The largest Courant number of an element: below 1 by the margin the
-/// strain-rate damping needs to keep the march stable, (1 + 2 tau / dt) nu² < 1.
-constexpr double kCourantLimit = 0.9;
-
 /// The strain-rate (internal) damping time, in time steps. It takes the
 /// waves a step or two long out within tens of steps and leaves the waves
 /// of the stroke all but untouched: its damping ratio goes with the
@@ -37,6 +33,9 @@ RodGrid makeRodGrid(const std::vector<RodEntry>& entries, const RodProperties& p
   grid.courant.assign(sections + 1, 0.0);
   grid.mass.assign(1, 0.0);
   grid.nodeLength.assign(1, 0.0);
+  // The compliance (in/lb) of short sections above the first element, to
+  // be put in series with it.
+  double heldCompliance = 0;
   for (std::size_t n = 1; n <= sections; ++n) {
     const double length = entries[n - 1].lengthIn;
     const double speed = properties.sections[n - 1].waveSpeed;
@@ -45,7 +44,26 @@ RodGrid makeRodGrid(const std::vector<RodEntry>& entries, const RodProperties& p
       refuse("rod section length, wave speed and stiffness above 0");
     }
     const int elements = static_cast<int>(std::floor(kCourantLimit * length / (speed * timeStep)));
-    if (elements < 1) refuse("a time step no longer than a wave takes to cross the shortest section");
+    const double sectionMass = ea * length / (speed * speed);
+    if (elements < 1) {
+      // A section a wave crosses in less than a step (a pony rod) is a
+      // spring in series with the element it joins and a mass at the
+      // joint: its own waves are far shorter than the stroke's, and the
+      // joined element, softer and heavier, keeps the step stable.
+      // The tension at its top is the force of the element it is in series
+      // with (a spring in series carries one force): the last element, or
+      // for a section above the first element, that element.
+      grid.mass.back() += sectionMass;
+      grid.nodeLength.back() += length;  // its rubbing on the tubing rides with that mass
+      if (grid.stiffness.empty()) {
+        heldCompliance += length / ea;
+        grid.sectionTopNode.push_back(static_cast<int>(grid.mass.size()) - 1);
+      } else {
+        grid.stiffness.back() = 1 / (1 / grid.stiffness.back() + length / ea);
+        grid.sectionTopNode.push_back(static_cast<int>(grid.stiffness.size()) - 1);
+      }
+      continue;
+    }
     const double dx = length / elements;
     grid.courant[n] = speed * timeStep / dx;
     const double elementMass = ea * dx / (speed * speed);
@@ -57,7 +75,13 @@ RodGrid makeRodGrid(const std::vector<RodEntry>& entries, const RodProperties& p
       grid.nodeLength.back() += dx / 2;
       grid.nodeLength.push_back(dx / 2);
     }
+    if (heldCompliance > 0) {
+      const std::size_t first = grid.stiffness.size() - static_cast<std::size_t>(elements);
+      grid.stiffness[first] = 1 / (1 / grid.stiffness[first] + heldCompliance);
+      heldCompliance = 0;
+    }
   }
+  if (grid.stiffness.empty()) refuse("a time step no longer than a wave takes to cross the longest section");
   grid.topRodStiffness = properties.sections.front().stiffness;
   grid.bottomRodStiffness = properties.sections.back().stiffness;
   return grid;

@@ -10,7 +10,10 @@
 //
 //   m a = (force of the spring below) - (force of the spring above) - D m v,
 //
-// the lumped form of U_tt = c^2 U_xx - D U_t. The springs also carry a
+// the lumped form of U_tt = c^2 U_xx - D U_t. A section too short for one
+// element (a pony rod of a few feet) is a spring EA / L in series with the
+// element it joins and its whole mass EA L / c^2 at the joint, so that the
+// step does not shrink to the crossing of the shortest section. The springs also carry a
 // small strain-rate force k tau d(dU)/dt, tau = dt / 20: the march's own
 // waves one or two elements long (which a valve that shuts in one step
 // starts, and which no rod carries) die out in tens of steps, while its
@@ -28,6 +31,10 @@
 
 namespace pumpcard {
 
+/// The largest Courant number of an element: below 1 by the margin the
+/// strain-rate damping needs to keep the march stable, (1 + 2 tau / dt) nu² < 1.
+inline constexpr double kCourantLimit = 0.9;
+
 /// The discretised string: node 0 is the polished rod, the last node the pump.
 struct RodGrid {
   double timeStep = 0;  ///< seconds
@@ -35,10 +42,11 @@ struct RodGrid {
   double strainDamping = 0;  ///< tau, s
   std::vector<double> mass;       ///< nodes 0..N, lb s²/in
   std::vector<double> stiffness;  ///< elements 0..N-1 (element e joins nodes e and e + 1), lb/in
-  std::vector<double> courant;    ///< per section 1..SectionCount (index 0 unused)
+  std::vector<double> courant;    ///< per section 1..SectionCount (index 0 unused; 0 for a section in series)
   double topRodStiffness = 0;     ///< EA of the top section, lb
   double bottomRodStiffness = 0;  ///< EA of the bottom section, lb
-  std::vector<int> sectionTopNode;  ///< per section from the top, the node at its top (0 for the first)
+  std::vector<int> sectionTopNode;  ///< per section from the top, the node at its top (0 for the first); for a
+                                    ///< section in series, the top node of the element it is in
   std::vector<double> nodeLength;   ///< nodes 0..N, in of rod each stands for (half of each element beside it)
   /// nodes 0..N, lb: the Coulomb friction of the rod on the tubing at each
   /// node, against its motion; empty for none. The pump node's is the pump's.

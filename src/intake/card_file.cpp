@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "base/decimal_text.h"
+#include "base/nearest_name.h"
 
 namespace pumpcard {
 namespace {
@@ -19,34 +19,100 @@ constexpr const char* kTime = "time";
 constexpr const char* kPosition = "position";
 constexpr const char* kLoad = "load";
 
-std::vector<std::string_view> fieldsOf(std::string_view line) {
+/// How the fields of a CSV card are written: separated by commas with
+/// decimal points, or by semicolons with decimal commas.
+struct CsvDialect {
+  char separator = ',';
+  bool decimalComma = false;
+};
+
+std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
   std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
-    const std::size_t comma = line.find(',', start);
-    fields.push_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) return fields;
-    start = comma + 1;
+    const std::size_t at = line.find(separator, start);
+    fields.push_back(line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return fields;
+    start = at + 1;
   }
 }
 
-/// The quantity a header field names: its first word, in any case, so that
-/// "Position (in)" and "load_lb" are found; empty for any other column.
-std::string columnName(std::string_view field) {
+/// A field as a number: with a decimal comma the comma is the point ("12,5"
+/// is 12.5, and a field holding a point as well is no number).
+std::optional<double> numberField(std::string_view field, const CsvDialect& dialect) {
+  if (!dialect.decimalComma) return decimalField(field);
+  if (field.find('.') != std::string_view::npos) return std::nullopt;
+  std::string pointed(field);
+  std::replace(pointed.begin(), pointed.end(), ',', '.');
+  return decimalField(pointed);
+}
+
+/// The separator a line uses when it uses neither a comma nor a semicolon,
+/// in words for the refusal; empty when it uses none at all.
+std::string otherSeparator(std::string_view line) {
+  for (const char c : line) {
+    if (c == '\t') return "tabs";
+    if (c == '|' || c == ':' || c == '/' || c == '\\') return std::string("\"") + c + "\"";
+  }
+  return line.find(' ') != std::string_view::npos ? "blanks" : "";
+}
+
+/// A unit a header names, and what one of it is in the unit the analysis
+/// reads: inches, pounds, seconds.
+struct Unit {
+  const char* name;
+  double factor;
+};
+
+constexpr double kInchesPerMetre = 1 / 0.0254;
+constexpr double kPoundsPerNewton = 1 / 4.4482216152605;
+
+constexpr Unit kTimeUnits[] = {{"s", 1}, {"sec", 1}, {"secs", 1}, {"second", 1}, {"seconds", 1}, {"ms", 0.001}};
+constexpr Unit kPositionUnits[] = {{"in", 1},   {"inch", 1},       {"inches", 1},
+                                   {"ft", 12},  {"feet", 12},      {"m", kInchesPerMetre},
+                                   {"cm", kInchesPerMetre / 100},  {"mm", kInchesPerMetre / 1000}};
+constexpr Unit kLoadUnits[] = {{"lb", 1},         {"lbs", 1},     {"lbf", 1},
+                               {"pounds", 1},     {"klb", 1000},  {"klbf", 1000},
+                               {"kips", 1000},    {"kip", 1000},  {"n", kPoundsPerNewton},
+                               {"kn", 1000 * kPoundsPerNewton}};
+
+/// The quantity a header field names and the unit after it: its first word,
+/// in any case, then what follows without blanks, brackets and underscores
+/// ("Position (m)" -> position, "m"; "load_kN" -> load, "kn"). The quantity
+/// is empty for any other column.
+struct ColumnName {
+  std::string quantity;
+  std::string unit;     ///< in lower case, to be looked up
+  std::string written;  ///< as the header writes it, for the messages
+};
+
+ColumnName columnName(std::string_view field) {
   field = trimmedBlanks(field);
-  std::string word;
-  for (char c : field) {
-    if (!std::isalpha(static_cast<unsigned char>(c))) break;
-    word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ColumnName name;
+  std::size_t i = 0;
+  for (; i < field.size() && std::isalpha(static_cast<unsigned char>(field[i])); ++i) {
+    name.quantity += static_cast<char>(std::tolower(static_cast<unsigned char>(field[i])));
   }
-  return word == kTime || word == kPosition || word == kLoad ? word : std::string();
+  if (name.quantity != kTime && name.quantity != kPosition && name.quantity != kLoad) return {};
+  for (; i < field.size(); ++i) {
+    const char c = field[i];
+    if (c == ' ' || c == '\t' || c == '_' || c == '(' || c == ')' || c == '[' || c == ']' || c == '-') continue;
+    name.unit += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name.written += c;
+  }
+  return name;
 }
 
-/// Where each quantity is in a CSV row, counting fields from 0.
+/// Where each quantity is in a CSV row, counting fields from 0, and the
+/// factor from its unit to the analysis' unit.
 struct Columns {
   std::optional<std::size_t> time;
   std::size_t position = 0;
   std::size_t load = 0;
   std::size_t count = 0;  ///< fields in every row
+  double timeFactor = 1;
+  double positionFactor = 1;
+  double loadFactor = 1;
+  bool loadUnitNamed = false;
 };
 
 struct CsvLine {
@@ -54,40 +120,74 @@ struct CsvLine {
   std::string_view text;
 };
 
+/// The lines that hold something, each with its number; a line ends at a
+/// line feed, at a carriage return and line feed, or at a carriage return
+/// alone.
 std::vector<CsvLine> meaningfulLines(std::string_view text) {
   std::vector<CsvLine> lines;
   int number = 0;
   for (std::size_t start = 0; start <= text.size();) {
-    std::size_t end = text.find('\n', start);
+    std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view line = text.substr(start, end - start);
     ++number;
     const std::string_view content = trimmedBlanks(line);
     if (!content.empty() && content.front() != '#') lines.push_back({number, line});
-    start = end + 1;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   return lines;
 }
 
+std::string unitList(const Unit* begin, const Unit* end) {
+  std::string list;
+  for (const Unit* u = begin; u != end; ++u) list += (list.empty() ? "" : ", ") + std::string(u->name);
+  return list;
+}
+
+/// The factor of the unit named after a quantity, or the fault; a quantity
+/// named without a unit is in the analysis' unit.
+template <std::size_t N>
+std::optional<double> unitFactor(const ColumnName& name, const Unit (&units)[N], InputError& error,
+                                 std::vector<std::string>& warnings, const char* analysisUnit) {
+  if (name.unit.empty()) return 1.0;
+  for (const Unit& unit : units) {
+    if (name.unit != unit.name) continue;
+    if (unit.factor != 1) {
+      warnings.push_back(inputErrorText(
+          {error.file, error.line, name.quantity,
+           "the header gives the " + name.quantity + "s in " + name.written + ": converted to " + analysisUnit +
+               " (1 " + name.written + " = " + figureText(unit.factor, 6) + " " + analysisUnit + ")"}));
+    }
+    return unit.factor;
+  }
+  error.key = name.quantity;
+  error.message = "unknown unit \"" + echoText(name.written) + "\" in the header (expected one of " +
+                  unitList(std::begin(units), std::end(units)) + ")";
+  return std::nullopt;
+}
+
 /// The columns from a header line, or the fault in it.
-std::optional<Columns> headerColumns(const std::vector<std::string_view>& fields, InputError& error) {
+std::optional<Columns> headerColumns(const std::vector<std::string_view>& fields, const CsvDialect& dialect,
+                                     InputError& error, std::vector<std::string>& warnings) {
   std::optional<std::size_t> found[3];
+  ColumnName named[3];
   const char* names[3] = {kTime, kPosition, kLoad};
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string name = columnName(fields[i]);
+    const ColumnName name = columnName(fields[i]);
     for (int q = 0; q < 3; ++q) {
-      if (name != names[q]) continue;
+      if (name.quantity != names[q]) continue;
       if (found[q]) {
         error.key = names[q];
-        error.message = "a second " + name + " column, field " + std::to_string(i + 1);
+        error.message = "a second " + name.quantity + " column, field " + std::to_string(i + 1);
         return std::nullopt;
       }
       found[q] = i;
+      named[q] = name;
     }
   }
   const bool namesNone = !found[0] && !found[1] && !found[2];
-  if (namesNone && std::any_of(fields.begin(), fields.end(), [](std::string_view f) { return decimalField(f); })) {
+  if (namesNone && std::any_of(fields.begin(), fields.end(),
+                               [&](std::string_view f) { return numberField(f, dialect).has_value(); })) {
     error.message = "neither a header naming time, position and load nor a row of finite decimal numbers";
     return std::nullopt;
   }
@@ -97,7 +197,16 @@ std::optional<Columns> headerColumns(const std::vector<std::string_view>& fields
       return std::nullopt;
     }
   }
-  return Columns{found[0], *found[1], *found[2], fields.size()};
+  Columns columns{found[0], *found[1], *found[2], fields.size()};
+  const std::optional<double> time = found[0] ? unitFactor(named[0], kTimeUnits, error, warnings, "s") : 1.0;
+  const std::optional<double> position = time ? unitFactor(named[1], kPositionUnits, error, warnings, "in") : 1.0;
+  const std::optional<double> load = time && position ? unitFactor(named[2], kLoadUnits, error, warnings, "lb") : 1.0;
+  if (!time || !position || !load) return std::nullopt;
+  columns.timeFactor = *time;
+  columns.positionFactor = *position;
+  columns.loadFactor = *load;
+  columns.loadUnitNamed = !named[2].unit.empty();
+  return columns;
 }
 
 std::optional<Columns> unnamedColumns(std::size_t count, InputError& error) {
@@ -108,39 +217,70 @@ std::optional<Columns> unnamedColumns(std::size_t count, InputError& error) {
   return std::nullopt;
 }
 
-bool readCsv(std::string_view text, CardSamples& card, InputError& error) {
+/// The dialect of the first meaningful line, or the fault: a line with a
+/// semicolon is of semicolons and decimal commas; one with a comma, of
+/// commas; any other separator is named.
+std::optional<CsvDialect> csvDialect(std::string_view line, InputError& error) {
+  if (line.find(';') != std::string_view::npos) return CsvDialect{';', true};
+  if (line.find(',') != std::string_view::npos) return CsvDialect{',', false};
+  const std::string other = otherSeparator(trimmedBlanks(line));
+  error.message = other.empty()
+                      ? "one field, \"" + echoText(trimmedBlanks(line)) + "\": expected position,load or time,position,load"
+                      : "the fields are separated by " + other +
+                            ": separate them by commas (or by semicolons, with decimal commas)";
+  return std::nullopt;
+}
+
+std::string tooManySamples() {
+  return "more than " + std::to_string(kMaximumCardSamples) +
+         " samples, more than any controller records in one stroke: give the card of one stroke";
+}
+
+bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::vector<std::string>& warnings) {
   const std::vector<CsvLine> lines = meaningfulLines(text);
   if (lines.empty()) {
     error.message = "no samples";
     return false;
   }
-  const std::vector<std::string_view> first = fieldsOf(lines.front().text);
-  const bool hasHeader = std::any_of(first.begin(), first.end(), [](std::string_view f) { return !decimalField(f); });
   error.line = lines.front().number;
-  const std::optional<Columns> columns = hasHeader ? headerColumns(first, error) : unnamedColumns(first.size(), error);
+  const std::optional<CsvDialect> dialect = csvDialect(lines.front().text, error);
+  if (!dialect) return false;
+  const std::vector<std::string_view> first = fieldsOf(lines.front().text, dialect->separator);
+  const bool hasHeader =
+      std::any_of(first.begin(), first.end(), [&](std::string_view f) { return !numberField(f, *dialect); });
+  const std::optional<Columns> columns =
+      hasHeader ? headerColumns(first, *dialect, error, warnings) : unnamedColumns(first.size(), error);
   if (!columns) return false;
   error.line = 0;
+  card.loadUnitNamed = columns->loadUnitNamed;
 
   for (std::size_t i = hasHeader ? 1 : 0; i < lines.size(); ++i) {
-    const std::vector<std::string_view> fields = fieldsOf(lines[i].text);
+    if (card.position.size() == kMaximumCardSamples) {
+      error = {error.file, lines[i].number, "", tooManySamples()};
+      return false;
+    }
+    const std::vector<std::string_view> fields = fieldsOf(lines[i].text, dialect->separator);
     if (fields.size() != columns->count) {
       error = {error.file, lines[i].number, "",
                std::to_string(fields.size()) + " fields, expected " + std::to_string(columns->count) + " as " +
                    (hasHeader ? "in the header" : "in the first row")};
       return false;
     }
-    auto number = [&](std::size_t column, const char* name, std::vector<double>& into) {
-      const std::optional<double> value = decimalField(fields[column]);
-      if (!value) {
+    auto number = [&](std::size_t column, const char* name, double factor, std::vector<double>& into) {
+      const std::optional<double> value = numberField(fields[column], *dialect);
+      if (!value || !std::isfinite(*value * factor)) {
         error = {error.file, lines[i].number, name,
-                 "\"" + std::string(trimmedBlanks(fields[column])) + "\" is not a finite decimal number"};
+                 "\"" + echoText(trimmedBlanks(fields[column])) + "\" is not a finite decimal number"};
         return false;
       }
-      into.push_back(*value);
+      into.push_back(factor == 1 ? *value : *value * factor);
       return true;
     };
-    if (columns->time && !number(*columns->time, kTime, card.time)) return false;
-    if (!number(columns->position, kPosition, card.position) || !number(columns->load, kLoad, card.load)) return false;
+    if (columns->time && !number(*columns->time, kTime, columns->timeFactor, card.time)) return false;
+    if (!number(columns->position, kPosition, columns->positionFactor, card.position) ||
+        !number(columns->load, kLoad, columns->loadFactor, card.load)) {
+      return false;
+    }
     card.lines.push_back(lines[i].number);
   }
   return true;
@@ -159,6 +299,11 @@ bool readJsonArray(const nlohmann::json& document, const char* key, std::vector<
     error.message = std::string("expected an array of numbers, found ") + array.type_name();
     return false;
   }
+  if (array.size() > kMaximumCardSamples) {
+    error.key = key;
+    error.message = tooManySamples();
+    return false;
+  }
   for (std::size_t i = 0; i < array.size(); ++i) {
     const nlohmann::json& item = array[i];
     const double value = item.is_number() ? item.get<double>() : 0;
@@ -173,13 +318,56 @@ bool readJsonArray(const nlohmann::json& document, const char* key, std::vector<
   return true;
 }
 
+/// What the JSON parser found wrong, without its own prefix and with the
+/// text it quotes ("last read: '...'") shortened.
+std::string jsonFaultText(const std::string& what) {
+  std::string text = what;
+  if (text.rfind("[json.exception.", 0) == 0 && text.find("] ") != std::string::npos) {
+    text.erase(0, text.find("] ") + 2);
+  }
+  const std::size_t quoted = text.find('\'');
+  if (quoted != std::string::npos) {
+    const std::size_t end = text.rfind('\'');
+    const std::string_view inside =
+        std::string_view(text).substr(quoted + 1, end > quoted ? end - quoted - 1 : std::string::npos);
+    text = text.substr(0, quoted + 1) + echoText(inside) + "'";
+  }
+  return echoText(text, 300);
+}
+
+/// Thrown out of the parser's callback to stop at the first key given twice
+/// or the first value nested deeper than a card's arrays.
+struct JsonShapeFault {
+  std::string key;
+  std::string message;
+};
+
 bool readJson(std::string_view text, CardSamples& card, InputError& error) {
   nlohmann::json document;
+  std::set<std::string> keys;
+  const auto shape = [&keys](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    if (depth > 2) throw JsonShapeFault{"", "nested deeper than the arrays of a card"};
+    if (event == nlohmann::json::parse_event_t::key && depth == 1) {
+      const std::string key = parsed.get<std::string>();
+      if (!keys.insert(key).second) {
+        throw JsonShapeFault{echoText(key), "the key is given twice: give each array once"};
+      }
+    }
+    return true;
+  };
   try {
-    document = nlohmann::json::parse(text.begin(), text.end());
+    document = nlohmann::json::parse(text.begin(), text.end(), shape);
   } catch (const nlohmann::json::parse_error& fault) {
     error.line = lineAtByte(text, fault.byte == 0 ? 0 : fault.byte - 1);
-    error.message = "not a JSON card: " + std::string(fault.what());
+    error.message = "not a JSON card: " + jsonFaultText(fault.what());
+    return false;
+  } catch (const nlohmann::json::exception& fault) {
+    // A number the parser cannot hold ("1e400", an integer of 400 digits).
+    error.message = "not a JSON card: " + jsonFaultText(fault.what());
+    return false;
+  } catch (const JsonShapeFault& fault) {
+    error.key = fault.key;
+    error.message = fault.message;
     return false;
   }
   if (!document.is_object()) {
@@ -188,8 +376,10 @@ bool readJson(std::string_view text, CardSamples& card, InputError& error) {
   }
   for (const auto& [key, value] : document.items()) {
     if (key != kTime && key != kPosition && key != kLoad) {
-      error.key = key;
-      error.message = "unknown key (expected \"time\", \"position\" and \"load\")";
+      error.key = echoText(key);
+      const std::optional<std::string_view> meant = nearestName(key, {kTime, kPosition, kLoad});
+      error.message = meant ? "unknown key: did you mean \"" + std::string(*meant) + "\"?"
+                            : "unknown key (expected \"time\", \"position\" and \"load\")";
       return false;
     }
   }
@@ -212,14 +402,6 @@ bool readJson(std::string_view text, CardSamples& card, InputError& error) {
     }
   }
   return true;
-}
-
-std::optional<std::string> wholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), {}};
-  if (in.bad()) return std::nullopt;
-  return text;
 }
 
 /// The faults the two forms share: too few samples, times that do not increase.
@@ -249,22 +431,33 @@ InputError sampleError(const CardSamples& card, std::size_t index, const char* c
 
 InputReading<CardSamples> readCardFile(const std::filesystem::path& file) {
   InputReading<CardSamples> reading;
-  std::error_code fault;
-  const std::optional<std::string> text =
-      std::filesystem::is_regular_file(file, fault) ? wholeFile(file) : std::nullopt;
-  if (!text) {
-    reading.error = {file, 0, "", "no card file can be read here"};
+  InputError error{file, 0, "", ""};
+  const BoundedText whole = boundedFileText(file, kMaximumCardFileBytes);
+  if (!whole.text) {
+    error.message = whole.tooLarge ? "the file is " + std::to_string(whole.bytes) +
+                                         " bytes, larger than a card can be (" +
+                                         std::to_string(kMaximumCardFileBytes) + "): give the card of one stroke"
+                                   : "no card file can be read here";
+    reading.error = std::move(error);
+    return reading;
+  }
+  std::string_view text = *whole.text;
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
+  if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {
+    error.message = "the file is UTF-16 text: save it as UTF-8 (or ASCII) text";
+    reading.error = std::move(error);
     return reading;
   }
   CardSamples card;
   card.file = file;
-  InputError error{file, 0, "", ""};
-  const std::size_t first = text->find_first_not_of(" \t\r\n");
-  const bool isJson = first != std::string::npos && (*text)[first] == '{';
-  if ((isJson ? readJson(*text, card, error) : readCsv(*text, card, error)) && checkSamples(card, error)) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  const bool isJson = first != std::string::npos && text[first] == '{';
+  if ((isJson ? readJson(text, card, error) : readCsv(text, card, error, reading.warnings)) &&
+      checkSamples(card, error)) {
     reading.record = std::move(card);
   } else {
     reading.error = std::move(error);
+    reading.warnings.clear();
   }
   return reading;
 }

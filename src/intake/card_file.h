@@ -8,21 +8,29 @@
 // CSV, one sample a line, fields separated by commas:
 //   position,load          inches, pounds
 //   time,position,load     seconds, inches, pounds
-// An optional header line names the columns; a first line whose fields are
-// all numbers is a sample, not a header. With a header the columns are found
-// by name ("time", "position", "load", in any case, a unit after the name
-// allowed: "position_in", "Load (lb)"), in any order, other columns ignored;
-// without one, two fields are position and load, three are time, position and
-// load. Blank lines and lines starting with "#" are skipped; a carriage
-// return at the end of a line is dropped.
+// or, as a spreadsheet set to a decimal comma writes it, by semicolons with
+// decimal commas ("12,5;8300"); the first meaningful line decides, and a
+// card separated otherwise (tabs, blanks, "|") is refused naming what it
+// uses. An optional header line names the columns; a first line whose fields
+// are all numbers is a sample, not a header. With a header the columns are
+// found by name ("time", "position", "load", in any case), in any order,
+// other columns ignored; a unit after the name is read and converted
+// ("position_in", "Load (lb)", "Position (m)", "load_kN"; for positions in,
+// ft, m, cm, mm; for loads lb, lbf, klb or kips, N, kN; for times s, ms),
+// with a warning naming each conversion; an unknown unit is refused. Without
+// a header, two fields are position and load, three are time, position and
+// load. Blank lines and lines starting with "#" are skipped; a line ends
+// with a line feed, a carriage return and a line feed, or a carriage return
+// alone; a UTF-8 byte-order mark at the start is no part of the text.
 //
 // JSON: {"time": [...], "position": [...], "load": [...]}, "time" optional,
-// the three arrays of equal length, numbers only.
+// the three arrays of equal length, numbers only, each key once.
 //
-// Either form: decimal numbers, finite; at least 20 samples; the times, when
-// given, increasing.
+// Either form: decimal numbers, finite; at least 20 samples and at most
+// 100000; a file of at most 16 MiB; the times, when given, increasing.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -34,6 +42,12 @@
 namespace pumpcard {
 
 inline constexpr std::size_t kMinimumCardSamples = 20;
+/// More samples than a stroke of any controller holds (a stroke of a minute
+/// at 1000 samples a second is 60000): a larger card is refused before its
+/// samples are kept.
+inline constexpr std::size_t kMaximumCardSamples = 100000;
+/// The largest card file read: 100000 samples take under 5 MB as CSV.
+inline constexpr std::uintmax_t kMaximumCardFileBytes = 16u << 20;
 
 /// The samples of a card file, as written and in the file's order.
 struct CardSamples {
@@ -42,6 +56,7 @@ struct CardSamples {
   std::vector<double> position;  ///< inches
   std::vector<double> load;      ///< pounds
   std::vector<int> lines;        ///< the line of each sample in a CSV file; empty for JSON
+  bool loadUnitNamed = false;    ///< the header named the loads' unit: they are not checked for another one
 };
 
 /// Reads a card file in either form. Refused, naming the file and the line
@@ -50,7 +65,10 @@ struct CardSamples {
 /// a row with another number of fields than the header or the first row; a
 /// field that is not a finite decimal number ("nan", "12,5", "abc"); fewer
 /// than 20 samples; JSON arrays of different lengths or a key other than the
-/// three; a time not after the one before.
+/// three or one twice; a time not after the one before; a number too large
+/// for a double ("1e400"); a file over 16 MiB or over 100000 samples; an
+/// unknown unit in a header; fields separated by anything but commas or
+/// semicolons. Warned: each unit converted.
 InputReading<CardSamples> readCardFile(const std::filesystem::path& file);
 
 

@@ -3,15 +3,32 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <tuple>
 
 namespace pumpcard {
 namespace {
+
+/// The sum of the positions of the window of `reach` samples each side of
+/// sample `i`, round the closed card, added in the window's order.
+double windowSum(const std::vector<double>& position, std::size_t i, std::size_t reach) {
+  const std::size_t count = position.size();
+  double sum = 0;
+  for (std::size_t k = count + i - reach; k <= count + i + reach; ++k) sum += position[k % count];
+  return sum;
+}
 
 /// The sample the stroke starts at. With times, a card comes from a
 /// transducer sampled at a steady rate and its noise is averaged out over a
 /// few samples each way, round the closed card; near the bottom the true
 /// motion is flat, so the average does not move the bottom itself.
+///
+/// The window is slid along the card, one sample in and one out, so that the
+/// search takes a time in proportion to the samples however wide the window.
+/// A slid sum drifts from the window's own sum by rounding, so the windows
+/// within that drift of the least are summed afresh and the first least of
+/// those is the bottom: the sample a fresh sum of every window would choose.
 std::size_t bottomSample(const CardSamples& card) {
   const std::vector<double>& position = card.position;
   const std::size_t count = position.size();
@@ -19,14 +36,33 @@ std::size_t bottomSample(const CardSamples& card) {
     return static_cast<std::size_t>(std::min_element(position.begin(), position.end()) - position.begin());
   }
   const std::size_t reach = std::max<std::size_t>(1, count / 50);
-  std::size_t lowest = 0;
-  double lowestMean = 0;
+  const std::size_t width = 2 * reach + 1;
+  std::vector<double> slid(count);
+  double sum = windowSum(position, 0, reach);
+  double largest = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    double sum = 0;
-    for (std::size_t k = count + i - reach; k <= count + i + reach; ++k) sum += position[k % count];
-    const double mean = sum / static_cast<double>(2 * reach + 1);
-    if (i == 0 || mean < lowestMean) {
-      lowest = i;
+    if (i > 0) sum += position[(i + reach) % count] - position[(count + i - 1 - reach) % count];
+    slid[i] = sum;
+    largest = std::max(largest, std::fabs(position[i]));
+  }
+  const double least = *std::min_element(slid.begin(), slid.end());
+  const double drift = 4 * std::numeric_limits<double>::epsilon() * largest * static_cast<double>(width + 2) *
+                       static_cast<double>(count + width);
+  // A card flat at its bottom for very many samples has many windows within
+  // the drift; past a bound of work the slid sums choose alone.
+  std::vector<std::size_t> near;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (slid[i] <= least + drift) near.push_back(i);
+  }
+  if (near.size() * width > 50'000'000) {
+    return static_cast<std::size_t>(std::min_element(slid.begin(), slid.end()) - slid.begin());
+  }
+  std::size_t lowest = near.front();
+  double lowestMean = windowSum(position, lowest, reach) / static_cast<double>(width);
+  for (std::size_t n = 1; n < near.size(); ++n) {
+    const double mean = windowSum(position, near[n], reach) / static_cast<double>(width);
+    if (mean < lowestMean) {
+      lowest = near[n];
       lowestMean = mean;
     }
   }
@@ -60,8 +96,29 @@ Stroke rotatedStroke(const CardSamples& card, std::size_t bottom) {
   return stroke;
 }
 
+/// The least the rod string can weigh in the well's fluid, lb: the rods as
+/// bare metal or glass of the lightest density either has (steel 0.2836
+/// lb/in³, glass-fibre rod 0.065 lb/in³), without couplings, in a fluid of
+/// the well's gravity or, when it is not given, of 1.3 (the heaviest brine a
+/// well produces). The polished rod carries at least this over a stroke on
+/// average (the fluid load adds to it, the rods' acceleration and the
+/// viscous drag average to nothing), so a card's peak load below it is not
+/// in pounds. 0 for a well without rods.
+double leastBuoyantRodWeightLb(const Well& well) {
+  constexpr double kPi = 3.14159265358979323846;
+  constexpr double kWaterLbPerCuIn = 62.4 / 1728;
+  const double gravity = well.fluidGravity.value_or(1.3);
+  double weight = 0;
+  for (const RodSection& rod : well.rods) {
+    const double density = rod.material == RodMaterial::Steel ? 0.2836 : 0.065;
+    const double volume = kPi / 4 * rod.diameterIn * rod.diameterIn * rod.lengthFt * 12;
+    weight += std::max(0.0, density - gravity * kWaterLbPerCuIn) * volume;
+  }
+  return weight;
+}
+
 /// The fault in the units of the card, alone or against the well file.
-std::optional<std::string> unitFault(const Stroke& stroke, const Well& well) {
+std::optional<std::string> unitFault(const Stroke& stroke, const Well& well, bool loadUnitNamed) {
   const double length = stroke.strokeLengthIn;
   if (length < kShortestStrokeIn) {
     return "the stroke (the span of the positions) is " + figureText(length, 4) + " in, under " +
@@ -75,6 +132,19 @@ std::optional<std::string> unitFault(const Stroke& stroke, const Well& well) {
   if (peak < kLightestPeakLoadLb) {
     return "the peak load is " + figureText(peak, 4) + " lb, under " + figureText(kLightestPeakLoadLb, 4) +
            " lb: are the loads in thousands of pounds? They must be in pounds";
+  }
+  if (!loadUnitNamed) {
+    const double buoyant = leastBuoyantRodWeightLb(well);
+    if (buoyant > 0 && peak < 0.9 * buoyant) {
+      return "the peak load is " + figureText(peak, 4) + " lb, under the weight of the rods in the fluid alone (" +
+             figureText(buoyant, 4) + " lb at the least): are the loads in kN? They must be in pounds, or the "
+             "header must name their unit (\"Load (kN)\")";
+    }
+    if (well.standingValveLb > 0 && peak < 0.5 * well.standingValveLb) {
+      return "the peak load is " + figureText(peak, 4) + " lb, under half the standing valve test of " +
+             std::to_string(well.standingValveLb) + " lb: are the loads in kN (or is standing_valve_lb wrong)? They must be in pounds, or "
+             "the header must name their unit (\"Load (kN)\")";
+    }
   }
   if (well.strokeLengthIn) {
     const double ratio = length / *well.strokeLengthIn;
@@ -139,8 +209,40 @@ std::string warningText(const CardSamples& card, const std::string& message) {
   return inputErrorText({card.file, 0, "", message});
 }
 
-std::vector<std::string> wellWarnings(const CardSamples& card, const Stroke& stroke, const Well& well) {
+/// A warning for the lowest and the highest sample when it lies far beyond
+/// both its neighbours: a glitch of the transducer, that sets the bottom or
+/// the top of the stroke and so the stroke itself. Far is more than 1 % of
+/// the stroke and more than eight times the typical departure of a sample
+/// from the mean of its neighbours over the card (which a smooth motion
+/// keeps at most about 1.4 times, at its turns).
+std::vector<std::string> glitchWarnings(const CardSamples& card, const Stroke& stroke) {
+  const std::vector<double>& position = card.position;
+  const std::size_t count = position.size();
+  auto departure = [&](std::size_t i) {
+    return position[i] - (position[(i + count - 1) % count] + position[(i + 1) % count]) / 2;
+  };
+  std::vector<double> departures(count);
+  for (std::size_t i = 0; i < count; ++i) departures[i] = std::fabs(departure(i));
+  std::nth_element(departures.begin(), departures.begin() + static_cast<std::ptrdiff_t>(count / 2), departures.end());
+  const double typical = departures[count / 2];
+  const auto [lowest, highest] = std::minmax_element(position.begin(), position.end());
   std::vector<std::string> warnings;
+  for (const auto& [extreme, which, side] : {std::tuple{lowest, "bottom", "below"}, std::tuple{highest, "top", "above"}}) {
+    const std::size_t i = static_cast<std::size_t>(extreme - position.begin());
+    const double away = std::fabs(departure(i));
+    if (away > 0.01 * stroke.strokeLengthIn && away > 8 * typical) {
+      warnings.push_back(inputErrorText(sampleError(
+          card, i, "position",
+          "sample " + std::to_string(i + 1) + " at " + figureText(position[i], 6) + " in lies " +
+              figureText(away, 3) + " in " + side + " its neighbours and sets the " + which +
+              " of the stroke: a glitch of the transducer? Mend or drop the sample")));
+    }
+  }
+  return warnings;
+}
+
+std::vector<std::string> wellWarnings(const CardSamples& card, const Stroke& stroke, const Well& well) {
+  std::vector<std::string> warnings = glitchWarnings(card, stroke);
   if (stroke.strokeLengthIn < kShortestUnitStrokeIn) {
     warnings.push_back(warningText(card, "the stroke (the span of the positions) is " +
                                              figureText(stroke.strokeLengthIn, 4) + " in, shorter than any pumping "
@@ -170,7 +272,7 @@ InputReading<Stroke> strokeOfCard(const CardSamples& card, const Well& well) {
   assert(card.time.empty() || card.time.size() == card.position.size());
   InputReading<Stroke> reading;
   Stroke stroke = rotatedStroke(card, bottomSample(card));
-  if (const std::optional<std::string> fault = unitFault(stroke, well)) {
+  if (const std::optional<std::string> fault = unitFault(stroke, well, card.loadUnitNamed)) {
     reading.error = {card.file, 0, "", *fault};
     return reading;
   }

@@ -54,9 +54,13 @@ struct Stroke {
 /// in feet?) or over 600 in; a peak load under 100 lb (loads in thousands of
 /// pounds?); a stroke more than twice or less than half the well file's
 /// stroke_length_in (another unit?); times giving under 0.5 or over 60
-/// strokes a minute (times not in seconds?). Warned: a stroke under 12 in; a
-/// stroke more than 10 % off stroke_length_in; a speed from the times more
-/// than 5 % off strokes_per_minute.
+/// strokes a minute (times not in seconds?); when the card's header did not
+/// name the loads' unit, a peak load under 0.9 of the least the rods can
+/// weigh in the well's fluid or under half the standing valve test (loads in
+/// kN?). Warned: a stroke under 12 in; a stroke more than 10 % off
+/// stroke_length_in; a speed from the times more than 5 % off
+/// strokes_per_minute; the lowest or highest sample far beyond both its
+/// neighbours (a glitch that sets the stroke), by its sample number.
 InputReading<Stroke> strokeOfCard(const CardSamples& card, const Well& well);
 
 }  // namespace pumpcard

@@ -1,6 +1,7 @@
 #include "intake/well_file.h"
 
 #include <cmath>
+#include <limits>
 #include <initializer_list>
 #include <sstream>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <toml++/toml.h>
 
 #include "base/arithmetic.h"
+#include "base/nearest_name.h"
 #include "well/rod_string.h"
 
 namespace pumpcard {
@@ -29,7 +31,49 @@ struct Section {
 };
 
 enum class Presence { Required, Optional };
-enum class Range { Any, AboveZero, NotNegative };
+
+/// What a value can be in any well: from `low` (above it, when `aboveLow`)
+/// to `high`. The bounds are listed in docs/well-file.md.
+struct Bounds {
+  double low;
+  double high;
+  bool aboveLow = false;
+};
+
+constexpr double kNoLimit = std::numeric_limits<double>::max();
+/// A well deeper than this is deeper than any pumped by rods.
+constexpr double kDeepestWellFt = 20000;
+constexpr double kHighestPressurePsi = 10000;
+
+constexpr Bounds kStrokesPerMinute{0.5, 60};
+constexpr Bounds kStrokeLengthIn{5, 600};
+constexpr Bounds kDamping{0, 10};
+constexpr Bounds kPlungerDiameterIn{0.5, 10};
+constexpr Bounds kPressurePsi{0, kHighestPressurePsi};
+constexpr Bounds kFluidGravity{0.1, 2};
+constexpr Bounds kRodDiameterIn{0.25, 2.5};
+constexpr Bounds kRodLengthFt{0, kDeepestWellFt, true};
+constexpr Bounds kDepthFt{0, kDeepestWellFt};
+constexpr Bounds kPumpDepthFt{0, kDeepestWellFt, true};
+constexpr Bounds kTubingDiameterIn{0.5, 10};
+constexpr Bounds kUnitDimensionIn{0, 1000, true};
+constexpr Bounds kTestLoadLb{0, 32767};
+constexpr Bounds kRodStrengthPsi{0, 300000, true};
+constexpr Bounds kServiceFactor{0, 2, true};
+constexpr Bounds kUnbalanceLb{-50000, 50000};
+constexpr Bounds kTorqueInLb{0, 1e8};
+constexpr Bounds kPhaseDeg{-360, 360};
+constexpr Bounds kRatingInLb{0, 1e8, true};
+constexpr Bounds kRatingLb{0, 1e6, true};
+
+/// Past this size a file is no well file; the limit also bounds the work of
+/// the TOML reader. 32767 rod sections take about 2 MB.
+constexpr std::uintmax_t kMaximumWellFileBytes = 4u << 20;
+/// The deepest a key or a value nests: dotted keys of more parts or tables
+/// and arrays nested deeper are refused before the TOML reader, which
+/// descends one call a level, reads them.
+constexpr int kMaximumKeyDots = 8;
+constexpr int kMaximumNesting = 8;
 
 std::string keyPath(const Section& section, std::string_view key) {
   return section.prefix.empty() ? std::string(key) : section.prefix + "." + std::string(key);
@@ -55,19 +99,22 @@ void refuseMissing(WellReading& reading, const Section& section, std::string_vie
 }
 
 void refuseUnknownKeys(WellReading& reading, const Section& section, std::initializer_list<std::string_view> known) {
+  const std::vector<std::string_view> names(known);
   for (const auto& [key, node] : section.table) {
     bool isKnown = false;
     for (std::string_view name : known) isKnown = isKnown || key.str() == name;
     if (!isKnown) {
+      const std::optional<std::string_view> meant = nearestName(key.str(), names);
       refuse(reading, lineOf(node), keyPath(section, key.str()),
-             "unknown key (the keys of a well file are listed in docs/well-file.md)");
+             meant ? "unknown key: did you mean `" + std::string(*meant) + "`?"
+                   : "unknown key (the keys of a well file are listed in docs/well-file.md)");
     }
   }
 }
 
-/// A number key, integer or decimal, finite and within its range.
+/// A number key, integer or decimal, finite and within its bounds.
 std::optional<double> readNumber(WellReading& reading, const Section& section, std::string_view key,
-                                 Presence presence, Range range) {
+                                 Presence presence, Bounds bounds) {
   const toml::node* node = section.table.get(key);
   if (!node) {
     if (presence == Presence::Required) refuseMissing(reading, section, key);
@@ -84,12 +131,18 @@ std::optional<double> readNumber(WellReading& reading, const Section& section, s
     refuse(reading, lineOf(*node), path, "expected a finite number, found " + figureText(value));
     return std::nullopt;
   }
-  if (range == Range::AboveZero && !(value > 0)) {
-    refuse(reading, lineOf(*node), path, "must be greater than 0, found " + figureText(value));
+  if (bounds.aboveLow ? !(value > bounds.low) : value < bounds.low) {
+    refuse(reading, lineOf(*node), path,
+           bounds.aboveLow ? "must be greater than " + figureText(bounds.low) + ", found " + figureText(value)
+           : bounds.low == 0 ? "must not be negative, found " + figureText(value)
+                             : "must be at least " + figureText(bounds.low) + ", found " + figureText(value) +
+                                   " (the bounds of every key are in docs/well-file.md)");
     return std::nullopt;
   }
-  if (range == Range::NotNegative && value < 0) {
-    refuse(reading, lineOf(*node), path, "must not be negative, found " + figureText(value));
+  if (value > bounds.high) {
+    refuse(reading, lineOf(*node), path,
+           "must be at most " + figureText(bounds.high) + ", more than any well has, found " + figureText(value) +
+               " (the bounds of every key are in docs/well-file.md)");
     return std::nullopt;
   }
   return value;
@@ -98,12 +151,12 @@ std::optional<double> readNumber(WellReading& reading, const Section& section, s
 /// A test value in whole pounds, as the analysis holds it: a 16-bit integer,
 /// a fraction rounded to the nearest, halves to the even one; 0 when absent.
 int16_t readPounds(WellReading& reading, const Section& section, std::string_view key) {
-  const std::optional<double> value = readNumber(reading, section, key, Presence::Optional, Range::Any);
+  const std::optional<double> value = readNumber(reading, section, key, Presence::Optional, Bounds{-kNoLimit, kNoLimit});
   if (!value) return 0;
   const long double rounded = roundHalfEven(*value);
-  if (rounded < -32768 || rounded > 32767) {
+  if (rounded < kTestLoadLb.low || rounded > kTestLoadLb.high) {
     refuse(reading, lineOf(*section.table.get(key)), keyPath(section, key),
-           figureText(*value) + " lb does not fit the analysis' whole pounds, -32768 to 32767 lb");
+           figureText(*value) + " lb does not fit the analysis' whole pounds, 0 to 32767 lb");
     return 0;
   }
   return static_cast<int16_t>(rounded);
@@ -140,8 +193,8 @@ std::optional<RodSection> readRodSection(WellReading& reading, const Section& se
                     {"diameter_in", "length_ft", "material", "grade", "tensile_strength_psi", "service_factor",
                      "allowable_stress_psi"});
   const std::optional<double> diameter =
-      readNumber(reading, section, "diameter_in", Presence::Required, Range::AboveZero);
-  const std::optional<double> length = readNumber(reading, section, "length_ft", Presence::Required, Range::AboveZero);
+      readNumber(reading, section, "diameter_in", Presence::Required, kRodDiameterIn);
+  const std::optional<double> length = readNumber(reading, section, "length_ft", Presence::Required, kRodLengthFt);
   const std::optional<std::string> material = readText(reading, section, "material", Presence::Required);
   if (!diameter || !length || !material) return std::nullopt;
   RodSection rod{*diameter, *length, RodMaterial::Steel};
@@ -149,7 +202,7 @@ std::optional<RodSection> readRodSection(WellReading& reading, const Section& se
     rod.material = RodMaterial::Fiberglass;
   } else if (*material != "steel") {
     refuse(reading, lineOf(*section.table.get("material")), keyPath(section, "material"),
-           "unknown material \"" + *material + "\" (expected \"steel\" or \"fiberglass\")");
+           "unknown material \"" + echoText(*material) + "\" (expected \"steel\" or \"fiberglass\")");
     return std::nullopt;
   }
   if (rod.material == RodMaterial::Steel && !isStandardSteelDiameter(static_cast<float>(rod.diameterIn))) {
@@ -170,15 +223,15 @@ RodStrength readRodStrength(WellReading& reading, const Section& section, RodMat
     strength.grade = rodGradeOfName(*grade);
     if (!strength.grade) {
       refuse(reading, lineOf(*section.table.get("grade")), keyPath(section, "grade"),
-             "unknown grade \"" + *grade + "\" (expected \"C\", \"K\", \"D\" or \"KD\")");
+             "unknown grade \"" + echoText(*grade) + "\" (expected \"C\", \"K\", \"D\" or \"KD\")");
     }
   }
   strength.tensileStrengthPsi =
-      readNumber(reading, section, "tensile_strength_psi", Presence::Optional, Range::AboveZero);
+      readNumber(reading, section, "tensile_strength_psi", Presence::Optional, kRodStrengthPsi);
   strength.serviceFactor =
-      readNumber(reading, section, "service_factor", Presence::Optional, Range::AboveZero).value_or(1.0);
+      readNumber(reading, section, "service_factor", Presence::Optional, kServiceFactor).value_or(1.0);
   strength.allowableStressPsi =
-      readNumber(reading, section, "allowable_stress_psi", Presence::Optional, Range::AboveZero);
+      readNumber(reading, section, "allowable_stress_psi", Presence::Optional, kRodStrengthPsi);
   auto refuseKey = [&](const char* key, const char* message) {
     refuse(reading, lineOf(*section.table.get(key)), keyPath(section, key), message);
   };
@@ -241,6 +294,13 @@ std::vector<RodSection> readRods(WellReading& reading, const toml::table& top, s
       strengths.push_back(readRodStrength(reading, section, rod->material));
     }
   }
+  double totalFt = 0;
+  for (const RodSection& rod : rods) totalFt += rod.lengthFt;
+  if (totalFt > kDeepestWellFt) {
+    refuse(reading, lineOf(*node), "rods",
+           "the rod string is " + figureText(totalFt) + " ft long, longer than any well pumped by rods is deep (" +
+               figureText(kDeepestWellFt) + " ft)");
+  }
   refuseMissingStrengths(reading, *entries, rods, strengths);
   return rods;
 }
@@ -249,13 +309,13 @@ std::vector<RodSection> readRods(WellReading& reading, const toml::table& top, s
 UnitRatings readUnitRatings(WellReading& reading, const Section& section) {
   UnitRatings ratings;
   ratings.structuralUnbalanceLb =
-      readNumber(reading, section, "structural_unbalance_lb", Presence::Optional, Range::Any);
+      readNumber(reading, section, "structural_unbalance_lb", Presence::Optional, kUnbalanceLb);
   ratings.counterbalanceMomentInLb =
-      readNumber(reading, section, "counterbalance_moment_in_lb", Presence::Optional, Range::NotNegative);
+      readNumber(reading, section, "counterbalance_moment_in_lb", Presence::Optional, kTorqueInLb);
   ratings.counterbalancePhaseDeg =
-      readNumber(reading, section, "counterbalance_phase_deg", Presence::Optional, Range::Any).value_or(0);
-  ratings.gearboxRatingInLb = readNumber(reading, section, "gearbox_rating_in_lb", Presence::Optional, Range::AboveZero);
-  ratings.structureRatingLb = readNumber(reading, section, "structure_rating_lb", Presence::Optional, Range::AboveZero);
+      readNumber(reading, section, "counterbalance_phase_deg", Presence::Optional, kPhaseDeg).value_or(0);
+  ratings.gearboxRatingInLb = readNumber(reading, section, "gearbox_rating_in_lb", Presence::Optional, kRatingInLb);
+  ratings.structureRatingLb = readNumber(reading, section, "structure_rating_lb", Presence::Optional, kRatingLb);
   return ratings;
 }
 
@@ -272,7 +332,7 @@ std::optional<PumpingUnit> readPumpingUnit(WellReading& reading, const toml::tab
                      "crank_radius_in", "rotation", "structural_unbalance_lb", "counterbalance_moment_in_lb",
                      "counterbalance_phase_deg", "gearbox_rating_in_lb", "structure_rating_lb"});
   auto dimension = [&](std::string_view key) {
-    return readNumber(reading, section, key, Presence::Required, Range::AboveZero).value_or(0);
+    return readNumber(reading, section, key, Presence::Required, kUnitDimensionIn).value_or(0);
   };
   PumpingUnit unit;
   unit.beamFrontIn = dimension("beam_front_in");
@@ -286,7 +346,7 @@ std::optional<PumpingUnit> readPumpingUnit(WellReading& reading, const toml::tab
     unit.rotation = CrankRotation::Counterclockwise;
   } else if (rotation && *rotation != "clockwise") {
     refuse(reading, lineOf(*section.table.get("rotation")), "pumping_unit.rotation",
-           "unknown rotation \"" + *rotation + "\" (expected \"clockwise\" or \"counterclockwise\")");
+           "unknown rotation \"" + echoText(*rotation) + "\" (expected \"clockwise\" or \"counterclockwise\")");
   }
   if (unit.crankOffsetIn > 0 && unit.crankToSaddleIn > 0 && !(unit.crankOffsetIn < unit.crankToSaddleIn)) {
     refuse(reading, lineOf(*section.table.get("crank_offset_in")), "pumping_unit.crank_offset_in",
@@ -317,8 +377,8 @@ void readCard(WellReading& reading, const toml::table& top, CardKey cardKey, Wel
 
 void readTubing(WellReading& reading, const Section& top, Well& well) {
   well.tubingAnchored = readSwitch(reading, top, "tubing_anchored").value_or(true);
-  well.tubingOdIn = readNumber(reading, top, "tubing_od_in", Presence::Optional, Range::AboveZero);
-  well.tubingIdIn = readNumber(reading, top, "tubing_id_in", Presence::Optional, Range::AboveZero);
+  well.tubingOdIn = readNumber(reading, top, "tubing_od_in", Presence::Optional, kTubingDiameterIn);
+  well.tubingIdIn = readNumber(reading, top, "tubing_id_in", Presence::Optional, kTubingDiameterIn);
   if (well.tubingOdIn.has_value() != well.tubingIdIn.has_value()) {
     const char* given = well.tubingOdIn ? "tubing_od_in" : "tubing_id_in";
     refuse(reading, lineOf(*top.table.get(given)), given,
@@ -343,28 +403,39 @@ Well readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
     well.name = *name;
   }
   readCard(reading, top, cardKey, well);
-  well.strokesPerMinute = readNumber(reading, section, "strokes_per_minute", Presence::Optional, Range::AboveZero);
-  well.strokeLengthIn = readNumber(reading, section, "stroke_length_in", Presence::Optional, Range::AboveZero);
-  well.damping = readNumber(reading, section, "damping", Presence::Required, Range::NotNegative).value_or(0);
+  well.strokesPerMinute = readNumber(reading, section, "strokes_per_minute", Presence::Optional, kStrokesPerMinute);
+  well.strokeLengthIn = readNumber(reading, section, "stroke_length_in", Presence::Optional, kStrokeLengthIn);
+  // A damping left out, or given as "auto", is found from the card.
+  if (const toml::node* dampingNode = section.table.get("damping"); dampingNode && dampingNode->is_string()) {
+    if (dampingNode->value<std::string>() == std::optional<std::string>("auto")) {
+      well.dampingFromCard = true;
+    } else {
+      refuse(reading, lineOf(*dampingNode), "damping", "expected a number (1/s) or \"auto\", found a string");
+    }
+  } else {
+    const std::optional<double> damping = readNumber(reading, section, "damping", Presence::Optional, kDamping);
+    well.damping = damping.value_or(0);
+    well.dampingFromCard = !damping && !section.table.get("damping");
+  }
   well.plungerDiameterIn =
-      readNumber(reading, section, "plunger_diameter_in", Presence::Required, Range::AboveZero).value_or(0);
+      readNumber(reading, section, "plunger_diameter_in", Presence::Required, kPlungerDiameterIn).value_or(0);
   well.tubingHeadPressurePsi =
-      readNumber(reading, section, "tubing_head_pressure_psi", Presence::Required, Range::NotNegative).value_or(0);
+      readNumber(reading, section, "tubing_head_pressure_psi", Presence::Required, kPressurePsi).value_or(0);
   well.travellingValveLb = readPounds(reading, section, "travelling_valve_lb");
   well.standingValveLb = readPounds(reading, section, "standing_valve_lb");
   well.counterbalanceLb = readPounds(reading, section, "counterbalance_lb");
-  well.fluidGravity = readNumber(reading, section, "fluid_gravity", Presence::Optional, Range::AboveZero);
+  well.fluidGravity = readNumber(reading, section, "fluid_gravity", Presence::Optional, kFluidGravity);
   if (!reading.fault && !well.fluidGravity && well.standingValveLb == 0) {
     refuse(reading, 0, "fluid_gravity",
            "missing key: without a standing valve test (standing_valve_lb) the fluid gravity must be given");
   }
-  well.casingPressurePsi = readNumber(reading, section, "casing_pressure_psi", Presence::Optional, Range::NotNegative);
+  well.casingPressurePsi = readNumber(reading, section, "casing_pressure_psi", Presence::Optional, kPressurePsi);
   well.rods = readRods(reading, top, well.rodStrengths);
 
-  well.pumpDepthFt = readNumber(reading, section, "pump_depth_ft", Presence::Optional, Range::AboveZero);
+  well.pumpDepthFt = readNumber(reading, section, "pump_depth_ft", Presence::Optional, kPumpDepthFt);
   well.pumpIntakePressurePsi =
-      readNumber(reading, section, "pump_intake_pressure_psi", Presence::Optional, Range::NotNegative);
-  well.fluidLevelFt = readNumber(reading, section, "fluid_level_ft", Presence::Optional, Range::NotNegative);
+      readNumber(reading, section, "pump_intake_pressure_psi", Presence::Optional, kPressurePsi);
+  well.fluidLevelFt = readNumber(reading, section, "fluid_level_ft", Presence::Optional, kDepthFt);
   if (well.pumpIntakePressurePsi && well.fluidLevelFt) {
     refuse(reading, lineOf(*top.get("fluid_level_ft")), "fluid_level_ft",
            "give either pump_intake_pressure_psi or fluid_level_ft, not both");
@@ -372,6 +443,92 @@ Well readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
   readTubing(reading, section, well);
   well.pumpingUnit = readPumpingUnit(reading, top, well.unitRatings);
   return well;
+}
+
+/// The first place where the text nests deeper than a well file can: a key
+/// of more than kMaximumKeyDots dots (`a.b.c...`, in a table's header too) or
+/// tables, arrays and inline tables nested more than kMaximumNesting deep.
+/// The text is scanned as TOML is written, strings and comments skipped, so
+/// that the TOML reader never meets such a file; a run of text between two
+/// of `=`, `,`, brackets, braces and line ends holds at most one key or value,
+/// and a value holds at most one dot (1.5, a time's fraction).
+std::optional<InputError> nestingFault(const std::filesystem::path& file, std::string_view text) {
+  int line = 1;
+  int depth = 0;
+  int dots = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    auto skipPast = [&](std::string_view end, bool escapes, bool multiline) {
+      for (++i; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+          if (!multiline) return;
+          ++line;
+        }
+        if (escapes && text[i] == '\\') {
+          ++i;
+          if (i < text.size() && text[i] == '\n') ++line;
+          continue;
+        }
+        if (text.compare(i, end.size(), end) == 0) {
+          i += end.size() - 1;
+          return;
+        }
+      }
+    };
+    switch (c) {
+      case '\n':
+        ++line;
+        dots = 0;
+        break;
+      case '#':
+        while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+        break;
+      case '"':
+        if (text.compare(i, 3, "\"\"\"") == 0) {
+          i += 2;
+          skipPast("\"\"\"", true, true);
+        } else {
+          skipPast("\"", true, false);
+        }
+        break;
+      case '\'':
+        if (text.compare(i, 3, "'''") == 0) {
+          i += 2;
+          skipPast("'''", false, true);
+        } else {
+          skipPast("'", false, false);
+        }
+        break;
+      case '[':
+      case '{':
+        dots = 0;
+        if (++depth > kMaximumNesting) {
+          return InputError{file, line, "",
+                            "tables or arrays nested more than " + std::to_string(kMaximumNesting) +
+                                " deep: no well file nests so deep (docs/well-file.md)"};
+        }
+        break;
+      case ']':
+      case '}':
+        dots = 0;
+        depth = std::max(0, depth - 1);
+        break;
+      case '=':
+      case ',':
+        dots = 0;
+        break;
+      case '.':
+        if (++dots > kMaximumKeyDots) {
+          return InputError{file, line, "",
+                            "a dotted key of more than " + std::to_string(kMaximumKeyDots + 1) +
+                                " parts: no well file has such a key (docs/well-file.md)"};
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -383,17 +540,27 @@ const char* rodMaterialName(RodMaterial material) {
 InputReading<Well> readWellFile(const std::filesystem::path& file, CardKey cardKey) {
   WellReading reading{file, std::nullopt, {}};
   InputReading<Well> result;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) {
-    result.error = {file, 0, "", "no such well file"};
+  InputError error{file, 0, "", ""};
+  const BoundedText text = boundedFileText(file, kMaximumWellFileBytes);
+  if (!text.text) {
+    error.message = text.tooLarge ? "larger than a well file can be (" + std::to_string(kMaximumWellFileBytes) +
+                                        " bytes): is it a well file? (docs/well-file.md)"
+                                  : "no such well file";
+    result.error = std::move(error);
+    return result;
+  }
+  std::string_view content = *text.text;
+  if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.remove_prefix(3);
+  if (std::optional<InputError> fault = nestingFault(file, content)) {
+    result.error = std::move(*fault);
     return result;
   }
   toml::table top;
   try {
-    top = toml::parse_file(file.string());
+    top = toml::parse(content, file.string());
   } catch (const toml::parse_error& fault) {
     result.error = {file, static_cast<int>(fault.source().begin.line), "",
-                    "not a TOML file: " + std::string(fault.description())};
+                    "not a TOML file: " + echoText(fault.description(), 160)};
     return result;
   }
   Well well = readWell(reading, top, cardKey);

@@ -42,10 +42,14 @@ namespace pumpcard {
 enum class CardKey { Required, Optional };
 
 /// Reads and checks a well file. Refused, with the file, the line (where the
-/// TOML reader gives one) and the key: a file that cannot be read or is not
-/// TOML; an unknown key; a missing key; a value of the wrong type, not
-/// finite, or out of its range (a length or diameter not above 0, a
-/// valve test or counterbalance outside -32768..32767 lb); an unknown
+/// TOML reader gives one) and the key: a file that cannot be read, is larger
+/// than 4 MiB, nests deeper than a well file can (a dotted key of more than
+/// 9 parts, tables or arrays more than 8 deep: refused before the TOML
+/// reader descends into it) or is not TOML; an unknown key (with the nearest
+/// known one when one is near); a missing key; a value of the wrong type, not
+/// finite, or outside what any well can have (the bounds of docs/well-file.md:
+/// a plunger of 0.5 to 10 in, a rod string of at most 20000 ft, a valve test
+/// or counterbalance of 0 to 32767 lb, ...); an unknown
 /// material; no rod section; no fluid gravity when the standing valve test is
 /// 0; both the pump intake pressure and the fluid level; one tubing diameter
 /// without the other or an inside diameter not below the outside one; and,

@@ -80,8 +80,9 @@ bool isNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || err
 
 fs::path partPathFor(const fs::path& path) {
   static std::atomic<unsigned long> count{0};
-  const std::string name = "." + path.filename().string() + ".part-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(count.fetch_add(1));
+  std::string name = ".";
+  name.append(path.filename().string()).append(".part-").append(std::to_string(::getpid()));
+  name.append("-").append(std::to_string(count.fetch_add(1)));
   return path.parent_path() / name;
 }
 

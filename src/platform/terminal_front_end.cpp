@@ -161,7 +161,7 @@ void TerminalFrontEnd::repaint(const VirtualDisplay& display) {
 
 void TerminalFrontEnd::progressed(const VirtualDisplay& display, int percent) {
   moveTerminalCursor(display.row, std::min(display.column, kColumns));
-  if (percent < 100) pending_ += " " + std::to_string(percent) + " %";
+  if (percent < 100) pending_.append(" ").append(std::to_string(percent)).append(" %");
   pending_ += "\x1b[K";
   terminalColumn_ = 0;  // the cursor moved on by what was written
   finish(display);

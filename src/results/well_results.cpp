@@ -204,6 +204,31 @@ std::string taperName(const CardAnalysis& a, std::size_t j) {
 /// A torque or moment in words, to the nearest 100 in-lb.
 std::string inLb(double value) { return figureText(std::round(value / 100) * 100, 12) + " in-lb"; }
 
+/// Which solver gave the pump card, the damping it used and whether it was
+/// found from the card, and, for the wave solver, the noise it estimated
+/// and the harmonics it kept.
+Json downholeMethodJson(const CardAnalysis& a) {
+  Json method;
+  method["name"] = downholeMethodName(a.method);
+  method["damping_per_s"] = a.dampingUsed;
+  method["damping_estimated"] = a.dampingEstimated;
+  if (a.wave) {
+    const wave::WaveResult& w = *a.wave;
+    if (w.dampingFit) {
+      method["damping_rule"] = w.dampingFit->rule;
+      method["damping_fit_residual"] = w.dampingFit->residual;
+    }
+    method["position_noise_in"] = w.positionNoiseIn;
+    method["load_noise_lb"] = w.loadNoiseLb;
+    method["harmonics_available"] = w.harmonicsAvailable;
+    method["position_harmonics_kept"] = w.positionHarmonicsKept;
+    method["load_harmonics_kept"] = w.loadHarmonicsKept;
+    method["samples_turned"] = w.turned;
+    method["times_from_kinematics"] = w.timesFromKinematics;
+  }
+  return method;
+}
+
 Json loadingJson(const CardAnalysis& a, Tables& tables) {
   const EquipmentLoading& l = a.loading;
   Json tapers = Json::array();
@@ -386,13 +411,13 @@ SummaryRow summaryRow(const WellOutcome& outcome) {
 
 std::string summaryCsvHeader() {
   std::string line;
-  for (const std::string& column : summaryColumns()) line += (line.empty() ? "" : ",") + column;
+  for (const std::string& column : summaryColumns()) line.append(line.empty() ? "" : ",").append(column);
   return line + "\n";
 }
 
 std::string summaryCsvLine(const SummaryRow& row) {
   std::string line;
-  for (std::size_t k = 0; k < row.values.size(); ++k) line += (k == 0 ? "" : ",") + csvField(row.values[k]);
+  for (std::size_t k = 0; k < row.values.size(); ++k) line.append(k == 0 ? "" : ",").append(csvField(row.values[k]));
   return line + "\n";
 }
 
@@ -492,6 +517,10 @@ std::string resultJson(const WellOutcome& outcome) {
   json["downhole_card"] = {{"time_s", tables.marker(floatArray(s.GridTime, 1, s.GridCount))},
                            {"position_in", tables.marker(floatArray(s.PumpPosition, 1, s.GridCount))},
                            {"load_lb", tables.marker(floatArray(s.PumpLoad, 1, s.GridCount))}};
+  json["downhole_method"] = downholeMethodJson(a);
+  json["pump_card"] = {{"time_s", tables.marker(doubleArray(a.pumpTime))},
+                       {"position_in", tables.marker(doubleArray(a.pumpPosition))},
+                       {"load_lb", tables.marker(doubleArray(a.pumpLoad))}};
   json["torque"] = {{"crank_angle_deg", tables.marker(floatArray(s.CrankAngle, 1, kCardPoints))},
                     {"torque_in_lb", tables.marker(floatArray(s.Torque, 1, kCardPoints))}};
   json["diagnosis"] = diagnosisJson(a);
@@ -565,10 +594,12 @@ std::string cardPlotSvg(const CardAnalysis& analysis) {
     surface.y.push_back(s.SurfaceLoad[static_cast<std::size_t>(i)]);
   }
   ChartSeries pump{"downhole pump card", {}, {}, "#c0392b", true};
-  const double bottom = s.MinPumpPosition;
-  for (int k = 1; k <= s.GridCount; ++k) {
-    pump.x.push_back(s.PumpPosition[static_cast<std::size_t>(k)] - bottom);
-    pump.y.push_back(s.PumpLoad[static_cast<std::size_t>(k)]);
+  const double bottom = analysis.pumpPosition.empty()
+                            ? 0.0
+                            : *std::min_element(analysis.pumpPosition.begin(), analysis.pumpPosition.end());
+  for (std::size_t k = 0; k < analysis.pumpPosition.size(); ++k) {
+    pump.x.push_back(analysis.pumpPosition[k] - bottom);
+    pump.y.push_back(analysis.pumpLoad[k]);
   }
   chart.series = {surface, pump};
   if (d.cardRead) {

@@ -34,6 +34,7 @@ struct Well {
   std::optional<double> strokesPerMinute;        ///< > 0; absent: from the card's times
   std::optional<double> strokeLengthIn;          ///< > 0; absent: the card's position span
   double damping = 0;                            ///< 1/s, >= 0
+  bool dampingFromCard = false;                  ///< no damping given (or "auto"): found from the card
   double plungerDiameterIn = 0;                  ///< > 0
   double tubingHeadPressurePsi = 0;              ///< >= 0
   std::optional<double> fluidGravity;            ///< > 0; absent: calculated from the standing valve test

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -103,7 +105,7 @@ TEST(AnalyseCommand, EachBadWellIsItsOwnRowNamingTheFileAndTheKeyOrLineAndTheRes
     std::string failure;  ///< a regular expression of the summary's error text
   } cases[] = {
       {"good", kWell, harmonicCard(200), ""},
-      {"missing-key", replaced(kWell, "damping = 0.1\n", ""), harmonicCard(200), "missing-key.toml: damping: missing key"},
+      {"missing-key", replaced(kWell, "plunger_diameter_in = 1.5\n", ""), harmonicCard(200), "missing-key.toml: plunger_diameter_in: missing key"},
       {"wrong-type", replaced(kWell, "damping = 0.1", "damping = \"0.1\""), harmonicCard(200),
        "wrong-type.toml:3: damping: "},
       {"unknown-material", replaced(kWell, "\"steel\"", "\"wood\""), harmonicCard(200),
@@ -225,6 +227,129 @@ TEST(AnalyseCommand, UsageMistakesAreRefused) {
   EXPECT_FALSE(good.options->plots);
   EXPECT_EQ(good.options->motion, MotionSource::Crank);
   EXPECT_EQ(good.options->inputs.size(), 2u);
+}
+
+/// Debian's JSON Schema validator (package python3-jsonschema), called by its
+/// path so that no other installation of the same name stands in for it.
+const fs::path kSchemaValidator = "/usr/bin/jsonschema";
+
+/// Whether the validator takes `instance` against docs/result.schema.json;
+/// its complaints go to `log`.
+bool schemaTakes(const fs::path& instance, const fs::path& log) {
+  const fs::path schema = fs::path(PUMPCARD_SOURCE_DIR) / "docs" / "result.schema.json";
+  std::ostringstream command;
+  command << "'" << kSchemaValidator.string() << "' -i '" << instance.string() << "' '" << schema.string() << "' >'"
+          << log.string() << "' 2>&1";
+  return std::system(command.str().c_str()) == 0;
+}
+
+/// The result file's key of each figure the report prints as "label = value".
+const std::map<std::string, std::string> kReportFigures = {
+    {"Recorded Travelling Valve Load", "travelling_valve_lb"},
+    {"Recorded Standing Valve Load", "standing_valve_lb"},
+    {"Recorded Counter Balance Effect", "counterbalance_lb"},
+    {"Calculated Fluid Gravity", "fluid_gravity"},
+    {"Input Fluid Gravity", "fluid_gravity"},
+    {"Damping factor (1/sec)", "damping_per_s"},
+    {"Stroke Length", "stroke_length_in"},
+    {"Pump Plunger Diameter", "plunger_diameter_in"},
+    {"Tubing Head Pressure", "tubing_head_pressure_psi"},
+    {"Flowing Pressure", "flowing_pressure_psi"},
+    {"Working Fluid Depth", "working_fluid_depth_ft"},
+    {"Maximum Polished Rod Load (lb)", "max_polished_rod_load_lb"},
+    {"Max Rod Stress in Top String(psi)", "max_rod_stress_psi"},
+    {"Average Max Polished Rod Load (lb)", "average_max_polished_rod_load_lb"},
+    {"Average Min Polished Rod Load (lb)", "average_min_polished_rod_load_lb"},
+    {"Ideal Counter Balance Effect (lb)", "ideal_counterbalance_lb"},
+    {"Polished Rod Horse Power", "polished_rod_horsepower_hp"},
+    {"Maximum Pumpstroke (inches)", "maximum_pumpstroke_in"},
+    {"Effective Pumpstroke (inches)", "effective_pumpstroke_in"},
+    {"Theoretical Pumping Rate (BBL/day)", "theoretical_pumping_rate_bbl_day"},
+    {"Peak Torque (inch lb)", "peak_torque_in_lb"},
+    {"Peak Torque Angle (degrees)", "peak_torque_angle_deg"},
+};
+
+/// A figure as the report prints it is the result file's value rounded to
+/// the printed decimals: within half a unit of the last printed digit.
+void expectPrintedAs(const std::string& printed, double value, const std::string& what) {
+  const std::size_t point = printed.find('.');
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(printed.size() - point - 1);
+  const double halfUnit = 0.5 * std::pow(10.0, -decimals);
+  EXPECT_LE(std::fabs(std::stod(printed) - value), halfUnit * (1 + 1e-9)) << what << ": report " << printed
+                                                                         << ", result.json " << value;
+}
+
+TEST(AnalyseCommand, TheExamplesResultFilesKeepTheSchemaAndCarryTheFiguresOfTheirReports) {
+  ASSERT_TRUE(fs::exists(kSchemaValidator))
+      << kSchemaValidator << " is not installed: scripts/deps installs it (Debian package python3-jsonschema)";
+  testsupport::TemporaryFolder folder;
+  AnalyseOptions options;
+  options.out = folder.root / "out";
+  options.jobs = 3;
+  options.plots = false;
+  const char* examples[] = {"steel-normal", "tapered-fiberglass", "fluid-pound"};
+  for (const char* example : examples) options.inputs.push_back(kExamples / example / "well.toml");
+  testing::internal::CaptureStderr();
+  const int status = runAnalyse(options);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(status, 0);
+
+  // The validator is live: it refuses a status the schema does not list.
+  const fs::path steelResult = options.out / "steel-normal-well" / "result.json";
+  nlohmann::json broken = nlohmann::json::parse(testsupport::readWholeFile(steelResult));
+  broken["status"] = "maybe";
+  testsupport::writeWholeFile(folder.root / "broken.json", broken.dump());
+  EXPECT_FALSE(schemaTakes(folder.root / "broken.json", folder.root / "broken.log"));
+
+  const std::regex figureLine(R"(^\s*([^=]*[^= ])\s*=\s*(-?(?:[0-9]+\.?[0-9]*|\.[0-9]+)))");
+  const std::regex speedLine(R"(^\s*Number of Strokes / Minute\s+([0-9.]+))");
+  const std::regex rodLine(R"(^\s*([0-9.]+)\s+feet of\s+([0-9.]+)\s+inch (steel|fiberglass) rods\.)");
+  for (const char* example : examples) {
+    SCOPED_TRACE(example);
+    const fs::path wellFolder = options.out / (std::string(example) + "-well");
+    const fs::path log = folder.root / (std::string(example) + ".log");
+    EXPECT_TRUE(schemaTakes(wellFolder / "result.json", log)) << testsupport::readWholeFile(log);
+
+    const nlohmann::json result = nlohmann::json::parse(testsupport::readWholeFile(wellFolder / "result.json"));
+    ASSERT_EQ(result.at("status"), "ok");
+    const nlohmann::json& figures = result.at("figures");
+    const std::string report = testsupport::readWholeFile(wellFolder / "report.prn");
+    EXPECT_NE(report.find("     " + result.at("name").get<std::string>() + "\r\n"), std::string::npos);
+
+    std::set<std::string> checked;
+    std::size_t rod = 0;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::smatch match;
+      if (std::regex_search(line, match, rodLine)) {
+        ASSERT_LT(rod, result.at("rods").size()) << line;
+        const nlohmann::json& section = result.at("rods")[rod++];
+        expectPrintedAs(match[1], section.at("length_ft"), line);
+        expectPrintedAs(match[2], section.at("diameter_in"), line);
+        EXPECT_EQ(section.at("material"), match[3].str()) << line;
+      } else if (std::regex_search(line, match, speedLine)) {
+        expectPrintedAs(match[1], result.at("strokes_per_minute"), line);
+        checked.insert("strokes_per_minute");
+      } else if (std::regex_search(line, match, figureLine)) {
+        const auto figure = kReportFigures.find(match[1]);
+        ASSERT_NE(figure, kReportFigures.end()) << "a figure the test does not know: " << line;
+        const std::string& key = figure->second;
+        const nlohmann::json& value = figures.contains(key) ? figures.at(key) : result.at(key);
+        ASSERT_TRUE(value.is_number()) << key;
+        expectPrintedAs(match[2], value, line);
+        if (key == "fluid_gravity") {
+          EXPECT_EQ(figures.at("fluid_gravity_calculated"), match[1] == "Calculated Fluid Gravity") << line;
+        }
+        checked.insert(key);
+      }
+    }
+    EXPECT_EQ(rod, result.at("rods").size());
+    // Every figure of the table is in the report once at least, the speed beside them.
+    std::set<std::string> expected{"strokes_per_minute"};
+    for (const auto& [label, key] : kReportFigures) expected.insert(key);
+    EXPECT_EQ(checked, expected);
+  }
 }
 
 TEST(AnalyseCommand, HtmlWritesTheIndexAndAPageInEveryWellsFolderAndARunWithoutRemovesThePages) {

@@ -157,17 +157,23 @@ TEST(SimulateCommand, AWellThatCannotBeSimulatedIsStatusOneNamingFileAndKey) {
   folder.addFile("bad.toml", "name = \"Bad\"\n");
   struct Case {
     const char* arguments;
+    int status;  ///< 1: the well's fault; 2: the command line's
     const char* message;
   };
   const Case cases[] = {
-      {"missing.toml --condition full --out a.csv", "missing.toml: no such well file"},
-      {"bad.toml --condition full --out a.csv", "bad.toml: damping: missing key"},
-      {"well.toml --condition tag_down:80 --out a.csv", "well.toml: stroke_length_in: tag_down:80 does not lie"},
+      {"missing.toml --condition full --out a.csv", 1, "missing.toml: no such well file"},
+      {"bad.toml --condition full --out a.csv", 1, "bad.toml: plunger_diameter_in: missing key"},
+      {"well.toml --condition tag_down:80 --out a.csv", 1, "well.toml: --condition tag_down:80: the tag does not lie"},
+      {"well.toml --condition tag_down:1e308 --out a.csv", 2,
+       "pumpcard simulate: --condition: tag_down: the tag, inches before the bottom of the stroke, must be above 0 "
+       "and below 600"},
+      {"well.toml --condition tag_dwon:3 --out a.csv", 2,
+       "pumpcard simulate: --condition: unknown pump condition \"tag_dwon\": did you mean \"tag_down\"?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const BinaryRun run = runBinary(folder.root, c.arguments);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
     EXPECT_FALSE(folder.exists("a.csv"));

@@ -189,7 +189,8 @@ TEST(SimulatedWellOf, AWellTheModelCannotRunIsRefusedAtItsKey) {
       {"gravity from the standing valve", replaced(kSteelWell, "fluid_gravity = 1\n", "standing_valve_lb = 7000\n"),
        "full", "well.toml: fluid_gravity: missing key: the forward model needs the fluid gravity"},
       {"tag below the stroke", kSteelWell, "tag_down:64",
-       "well.toml: stroke_length_in: tag_down:64 does not lie within the stroke of 64 in"},
+       "well.toml: --condition tag_down:64: the tag does not lie within the stroke of 64 in (stroke_length_in): give "
+       "a tag below 64 in"},
       {"intake above discharge",
        replaced(kSteelWell, "pump_intake_pressure_psi = 300\n", "pump_intake_pressure_psi = 1500\n"), "full",
        "well.toml: pump_intake_pressure_psi: the pump intake pressure, 1500 psi, is not below the discharge "

@@ -85,6 +85,9 @@ CommandLine simulatedRun() {
 const StartSetting kSimulated{true, false, "/drive"};
 
 TEST(StartChecks, EachSetUpMistakeIsNamedAndStopsTheRun) {
+  // Each setting is named by its type: built from a bare brace list, GCC 12
+  // at -O3 warns (wrongly) that a partly built table may free its strings
+  // uninitialised.
   const struct {
     const char* what;
     std::function<void(CommandLine&, TableProbe&)> mistake;
@@ -104,10 +107,11 @@ TEST(StartChecks, EachSetUpMistakeIsNamedAndStopsTheRun) {
        "pumpcard: --printer report.prn: cannot be written: Permission denied"},
       {"printer names a folder", [](CommandLine& o, TableProbe&) { o.printer = "/drive"; }, kSimulated,
        "pumpcard: --printer /drive: is a folder, not a file"},
-      {"drive C missing", [](CommandLine& o, TableProbe&) { o.driveC = "/nodrive"; }, {true, false, "/nodrive"},
+      {"drive C missing", [](CommandLine& o, TableProbe&) { o.driveC = "/nodrive"; },
+       StartSetting{true, false, "/nodrive"},
        "pumpcard: --drive-c /nodrive: no such folder: No such file or directory"},
       {"drive C not a folder", [](CommandLine& o, TableProbe&) { o.driveC = "trace.tab"; },
-       {true, false, "trace.tab"}, "pumpcard: --drive-c trace.tab: not a folder"},
+       StartSetting{true, false, "trace.tab"}, "pumpcard: --drive-c trace.tab: not a folder"},
       {"drive C not writable", [](CommandLine&, TableProbe& p) { p.paths["/drive"].writeProblem = kDenied; },
        kSimulated, "pumpcard: --drive-c /drive: cannot write in the folder: Permission denied"},
       {"picture folder missing", [](CommandLine& o, TableProbe&) { o.screenPng = "pictures/screen.png"; },
@@ -129,13 +133,14 @@ TEST(StartChecks, EachSetUpMistakeIsNamedAndStopsTheRun) {
          o.tablet.clear();
          o.port = "/dev/ttyUSB7";
        },
-       {false, false, "/drive"}, "pumpcard: --port /dev/ttyUSB7: cannot be opened: no such device"},
+       StartSetting{false, false, "/drive"}, "pumpcard: --port /dev/ttyUSB7: cannot be opened: no such device"},
       {"busy port",
        [](CommandLine& o, TableProbe& p) {
          o.tablet.clear();
          p.ports["/dev/ttyS0"] = "busy (another program holds the port)";
        },
-       {false, false, "/drive"}, "pumpcard: --port /dev/ttyS0: cannot be opened: busy (another program holds the port)"},
+       StartSetting{false, false, "/drive"},
+       "pumpcard: --port /dev/ttyS0: cannot be opened: busy (another program holds the port)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -30,7 +30,8 @@ TEST(NearestName, CountsEachKindOfEditOnce) {
 
 TEST(NearestName, SuggestsOnlyWhatIsNearEnoughToBeMeant) {
   const std::vector<std::string_view> known = {"plunger_diameter_in", "pump_depth_ft",
-                                               "stroke_length_in", "analyse", "simulate"};
+                                               "stroke_length_in", "analyse", "simulate",
+                                               "pitman_in"};
   const struct {
     const char* typed;
     const char* nearest;  // nullptr: no suggestion
@@ -41,6 +42,8 @@ TEST(NearestName, SuggestsOnlyWhatIsNearEnoughToBeMeant) {
       {"analyze", "analyse"},
       {"simualte", "simulate"},
       {"stroke_length_in", "stroke_length_in"},
+      {"pitman", "pitman_in"},
+      {"pit", nullptr},
       {"xyz", nullptr},
       {"", nullptr},
       {"tubing_head_pressure_psi", nullptr},

@@ -244,5 +244,14 @@ TEST(StandardNumberText, EqualsThePrintfDigitsOnASweepOfFloatsDoublesTiesAndBoun
   EXPECT_EQ(failures, 0);
 }
 
+TEST(NumberText, LinesWithAFigureInItsOverflowFormAreFound) {
+  const std::string report = std::string("   Pump Depth = 5100 ft\r\n") + "     Calculated Fluid Gravity =" +
+                             formattedNumber("##.##", -50.13) + "  \n" + "   Fillage is 100% here\n" +
+                             "   Peak =%1E+016\n";
+  EXPECT_EQ(overflowFormLines(report),
+            (std::vector<std::string>{"Calculated Fluid Gravity =%-50.13", "Peak =%1E+016"}));
+  EXPECT_TRUE(overflowFormLines("").empty());
+}
+
 }  // namespace
 }  // namespace pumpcard

@@ -84,20 +84,23 @@ struct ConversionCase {
 };
 
 TEST(CardConversion, PositionsAndLoadsAreRoundedUpAndTheLastPointTakesPointOne) {
+  // Each trace is named by its type: built from a bare brace list, GCC 12 at
+  // -O3 warns (wrongly) that a partly built table may free its vectors
+  // uninitialised.
   const ConversionCase cases[] = {
       {"scales of 1 thousandth and 20 lb a count",
-       {.points = {{100, 300}, {100.5f, 300.01f}, {1100, 500}, {50, 100}, {1200, 550}, {85, 450}}},
+       Trace{.points = {{100, 300}, {100.5f, 300.01f}, {1100, 500}, {50, 100}, {1200, 550}, {85, 450}}},
        {{0, 6000}, {1, 6001}, {1000, 10000}, {-50, 2000}, {1100, 11000}, {0, 6000}}},
       // 1000/13 is rounded up in extended precision, so 13 counts give a
       // little more than 1000 thousandths.
       {"a stroke of 13 counts puts the turn point at 1001",
-       {.beginX = 0, .turnX = 13, .points = {{0, 300}, {13, 300}, {-1, 300}}},
+       Trace{.beginX = 0, .turnX = 13, .points = {{0, 300}, {13, 300}, {-1, 300}}},
        {{0, 6000}, {1001, 6000}, {0, 6000}}},
       {"the top point's y gives the peak load rounded up",
-       {.peak = 999.2f, .minimum = 199.2f, .points = {{100, 500}, {600, 100}, {90, 100}}},
+       Trace{.peak = 999.2f, .minimum = 199.2f, .points = {{100, 500}, {600, 100}, {90, 100}}},
        {{0, 1000}, {500, 200}, {0, 1000}}},
       {"a minimum above the peak turns the load scale around",
-       {.peak = 2000, .minimum = 10000, .points = {{100, 500}, {600, 100}, {90, 0}}},
+       Trace{.peak = 2000, .minimum = 10000, .points = {{100, 500}, {600, 100}, {90, 0}}},
        {{0, 2000}, {500, 10000}, {0, 2000}}},
   };
   for (const ConversionCase& c : cases) {

@@ -166,9 +166,39 @@ TEST(CardAnalysis, ACardWithTimesIsAnalysedOnItsOwnMotionAndAFaultIsTheWellsFail
                                                  "standing_valve_lb = 8000"));
   const WellOutcome faulted = analyseWellFile(folder.root / "zero.toml", std::nullopt);
   EXPECT_FALSE(faulted.analysis);
-  // A gravity too small to be held is 0 to the analysis: the fluid depth
+  // A gravity no fluid has is the well's failure before the analysis
   // divides by it.
-  EXPECT_EQ(faulted.failure, "Error 11  at pgm-ctr: 628");
+  EXPECT_NE(faulted.failure.find("fluid_gravity: must be at least 0.1, found 1e-50"), std::string::npos)
+      << faulted.failure;
+}
+
+// A standing valve test no rod string can give makes the calculated fluid
+// gravity too wide for its field: the report prints it in the overflow form
+// and the well is warned of, naming the line. (The card's header names its
+// loads' unit, so the card is not taken for one in kN against the test.)
+TEST(CardAnalysis, AFigureInItsOverflowFormIsWarnedOf) {
+  const testsupport::TemporaryFolder folder;
+  const std::string well = testsupport::readWholeFile(kExamples / "steel-normal" / "well.toml");
+  std::string card = testsupport::readWholeFile(kExamples / "steel-normal" / "card.csv");
+  card = std::regex_replace(card, std::regex("position,load"), "position,Load (lb)");
+  folder.addFile("card.csv", card);
+  folder.addFile("well.toml", std::regex_replace(well, std::regex("standing_valve_lb = 7678"), "standing_valve_lb = 32767"));
+  // The gravity calculated from such a test is below 0, which no fluid has:
+  // the wave solver refuses the well, the march's report still comes out.
+  EXPECT_NE(analyseWellFile(folder.root / "well.toml", std::nullopt).failure.find("fluid gravity"), std::string::npos);
+  const WellOutcome outcome =
+      analyseWellFile(folder.root / "well.toml", std::nullopt, DownholeMethod::Characteristics);
+  ASSERT_TRUE(outcome.analysis) << outcome.failure;
+  ASSERT_EQ(outcome.warnings.size(), 1u);
+  EXPECT_EQ(outcome.warnings[0], (folder.root / "well.toml").string() +
+                                     ": the report prints a figure too wide for its field, in the overflow form "
+                                     "\"Calculated Fluid Gravity =%-21.79429244995117\": check the well's values "
+                                     "behind it");
+
+  // The example itself prints none (its one warning says its card has no times).
+  for (const std::string& warning : analyseWellFile(kExamples / "steel-normal" / "well.toml", std::nullopt).warnings) {
+    EXPECT_EQ(warning.find("overflow form"), std::string::npos) << warning;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "card/conditioning.h"
 #include "digitize/digitizer_protocol.h"
 #include "digitize/digitizing_workflow.h"
+#include "intake/card_file.h"
 #include "support/tablet_bench.h"
 
 namespace pumpcard {
@@ -39,80 +40,26 @@ DigitalCard modelCard(int count, double loadScale = 1, double loadOffset = 0) {
   return card;
 }
 
-std::string cardText(const DigitalCard& card) {
-  std::ostringstream text;
-  for (const CardPoint& point : card.points) text << point.position << ',' << point.load << '\n';
-  return text.str();
-}
-
-CardReading readText(const std::string& text) {
-  std::istringstream stream(text);
-  return readDigitalCard(stream);
-}
-
-TEST(DigitalCardFile, HeaderCommentsBlanksAndLineEndsAreAccepted) {
-  std::string text = "# a card from the controller\r\nposition,load\r\n\n";
-  for (int i = 0; i < 20; ++i) text += " " + std::to_string(i) + " , " + std::to_string(1000 + i) + ".5\r\n";
-  text += "  # trailing comment\n+20,1.25e3\n";
-  const CardReading reading = readText(text);
-  ASSERT_EQ(reading.error, "");
-  ASSERT_EQ(reading.card.points.size(), 21u);
-  EXPECT_EQ(reading.card.points[0].position, 0);
-  EXPECT_EQ(reading.card.points[0].load, 1000.5);
-  EXPECT_EQ(reading.card.points[20].position, 20);
-  EXPECT_EQ(reading.card.points[20].load, 1250);
-}
-
-std::string badLine(int line, const std::string& found) {
-  return "line " + std::to_string(line) +
-         ": expected \"position,load\" (inches, pounds: two numbers and one comma) or \"time,position,load\", "
-         "found \"" + found + '"';
-}
-
-TEST(DigitalCardFile, BadLinesAreRefusedWithTheirLineNumber) {
-  const std::string goodPoints = cardText(modelCard(20));
-  std::string flatStroke;
-  for (int i = 0; i < 20; ++i) flatStroke += "7.5," + std::to_string(5000 + i) + "\n";
+TEST(DigitalCard, ACardThatCannotBeTracedIsNamed) {
+  DigitalCard flatStroke;
+  for (int i = 0; i < 20; ++i) flatStroke.points.push_back({7.5, 5000.0 + i});
+  DigitalCard heavy = modelCard(20);
+  heavy.points[4].load = 2e6;
   struct Case {
-    std::string text;
-    std::string error;
+    const char* what;
+    DigitalCard card;
+    std::string problem;
   };
   const Case cases[] = {
-      {"position,load\n" + goodPoints + "12.5;3000\n", badLine(22, "12.5;3000")},
-      {"1,2,3,4\n" + goodPoints, badLine(1, "1,2,3,4")},
-      // Every point has the form of the first.
-      {"0,1,2\n" + goodPoints, "line 2: expected \"time,position,load\" (seconds, inches, pounds: three numbers), found \"" +
-                                   goodPoints.substr(0, goodPoints.find('\n')) + '"'},
-      {"position,load\nin,lb\n" + goodPoints, badLine(2, "in,lb")},
-      {goodPoints + "inf,3000\n", badLine(21, "inf,3000")},
-      {goodPoints + "0x10,3000\n", badLine(21, "0x10,3000")},
-      {goodPoints + "5,\n", badLine(21, "5,")},
-      {goodPoints + "+-5,3000\n", badLine(21, "+-5,3000")},
-      {goodPoints + "5\n", badLine(21, "5")},
-      {goodPoints + "5,2e6\n", "line 21: the load 2000000 lb lies outside -1000000..1000000 lb"},
-      {cardText(modelCard(19)), "the card has 19 points; a card needs at least 20"},
-      {"", "the card has 0 points; a card needs at least 20"},
-      {flatStroke, "the card has no stroke: every point is at position 7.5 in"},
+      {"a card", modelCard(20), ""},
+      {"too few points", modelCard(19), "the card has 19 points; a card needs at least 20"},
+      {"no points", DigitalCard{}, "the card has 0 points; a card needs at least 20"},
+      {"no stroke", flatStroke, "the card has no stroke: every point is at position 7.5 in"},
+      {"a load past a million pounds", heavy, "point 5: the load 2000000 lb lies outside -1000000..1000000 lb"},
   };
-  for (const Case& c : cases) EXPECT_EQ(readText(c.text).error, c.error) << c.text.substr(0, 40);
-}
-
-TEST(DigitalCardFile, ATimedCardReadsAsTheSameCard) {
-  const DigitalCard card = modelCard(40);
-  std::string timed = "time,position,load\n";
-  for (std::size_t i = 0; i < card.points.size(); ++i) {
-    std::ostringstream line;
-    line << 0.175 * static_cast<double>(i) << ", " << card.points[i].position << ',' << card.points[i].load << '\n';
-    timed += line.str();
-  }
-  const CardReading fromTimed = readText(timed);
-  const CardReading fromPlain = readText(cardText(card));
-  ASSERT_EQ(fromTimed.error, "");
-  EXPECT_EQ(fromTimed.fieldsPerPoint, 3u);
-  ASSERT_EQ(fromTimed.card.points.size(), fromPlain.card.points.size());
-  for (std::size_t i = 0; i < card.points.size(); ++i) {
-    EXPECT_EQ(fromTimed.card.points[i].position, fromPlain.card.points[i].position);
-    EXPECT_EQ(fromTimed.card.points[i].load, fromPlain.card.points[i].load);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(cardProblem(c.card), c.problem);
   }
 }
 
@@ -351,10 +298,10 @@ double tolerance(const Half& half, double s, double e0) {
 }
 
 DigitalCard exampleCard(const std::string& well) {
-  std::ifstream file(PUMPCARD_SOURCE_DIR "/examples/" + well + "/card.csv");
-  const CardReading reading = readDigitalCard(file);
-  EXPECT_EQ(reading.error, "") << well;
-  return reading.card;
+  const InputReading<CardSamples> reading = readCardFile(PUMPCARD_SOURCE_DIR "/examples/" + well + "/card.csv");
+  EXPECT_TRUE(reading.ok()) << inputErrorText(reading.error);
+  EXPECT_TRUE(reading.warnings.empty()) << well;
+  return reading.ok() ? digitalCardOf(reading.record->position, reading.record->load) : DigitalCard{};
 }
 
 std::string fileText(const std::string& path) { return testsupport::readWholeFile(path); }

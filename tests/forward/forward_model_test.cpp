@@ -486,3 +486,66 @@ TEST(ForwardModel, PumpPressuresFromTheFluidColumns) {
 
 }  // namespace
 }  // namespace pumpcard
+
+namespace pumpcard {
+namespace {
+
+// A pony rod of the top section's size is that much more of the top
+// section: the card with a pony of 2 to 10 ft above it is the card of the
+// well whose top section is that much longer, to within what the grid's
+// lumping of a short section costs (the pony's mass at one node).
+TEST(ForwardModel, APonyRodIsMoreOfTheRodItJoins) {
+  for (const double pony : {2.0, 5.0, 10.0}) {
+    for (const bool atTheTop : {true, false}) {
+      SCOPED_TRACE(std::to_string(pony) + (atTheTop ? " ft at the top" : " ft at the bottom"));
+      Well withPony = taperedWell();
+      Well longer = taperedWell();
+      if (atTheTop) {
+        withPony.rods.insert(withPony.rods.begin(), RodSection{0.875, pony, RodMaterial::Steel});
+        longer.rods.front().lengthFt += pony;
+      } else {
+        withPony.rods.push_back(RodSection{0.75, pony, RodMaterial::Steel});
+        longer.rods.back().lengthFt += pony;
+      }
+      const SimulatedCard a = simulateWell(withPony);
+      const SimulatedCard b = simulateWell(longer);
+      ASSERT_TRUE(a.repeated);
+      EXPECT_EQ(a.stepsPerStroke, b.stepsPerStroke);  // the pony does not shorten the step
+      EXPECT_EQ(a.taperTopLoad.size(), withPony.rods.size());  // its top tension recorded too
+      ASSERT_EQ(a.surfaceLoad.size(), b.surfaceLoad.size());
+      double largest = 0;
+      for (std::size_t i = 0; i < a.surfaceLoad.size(); ++i) {
+        largest = std::max(largest, std::fabs(a.surfaceLoad[i] - b.surfaceLoad[i]));
+      }
+      EXPECT_LT(largest, 5) << "lb";  // 0.9 to 2.5 lb measured
+      EXPECT_NEAR(a.buoyantRodWeightLb, b.buoyantRodWeightLb, 1e-6 * b.buoyantRodWeightLb);
+    }
+  }
+}
+
+// A slow stroke on a short string takes no more steps a stroke than the
+// bound; a march past the bound of work is refused before it starts.
+TEST(ForwardModel, TheMarchIsBoundedInStepsAndWork) {
+  Well shallow = taperedWell();
+  shallow.rods = {{0.875, 120, RodMaterial::Steel}};
+  shallow.strokesPerMinute = 0.5;
+  shallow.fluidLevelFt = 60;
+  SimulationOptions quick;
+  quick.maxStrokes = 4;
+  const SimulatedCard card = simulateWell(shallow, quick);
+  EXPECT_LE(card.stepsPerStroke, kMostStepsPerStroke);
+  EXPECT_GE(card.nodes, 3);
+
+  Well deep = taperedWell();
+  deep.rods.assign(100, RodSection{0.875, 100000, RodMaterial::Steel});
+  deep.strokesPerMinute = 40;
+  try {
+    simulateWell(deep);
+    ADD_FAILURE() << "no fault";
+  } catch (const Fault& fault) {
+    EXPECT_NE(fault.detail.find("node steps"), std::string::npos) << fault.detail;
+  }
+}
+
+}  // namespace
+}  // namespace pumpcard

@@ -13,6 +13,7 @@
 #include "base/fault.h"
 #include "digitize/digitizer_protocol.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_support.h"
 #include "emulated/simulated_tablet.h"
 #include "support/test_devices.h"
 
@@ -28,15 +29,6 @@ bool sameSteps(const TabletScript& a, const TabletScript& b) {
   return true;
 }
 
-std::string withDosLineEnds(std::string_view text) {
-  std::string dos;
-  for (char c : text) {
-    if (c == '\n') dos.push_back('\r');
-    dos.push_back(c);
-  }
-  return dos;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -45,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::optional<TabletScript> script = parseTabletScript(text, &problem);
   if (text.find('\r') == std::string_view::npos) {
     std::string dosProblem;
-    const std::optional<TabletScript> dos = parseTabletScript(withDosLineEnds(text), &dosProblem);
+    const std::optional<TabletScript> dos = parseTabletScript(fuzzing::withDosLineEnds(text), &dosProblem);
     FUZZ_REQUIRE(script.has_value() == dos.has_value());
     if (script) FUZZ_REQUIRE(sameSteps(*script, *dos));
   }

@@ -25,6 +25,7 @@
 #include "app/sequence.h"
 #include "base/fault.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_support.h"
 #include "emulated/moved_cable.h"
 #include "emulated/simulated_plotter.h"
 #include "emulated/simulated_tablet.h"
@@ -35,30 +36,18 @@ namespace {
 using namespace pumpcard;
 namespace fs = std::filesystem;
 
-/// Drive C of this fuzzing process and the plotter's file beside it, in a
-/// folder in memory when the host has one, removed when the process ends.
-struct FuzzFolder {
-  FuzzFolder() {
-    const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string folder = (base / "pumpcard-fuzz-XXXXXX").string();
-    FUZZ_REQUIRE(::mkdtemp(folder.data()) != nullptr);
-    root = folder;
-    fs::create_directory(root / "c");
-  }
-  ~FuzzFolder() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  fs::path root;
-};
-
-const FuzzFolder& fuzzFolder() {
-  static const FuzzFolder folder;
-  return folder;
+/// Drive C of this fuzzing process and the plotter's file beside it.
+const std::filesystem::path& driveFolder() {
+  static const std::filesystem::path drive = [] {
+    const std::filesystem::path folder = fuzzing::fuzzFolder().root / "c";
+    std::filesystem::create_directory(folder);
+    return folder;
+  }();
+  return drive;
 }
 
-std::string driveRoot() { return (fuzzFolder().root / "c").string(); }
-std::string plotterFile() { return (fuzzFolder().root / "plot.hpgl").string(); }
+std::string driveRoot() { return driveFolder().string(); }
+std::string plotterFile() { return (fuzzing::fuzzFolder().root / "plot.hpgl").string(); }
 
 /// Every run starts from the two empty folders of a fresh drive.
 void emptyTheDrive() {

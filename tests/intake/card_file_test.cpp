@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 
 #include "support/temporary_folder.h"
 
@@ -34,6 +37,13 @@ std::string csvText(const CardSamples& card, bool withTime, const std::string& h
     if (withTime) text += exact(card.time[i]) + ",";
     text += exact(card.position[i]) + "," + exact(card.load[i]) + "\n";
   }
+  return text;
+}
+
+/// `count` plain position,load rows.
+std::string plainRows(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += std::to_string(i) + "," + std::to_string(1000 + i) + "\n";
   return text;
 }
 
@@ -101,6 +111,9 @@ TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
   };
   CardSamples shortLoad = card;
   shortLoad.load.pop_back();
+  const std::string arrays = "\"position\": " + jsonArray(card.position) + ", \"load\": " + jsonArray(card.load);
+  std::string manySamples;
+  for (std::size_t i = 0; i <= kMaximumCardSamples; ++i) manySamples += std::to_string(i % 100) + ",1000\n";
   struct Case {
     std::string what;
     std::string text;
@@ -110,6 +123,8 @@ TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
       {"under 20 points", csvText(awkwardSamples(19), true), ": 19 samples, at least 20 are needed for one stroke"},
       {"nan in a number column", withRow(7, "0.6,nan,3000"), ":7: position: \"nan\" is not a finite decimal number"},
       {"text in a number column", withRow(9, "0.8,12.5,abc"), ":9: load: \"abc\" is not a finite decimal number"},
+      {"a carriage return inside a field ends its line", withRow(9, "0.8,12.5,a\rb"),
+       ":9: load: \"a\" is not a finite decimal number"},
       {"a decimal comma", withRow(3, "0.2,12,5,3000"), ":3: 4 fields, expected 3 as in the first row"},
       {"a ragged row", withRow(12, "1.1,20"), ":12: 2 fields, expected 3 as in the first row"},
       {"a ragged row after a header", "time,position,load\n" + withRow(12, "1.1,20"),
@@ -130,11 +145,34 @@ TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
       {"json null in an array", "{\"position\": [1, null], \"load\": [1, 2]}",
        ": position[1]: expected a number, found null"},
       {"json unknown key", "{\"position\": [], \"load\": [], \"times\": []}",
-       ": times: unknown key (expected \"time\", \"position\" and \"load\")"},
+       ": times: unknown key: did you mean \"time\"?"},
       {"json missing load", "{\"time\": [], \"position\": []}", ": load: missing key"},
       {"json not an array", "{\"position\": 3, \"load\": []}", ": position: expected an array of numbers, found number"},
       {"json cut short", "{\n\"position\": [1, 2,\n", ":3: not a JSON card: "},
+      {"json number beyond a double", "{\"position\": [1e400], \"load\": [1]}",
+       ": not a JSON card: number overflow parsing '1e400'"},
       {"empty file", "", ": no samples"},
+      // Numbers too large for a double, keys given twice, files and cards larger
+      // than a card can be, and long texts: each that card's refusal, in a
+      // message of one short line.
+      {"1e400", "{" + arrays + ", \"time\": [1e400]}",
+       ": not a JSON card: number overflow parsing '1e400'"},
+      {"an integer of 401 digits", "{\"time\": [" + std::string(401, '9') + "], " + arrays + "}",
+       ": not a JSON card: number overflow parsing '9999999999999999999999999999999999999999... (401 bytes)'"},
+      {"a key twice", "{" + arrays + ", \"load\": [1]}", ": load: the key is given twice: give each array once"},
+      {"nested deeper than a card", "{\"position\": [[1]], \"load\": []}", ": nested deeper than the arrays of a card"},
+      {"a bad escape in a long string", "{\"position\": \"" + std::string(10'000'000, 'a') + "\\q\"}",
+       ":1: not a JSON card: parse error at line 1, column 10000016: syntax error while parsing value - invalid "
+       "string: forbidden character after backslash; last read: '\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa... "
+       "(10000003 bytes)'"},
+      {"a long field", plainRows(21) + std::string(1000, 'x') + ",1000\n",
+       ":22: position: \"" + std::string(40, 'x') + "... (1000 bytes)\" is not a finite decimal number"},
+      {"more samples than any stroke", manySamples,
+       ":100001: more than 100000 samples, more than any controller records in one stroke: give the card of one "
+       "stroke"},
+      {"a file of 17 MB", plainRows(21) + "# " + std::string(17'000'000, 'x') + "\n",
+       ": the file is 17000161 bytes, larger than a card can be (16777216): give the card of one stroke"},
+      {"UTF-16", "\xFF\xFE" + plainRows(21), ": the file is UTF-16 text: save it as UTF-8 (or ASCII) text"},
   };
   const testsupport::TemporaryFolder folder;
   for (const Case& c : cases) {
@@ -152,6 +190,105 @@ TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
   }
   EXPECT_EQ(inputErrorText(readCardFile(folder.root / "none.csv").error),
             (folder.root / "none.csv").string() + ": no card file can be read here");
+}
+
+/// The example card's text with every sample line rewritten by `row`
+/// (position and load as written, giving the new line) and its header by
+/// `header`; the comment lines kept.
+std::string rewrittenExample(const std::string& header,
+                             const std::function<std::string(const std::string&, const std::string&)>& row,
+                             const std::string& lineEnd = "\n") {
+  std::ifstream in(PUMPCARD_SOURCE_DIR "/examples/steel-normal/card.csv", std::ios::binary);
+  std::string text;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') {
+      text += line + lineEnd;
+    } else if (line == "position,load") {
+      text += header + lineEnd;
+    } else {
+      const std::size_t comma = line.find(',');
+      text += row(line.substr(0, comma), line.substr(comma + 1)) + lineEnd;
+    }
+  }
+  return text;
+}
+
+std::string scaledText(const std::string& number, double factor) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", std::stod(number) * factor);
+  return text;
+}
+
+// Cards as controllers and spreadsheets write them, each read as the example
+// card itself or refused saying where and what to do. The example card's
+// header is on line 4, its first sample on line 5.
+TEST(CardFile, FieldShapedCardsReadRightOrAreRefusedSayingWhatToDo) {
+  const auto asWritten = [](const std::string& p, const std::string& l) { return p + "," + l; };
+  const std::string plain = rewrittenExample("position,load", asWritten);
+  struct Case {
+    std::string what;
+    std::string text;
+    double tolerance;     ///< relative, of every sample against the example; below 0: refused
+    std::string message;  ///< the error after "<file>", or a piece of the one warning (none when empty)
+  };
+  const Case cases[] = {
+      {"a byte-order mark", "\xEF\xBB\xBF" + plain, 0, ""},
+      {"CRLF line ends", rewrittenExample("position,load", asWritten, "\r\n"), 0, ""},
+      {"CR line ends alone", rewrittenExample("position,load", asWritten, "\r"), 0, ""},
+      {"semicolons and decimal commas",
+       rewrittenExample("Position;Load",
+                        [](const std::string& p, const std::string& l) {
+                          std::string comma = p;
+                          std::replace(comma.begin(), comma.end(), '.', ',');
+                          return comma + ";" + l;
+                        }),
+       0, ""},
+      {"loads in kN named",
+       rewrittenExample("Position (in),Load (kN)",
+                        [](const std::string& p, const std::string& l) { return p + "," + scaledText(l, 0.0044482216152605); }),
+       1e-12, ":4: load: the header gives the loads in kN: converted to lb (1 kN = 224.809 lb)"},
+      {"positions in m",
+       rewrittenExample("Position (m),Load",
+                        [](const std::string& p, const std::string& l) { return scaledText(p, 0.0254) + "," + l; }),
+       1e-12, ":4: position: the header gives the positions in m: converted to in (1 m = 39.3701 in)"},
+      {"positions in mm",
+       rewrittenExample("position_mm,load_lbf",
+                        [](const std::string& p, const std::string& l) { return scaledText(p, 25.4) + "," + l; }),
+       1e-12, ":4: position: the header gives the positions in mm: converted to in (1 mm = 0.0393701 in)"},
+      {"tabs", rewrittenExample("position\tload", [](const std::string& p, const std::string& l) { return p + "\t" + l; }),
+       -1, ":4: the fields are separated by tabs: separate them by commas (or by semicolons, with decimal commas)"},
+      {"an unknown unit", rewrittenExample("position,load (tons)", asWritten), -1,
+       ":4: load: unknown unit \"tons\" in the header (expected one of lb, lbs, lbf, pounds, klb, klbf, kips, kip, "
+       "n, kn)"},
+  };
+  const testsupport::TemporaryFolder folder;
+  const InputReading<CardSamples> example = readCardFile(PUMPCARD_SOURCE_DIR "/examples/steel-normal/card.csv");
+  ASSERT_TRUE(example.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.addFile("card.csv", c.text);
+    const std::filesystem::path file = folder.root / "card.csv";
+    const InputReading<CardSamples> reading = readCardFile(file);
+    if (c.tolerance < 0) {
+      ASSERT_FALSE(reading.ok());
+      EXPECT_EQ(inputErrorText(reading.error), file.string() + c.message);
+      continue;
+    }
+    ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+    ASSERT_EQ(reading.record->position.size(), example.record->position.size());
+    for (std::size_t i = 0; i < example.record->position.size(); ++i) {
+      ASSERT_NEAR(reading.record->position[i], example.record->position[i],
+                  c.tolerance * (1 + std::fabs(example.record->position[i]))) << i;
+      ASSERT_NEAR(reading.record->load[i], example.record->load[i], c.tolerance * std::fabs(example.record->load[i])) << i;
+    }
+    EXPECT_EQ(reading.record->lines.front(), 5);
+    if (c.message.empty()) {
+      EXPECT_TRUE(reading.warnings.empty());
+    } else {
+      ASSERT_EQ(reading.warnings.size(), 1u);
+      EXPECT_EQ(reading.warnings[0], file.string() + c.message);
+    }
+  }
 }
 
 }  // namespace

@@ -179,5 +179,130 @@ TEST(Stroke, DoubtfulFiguresAreWarnedOf) {
                                       "any pumping unit's (12 in): are the positions in feet?"});
 }
 
+/// The bottom of a timed card as the rule says it: the first sample whose
+/// mean over the window of count / 50 samples each side, summed afresh in the
+/// window's order, is the least.
+std::size_t freshWindowBottom(const std::vector<double>& position) {
+  const std::size_t count = position.size();
+  const std::size_t reach = std::max<std::size_t>(1, count / 50);
+  std::size_t lowest = 0;
+  double lowestMean = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    double sum = 0;
+    for (std::size_t k = count + i - reach; k <= count + i + reach; ++k) sum += position[k % count];
+    const double mean = sum / static_cast<double>(2 * reach + 1);
+    if (i == 0 || mean < lowestMean) {
+      lowest = i;
+      lowestMean = mean;
+    }
+  }
+  return lowest;
+}
+
+// The window slides along the card in one pass and still finds the sample
+// the fresh sum of every window finds, ties of a flat bottom written to the
+// hundredth included; a card of the most samples allowed is read in one pass.
+TEST(Stroke, TheSlidingBottomSearchFindsWhatEveryWindowSummedAfreshFinds) {
+  for (const std::size_t count : {std::size_t{20}, std::size_t{199}, std::size_t{1000}, std::size_t{5000}}) {
+    for (const bool hundredths : {false, true}) {
+      SCOPED_TRACE(std::to_string(count) + (hundredths ? " written to 0.01 in" : ""));
+      CardSamples card;
+      card.file = "wells/card.csv";
+      std::uint32_t seed = 777;
+      for (std::size_t i = 0; i < count; ++i) {
+        const double phase = static_cast<double>((i + count / 3) % count) / static_cast<double>(count);
+        seed = seed * 1664525u + 1013904223u;
+        double position = modelPosition(phase) + 0.05 * (static_cast<double>(seed >> 8) / (1 << 24) - 0.5);
+        if (hundredths) position = std::round(std::max(0.0, position) * 100) / 100;
+        card.time.push_back(7.0 / static_cast<double>(count) * static_cast<double>(i));
+        card.position.push_back(position);
+        card.load.push_back(modelLoad(phase));
+      }
+      const InputReading<Stroke> reading = strokeOfCard(card, Well{});
+      ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+      EXPECT_EQ(reading.record->bottomSample, freshWindowBottom(card.position));
+    }
+  }
+  CardSamples largest;
+  for (std::size_t i = 0; i < kMaximumCardSamples; ++i) {
+    const double phase = static_cast<double>(i) / kMaximumCardSamples;
+    largest.time.push_back(0.0001 * static_cast<double>(i));
+    largest.position.push_back(modelPosition(phase));
+    largest.load.push_back(modelLoad(phase));
+  }
+  const InputReading<Stroke> reading = strokeOfCard(largest, Well{});
+  ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+  EXPECT_EQ(reading.record->bottomSample, 0u);
+}
+
+// A sample at the bottom far below its neighbours is a glitch that moves the
+// stroke: warned of by its number and line; a coarse card's turns are not.
+TEST(Stroke, AGlitchAtTheBottomIsWarnedOfBySample) {
+  CardSamples glitch = modelCard(0, true);
+  glitch.position[0] = -2.9;
+  const InputReading<Stroke> reading = strokeOfCard(glitch, Well{});
+  ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+  EXPECT_EQ(reading.warnings, std::vector<std::string>{
+                                  "wells/card.csv:2: position: sample 1 at -2.9 in lies 2.92 in below its neighbours "
+                                  "and sets the bottom of the stroke: a glitch of the transducer? Mend or drop the "
+                                  "sample"});
+  CardSamples coarse;
+  coarse.file = "wells/card.csv";
+  for (std::size_t i = 0; i < kMinimumCardSamples; ++i) {
+    const double phase = static_cast<double>(i) / kMinimumCardSamples;
+    coarse.position.push_back(modelPosition(phase));
+    coarse.load.push_back(modelLoad(phase));
+  }
+  const InputReading<Stroke> clean = strokeOfCard(coarse, Well{});
+  ASSERT_TRUE(clean.ok());
+  EXPECT_TRUE(clean.warnings.empty()) << clean.warnings.front();
+}
+
+// Loads that cannot be pounds for this well: a peak under what the rods
+// weigh in the fluid, or under half the standing valve test. Refused unless
+// the card's header named the unit.
+TEST(Stroke, LoadsThatCannotBePoundsForTheWellAreRefused) {
+  auto scaledLoads = [](double factor) {
+    CardSamples card = modelCard(0, true);
+    for (double& load : card.load) load *= factor;
+    return card;
+  };
+  Well deep;  // 0.7854 in² × 120000 in × (0.2836 - 62.4 / 1728) lb/in³ = 23325 lb in water
+  deep.rods = {{1.0, 10000, RodMaterial::Steel}};
+  deep.fluidGravity = 1.0;
+  Well tested;
+  tested.standingValveLb = 5000;
+  constexpr double kPoundsPerKn = 224.80894387096;
+  struct Case {
+    const char* what;
+    CardSamples card;
+    Well well;
+    std::string error;  ///< empty: accepted
+  };
+  const Case cases[] = {
+      {"pounds on the deep well", scaledLoads(3), deep, ""},
+      {"kN on the deep well", scaledLoads(3 / kPoundsPerKn), deep,
+       "wells/card.csv: the peak load is 126.8 lb, under the weight of the rods in the fluid alone (23325 lb at the "
+       "least): are the loads in kN? They must be in pounds, or the header must name their unit (\"Load (kN)\")"},
+      {"pounds against the standing valve test", scaledLoads(1), tested, ""},
+      {"under half the standing valve test", scaledLoads(0.25), tested,
+       "wells/card.csv: the peak load is 2375 lb, under half the standing valve test of 5000 lb: are the loads in kN "
+       "(or is standing_valve_lb wrong)? They must be in pounds, or the header must name their unit (\"Load (kN)\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const InputReading<Stroke> reading = strokeOfCard(c.card, c.well);
+    if (c.error.empty()) {
+      EXPECT_TRUE(reading.ok()) << inputErrorText(reading.error);
+      continue;
+    }
+    ASSERT_FALSE(reading.ok());
+    EXPECT_EQ(inputErrorText(reading.error), c.error);
+    CardSamples named = c.card;
+    named.loadUnitNamed = true;
+    EXPECT_TRUE(strokeOfCard(named, c.well).ok());
+  }
+}
+
 }  // namespace
 }  // namespace pumpcard

@@ -19,7 +19,7 @@ const std::string kFullWell =
     "fluid_gravity = 0.95\n"                     // 8
     "travelling_valve_lb = 8500\n"               // 9
     "standing_valve_lb = 5100.5\n"               // 10
-    "counterbalance_lb = -32768\n"               // 11
+    "counterbalance_lb = 32767\n"                // 11
     "casing_pressure_psi = 40\n"                 // 12
     "pump_depth_ft = 5100\n"                     // 13
     "fluid_level_ft = 4200\n"                    // 14
@@ -59,6 +59,12 @@ const std::string kLeanWell =
     "length_ft = 4000\n"
     "material = \"steel\"\n";
 
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
@@ -94,7 +100,7 @@ TEST(Well, EveryKeyIsReadAsWritten) {
   EXPECT_EQ(well.fluidGravity, 0.95);
   EXPECT_EQ(well.travellingValveLb, 8500);
   EXPECT_EQ(well.standingValveLb, 5100);  // whole pounds, a half to the even one
-  EXPECT_EQ(well.counterbalanceLb, -32768);
+  EXPECT_EQ(well.counterbalanceLb, 32767);
   EXPECT_EQ(well.casingPressurePsi, 40);
   EXPECT_EQ(well.pumpDepthFt, 5100);
   EXPECT_EQ(well.fluidLevelFt, 4200);
@@ -167,26 +173,65 @@ TEST(Well, BadFilesAreRefusedAtTheirKeyAndLine) {
   const WellFolder wells;
   const std::string& w = kFullWell;
   const Case cases[] = {
-      {"missing key", replaced(w, "damping = 0.1\n", ""), " damping: missing key"},
+      {"missing key", replaced(w, "plunger_diameter_in = 1.5\n", ""), " plunger_diameter_in: missing key"},
+      {"a damping in words", replaced(w, "damping = 0.1\n", "damping = \"low\"\n"),
+       "5: damping: expected a number (1/s) or \"auto\", found a string"},
       {"missing key of a section", replaced(w, "length_ft = 2000\n", ""), "19: rods[0].length_ft: missing key"},
-      {"wrong type", replaced(w, "damping = 0.1", "damping = \"0.1\""),
-       "5: damping: expected a number, found string"},
+      {"wrong type", replaced(w, "stroke_length_in = 86", "stroke_length_in = \"86\""),
+       "4: stroke_length_in: expected a number, found string"},
       {"unknown material", replaced(w, "\"fiberglass\"", "\"wood\""),
        "27: rods[1].material: unknown material \"wood\" (expected \"steel\" or \"fiberglass\")"},
       {"negative length", replaced(w, "length_ft = 3000.5", "length_ft = -3000.5"),
        "26: rods[1].length_ft: must be greater than 0, found -3000.5"},
       {"zero diameter", replaced(w, "diameter_in = 1\n", "diameter_in = 0\n"),
-       "20: rods[0].diameter_in: must be greater than 0, found 0"},
+       "20: rods[0].diameter_in: must be at least 0.25, found 0 (the bounds of every key are in docs/well-file.md)"},
       {"not finite", replaced(w, "damping = 0.1", "damping = nan"), "5: damping: expected a finite number, found nan"},
       {"infinite", replaced(w, "= 8.5", "= inf"), "3: strokes_per_minute: expected a finite number, found inf"},
       {"misspelt key", replaced(w, "stroke_length_in", "stroke_lenght_in"),
-       "4: stroke_lenght_in: unknown key (the keys of a well file are listed in docs/well-file.md)"},
+       "4: stroke_lenght_in: unknown key: did you mean `stroke_length_in`?"},
+      {"unknown key far from any", replaced(w, "stroke_length_in", "xyz"),
+       "4: xyz: unknown key (the keys of a well file are listed in docs/well-file.md)"},
       {"misspelt key of the unit", replaced(w, "pitman_in", "pitman"),
-       "34: pumping_unit.pitman: unknown key (the keys of a well file are listed in docs/well-file.md)"},
+       "34: pumping_unit.pitman: unknown key: did you mean `pitman_in`?"},
       {"valve test past 16 bits", replaced(w, "8500", "32767.5"),
-       "9: travelling_valve_lb: 32767.5 lb does not fit the analysis' whole pounds, -32768 to 32767 lb"},
-      {"counterbalance past 16 bits", replaced(w, "-32768", "40000"),
-       "11: counterbalance_lb: 40000 lb does not fit the analysis' whole pounds, -32768 to 32767 lb"},
+       "9: travelling_valve_lb: 32767.5 lb does not fit the analysis' whole pounds, 0 to 32767 lb"},
+      {"counterbalance past 16 bits", replaced(w, "32767", "40000"),
+       "11: counterbalance_lb: 40000 lb does not fit the analysis' whole pounds, 0 to 32767 lb"},
+      {"a negative test load", replaced(w, "32767", "-1"),
+       "11: counterbalance_lb: -1 lb does not fit the analysis' whole pounds, 0 to 32767 lb"},
+      // Values no well can have.
+      {"a section of a million feet", replaced(w, "length_ft = 2000", "length_ft = 1000000"),
+       "21: rods[0].length_ft: must be at most 20000, more than any well has, found 1000000 (the bounds of every "
+       "key are in docs/well-file.md)"},
+      {"a rod string deeper than any well", replaced(w, "length_ft = 2000", "length_ft = 17000"),
+       "19: rods: the rod string is 20000.5 ft long, longer than any well pumped by rods is deep (20000 ft)"},
+      {"a tubing head pressure of 9.2e18 psi", replaced(w, "tubing_head_pressure_psi = 100", "tubing_head_pressure_psi = 9.2e18"),
+       "7: tubing_head_pressure_psi: must be at most 10000, more than any well has, found 9.2e+18 (the bounds of "
+       "every key are in docs/well-file.md)"},
+      {"a plunger of 1e-320 in", replaced(w, "plunger_diameter_in = 1.5", "plunger_diameter_in = 1e-320"),
+       "6: plunger_diameter_in: must be at least 0.5, found 9.99988867182683e-321 (the bounds of every key are in "
+       "docs/well-file.md)"},
+      {"a pump a billion feet down", replaced(w, "pump_depth_ft = 5100", "pump_depth_ft = 1e9"),
+       "13: pump_depth_ft: must be at most 20000, more than any well has, found 1000000000 (the bounds of every key "
+       "are in docs/well-file.md)"},
+      {"0.02 strokes a minute", replaced(w, "= 8.5", "= 0.02"),
+       "3: strokes_per_minute: must be at least 0.5, found 0.02 (the bounds of every key are in docs/well-file.md)"},
+      {"a fluid lighter than any", replaced(w, "fluid_gravity = 0.95", "fluid_gravity = 1e-50"),
+       "8: fluid_gravity: must be at least 0.1, found 1e-50 (the bounds of every key are in docs/well-file.md)"},
+      // Files that nest deeper than the TOML reader may descend.
+      {"a dotted key 40000 deep", "x" + repeated(".a", 40000) + " = 1\n" + w,
+       "1: a dotted key of more than 9 parts: no well file has such a key (docs/well-file.md)"},
+      {"a table header 50000 deep", w + "[a" + repeated(".a", 50000) + "]\n",
+       "37: a dotted key of more than 9 parts: no well file has such a key (docs/well-file.md)"},
+      {"arrays 100000 deep", "x = " + std::string(100000, '[') + "\n" + w,
+       "1: tables or arrays nested more than 8 deep: no well file nests so deep (docs/well-file.md)"},
+      {"a file of 5 MB", w + "# " + std::string(5'000'000, 'x') + "\n",
+       " larger than a well file can be (4194304 bytes): is it a well file? (docs/well-file.md)"},
+      {"a material of 10 MB", replaced(w, "\"fiberglass\"", "\"" + std::string(10'000'000, 'w') + "\""),
+       " larger than a well file can be (4194304 bytes): is it a well file? (docs/well-file.md)"},
+      {"a long material", replaced(w, "\"fiberglass\"", "\"" + std::string(100'000, 'w') + "\""),
+       "27: rods[1].material: unknown material \"" + std::string(40, 'w') +
+           "... (100000 bytes)\" (expected \"steel\" or \"fiberglass\")"},
       {"missing card file", replaced(w, "smith-4.csv", "smith-5.csv"),
        "2: card: no card file at " + (wells.folder.root / "cards" / "smith-5.csv").string()},
       {"no gravity and no standing valve test", replaced(replaced(w, "fluid_gravity = 0.95\n", ""), "5100.5", "0"),
@@ -211,6 +256,8 @@ TEST(Well, BadFilesAreRefusedAtTheirKeyAndLine) {
        "(crank_to_saddle_in)"},
       {"empty name", replaced(w, "\"Smith 4\"", "\" \""), "1: name: empty name"},
       {"not TOML", replaced(w, "damping = 0.1", "damping 0.1"), "5: not a TOML file: "},
+      {"a byte-order mark and a mistyped key", "\xEF\xBB\xBF" + replaced(w, "plunger_diameter_in", "plunger_diam_in"),
+       "6: plunger_diam_in: unknown key: did you mean `plunger_diameter_in`?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,6 +16,7 @@
 #include "base/fault.h"
 #include "base/memory_drive.h"
 #include "support/disk_room.h"
+#include "support/installed_tool.h"
 #include "support/temporary_drive.h"
 #include "support/test_devices.h"
 
@@ -277,11 +278,9 @@ TEST_F(ExportPhaseTest, AReadOnlyHostFileThenAGoodNameSavesTheSecond) {
   EXPECT_EQ(fileRows(disk.read("123/files/WELL2.PRN")).size(), 500u);
 }
 
-/// The export read back by a real spreadsheet program, when one is installed.
+/// The export read back by a real spreadsheet program.
 TEST_F(ExportPhaseTest, ASpreadsheetReadsSixNumericColumns) {
-  if (std::system("command -v ssconvert >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "ssconvert (Debian package gnumeric) is not installed; the spreadsheet import is not tried";
-  }
+  ASSERT_TOOL_INSTALLED("ssconvert", "gnumeric");
   const AnalysisState state = analysedWell();
   run("n\nSHEET.PRN\n\n", state);
   ASSERT_FALSE(fault) << fault->what();

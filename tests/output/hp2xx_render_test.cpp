@@ -9,19 +9,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "output/known_card.h"
 #include "output/plot_page.h"
 #include "output/pump_card_plot.h"
 #include "output/torque_curve_plot.h"
+#include "support/installed_tool.h"
 #include "support/temporary_drive.h"
 
 namespace pumpcard {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool hp2xxInstalled() { return std::system("command -v hp2xx >/dev/null 2>&1") == 0; }
 
 std::string withUpperCaseMnemonics(const std::string& stream) {
   std::string out;
@@ -52,10 +52,11 @@ Rendering renderWithHp2xx(const std::string& stream, const fs::path& folder, con
   std::ofstream(input, std::ios::binary) << stream;
   // hp2xx keeps the picture's name in a fixed buffer that a long scratch
   // path overruns, so it runs in the folder on the bare names.
-  const std::string command = "cd '" + folder.string() + "' && hp2xx -m png -f '" + name + ".png' '" + name +
-                              ".hpgl' >'" + name + ".log' 2>&1";
+  std::ostringstream command;
+  command << "cd '" << folder.string() << "' && hp2xx -m png -f '" << name << ".png' '" << name << ".hpgl' >'" << name
+          << ".log' 2>&1";
   Rendering result;
-  result.status = std::system(command.c_str());
+  result.status = std::system(command.str().c_str());
   std::ifstream in(log);
   result.log.assign(std::istreambuf_iterator<char>(in), {});
   if (result.status == 0 && (!fs::exists(picture) || fs::file_size(picture) == 0)) result.status = -2;
@@ -64,7 +65,7 @@ Rendering renderWithHp2xx(const std::string& stream, const fs::path& folder, con
 
 struct Hp2xx : ::testing::Test {
   void SetUp() override {
-    if (!hp2xxInstalled()) GTEST_SKIP() << "hp2xx is not installed (apt-get install hp2xx); not rendered";
+    ASSERT_TOOL_INSTALLED("hp2xx", "hp2xx");
   }
   testsupport::TemporaryDrive disk;
 };

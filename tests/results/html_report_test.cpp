@@ -69,7 +69,9 @@ TEST(HtmlReport, FailedWellsComeFirstAndTheOthersKeepTheirOrder) {
       fleetIndexHtml({analysedRow("alpha", PumpCondition::FullPump), failedRow("bravo", "no card"),
                       analysedRow("charlie", PumpCondition::GasInterference), failedRow("delta", "not TOML")});
   std::vector<std::size_t> at;
-  for (const char* name : {"bravo", "delta", "alpha", "charlie"}) at.push_back(index.find(">" + std::string(name) + "<"));
+  for (const char* name : {"bravo", "delta", "alpha", "charlie"}) {
+    at.push_back(index.find(std::string(">").append(name).append("<")));
+  }
   for (std::size_t k = 1; k < at.size(); ++k) {
     SCOPED_TRACE(k);
     ASSERT_NE(at[k], std::string::npos);

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/installed_tool.h"
+
 namespace pumpcard {
 namespace {
 
@@ -395,7 +397,7 @@ TEST(SvgChart, IsAWellFormedDocumentOfItsSize) {
 }
 
 TEST(SvgChart, AnXmlReaderTakesIt) {
-  ASSERT_EQ(std::system("command -v xmllint >/dev/null 2>&1"), 0) << "xmllint is missing: scripts/deps installs it";
+  ASSERT_TOOL_INSTALLED("xmllint", "libxml2-utils");
   Chart chart = cardChart();
   chart.title = "Brunnen \xc3\x96l & <Gas> \"7\" 'A'\x01";
   const std::string path = testing::TempDir() + "svg_chart_test.svg";
