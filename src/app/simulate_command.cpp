@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 #include "intake/card_file.h"
 #include "intake/input_error.h"
@@ -39,6 +40,17 @@ std::optional<CardNoise> noiseOf(const std::string& text) {
   return CardNoise{*load, *position, 0};
 }
 
+/// "PLUNGER,ROD": the plunger's friction, lb, and the rods', lb/ft, each 0
+/// or more.
+std::optional<std::pair<double, double>> frictionOf(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const std::optional<double> plunger = decimalField(std::string_view(text).substr(0, comma));
+  const std::optional<double> rods = decimalField(std::string_view(text).substr(comma + 1));
+  if (!plunger || !rods || !(*plunger >= 0 && *plunger < 1e6) || !(*rods >= 0 && *rods < 1e4)) return std::nullopt;
+  return std::pair{*plunger, *rods};
+}
+
 bool endsWithCsv(const std::filesystem::path& path) {
   return path.extension() == ".csv" && !path.stem().empty();
 }
@@ -72,6 +84,7 @@ SimulateParse parseSimulateArguments(const std::vector<std::string>& arguments) 
   std::optional<std::string> points;
   std::optional<std::string> noise;
   std::optional<std::string> seed;
+  std::optional<std::string> friction;
   std::optional<std::string> out;
   std::vector<std::string> wellFiles;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -81,6 +94,7 @@ SimulateParse parseSimulateArguments(const std::vector<std::string>& arguments) 
     else if (argument == "--points") valueOf = &points;
     else if (argument == "--noise") valueOf = &noise;
     else if (argument == "--seed") valueOf = &seed;
+    else if (argument == "--friction") valueOf = &friction;
     else if (argument == "--out") valueOf = &out;
     else if (argument == "--keep-unsettled") parsed.keepUnsettled = true;
     else if (argument == "--help" || argument == "-h") parsed.help = true;
@@ -141,6 +155,16 @@ SimulateParse parseSimulateArguments(const std::vector<std::string>& arguments) 
     }
     if (parsed.noise) parsed.noise->seed = *value;
   }
+  if (friction) {
+    const std::optional<std::pair<double, double>> forces = frictionOf(*friction);
+    if (!forces) {
+      parse.error = "--friction " + *friction +
+                    ": expected LB,LB_PER_FT, the plunger's and the rods' friction, 0 or more (\"200,0.5\")";
+      return parse;
+    }
+    parsed.plungerFrictionLb = forces->first;
+    parsed.rodFrictionLbPerFt = forces->second;
+  }
   if (!out) {
     parse.error = "no --out CARD.csv given";
     return parse;
@@ -156,7 +180,8 @@ SimulateParse parseSimulateArguments(const std::vector<std::string>& arguments) 
 
 std::string simulateUsageText() {
   return "Usage: pumpcard simulate WELL.toml --condition COND [--points N] [--noise LB,IN]\n"
-         "                         [--seed S] [--keep-unsettled] --out CARD.csv\n"
+         "                         [--seed S] [--friction LB,LB_PER_FT] [--keep-unsettled]\n"
+         "                         --out CARD.csv\n"
          "Computes the surface card the well of WELL.toml shows with a known pump condition\n"
          "(the forward model, docs/simulate.md) and writes CARD.csv (time,position,load),\n"
          "CARD.toml (a well file for pumpcard analyse that names the card) and\n"
@@ -172,11 +197,20 @@ std::string simulateUsageText() {
          "                      unanchored           full, the tubing stretching under the fluid load\n"
          "                      tag_down:IN          the plunger meets the barrel's foot that many\n"
          "                                           inches before the bottom of its stroke\n"
+         "                      worn_barrel:SHARE    the plunger slips past the barrel over the middle\n"
+         "                                           half of its travel, losing that share (0 to below\n"
+         "                                           1) of the fluid load at its peak speed\n"
+         "                      gas_lock             the barrel holds gas alone; no valve opens\n"
+         "                      rod_part:FT          the rods part that many feet down\n"
+         "                      pump_tag_up:IN       the plunger meets the pump's top that many\n"
+         "                                           inches before the top of its stroke\n"
          "  --points N        points of the card, 20 to 100000 (default 200)\n"
          "  --noise LB,IN     uniform noise within +/- LB pounds on the loads and +/- IN\n"
          "                    inches on the positions (default none)\n"
          "  --seed S          seed of the noise, 0 to 2^64 - 1 (default 0; nothing\n"
          "                    without --noise)\n"
+         "  --friction LB,LB_PER_FT  Coulomb friction of the plunger (lb) and of the rods\n"
+         "                    on the tubing (lb per foot of rod) (default none)\n"
          "  --out CARD.csv    the card to write; the well file and the truth take its stem\n"
          "  --keep-unsettled  write a card that did not repeat within the strokes allowed,\n"
          "                    marked \"settled\": false in its truth (by default it is refused)\n"
@@ -208,6 +242,8 @@ int runSimulateCommand(const std::vector<std::string>& arguments, std::ostream& 
   SimulationOptions options;
   options.points = command.points;
   options.noise = command.noise;
+  options.plungerFrictionLb = command.plungerFrictionLb;
+  options.rodFrictionLbPerFt = command.rodFrictionLbPerFt;
   const SimulatedFilePaths paths = simulatedFilePaths(command.out);
   const WellSimulation simulation =
       simulateWellFile(command.wellFile, command.condition, options, paths.card.filename().string(),

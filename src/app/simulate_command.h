@@ -34,6 +34,8 @@ struct SimulateArguments {
   SimulatedCondition condition;
   int points = 200;
   std::optional<CardNoise> noise;  ///< with the seed of --seed (0 when not given)
+  double plungerFrictionLb = 0;    ///< --friction's first figure
+  double rodFrictionLbPerFt = 0;   ///< --friction's second figure
   std::filesystem::path out;       ///< the card; the well file and the truth take its stem
   bool keepUnsettled = false;      ///< --keep-unsettled: write a card that did not repeat, marked so
   bool help = false;

@@ -27,7 +27,7 @@ struct ConditionForm {
   const char* valueName;
 };
 
-constexpr std::array<ConditionForm, 7> kConditionForms{{
+constexpr std::array<ConditionForm, 11> kConditionForms{{
     {PumpConditionKind::Full, "full", nullptr},
     {PumpConditionKind::FluidPound, "fluid_pound", "FILLAGE"},
     {PumpConditionKind::Gas, "gas", "FRACTION"},
@@ -35,10 +35,15 @@ constexpr std::array<ConditionForm, 7> kConditionForms{{
     {PumpConditionKind::StandingValveLeak, "sv_leak", "RATE"},
     {PumpConditionKind::Unanchored, "unanchored", nullptr},
     {PumpConditionKind::TagDown, "tag_down", "IN"},
+    {PumpConditionKind::WornBarrel, "worn_barrel", "SHARE"},
+    {PumpConditionKind::GasLock, "gas_lock", nullptr},
+    {PumpConditionKind::RodPart, "rod_part", "FT"},
+    {PumpConditionKind::TagUp, "pump_tag_up", "IN"},
 }};
 
 constexpr const char* kConditionList =
-    "full, fluid_pound:FILLAGE, gas:FRACTION, tv_leak:RATE, sv_leak:RATE, unanchored or tag_down:IN";
+    "full, fluid_pound:FILLAGE, gas:FRACTION, tv_leak:RATE, sv_leak:RATE, unanchored, tag_down:IN, "
+    "worn_barrel:SHARE, gas_lock, rod_part:FT or pump_tag_up:IN";
 
 const ConditionForm& formOf(PumpConditionKind kind) {
   for (const ConditionForm& form : kConditionForms) {
@@ -56,6 +61,9 @@ std::optional<std::string> valueRangeError(PumpConditionKind kind, double value)
     case PumpConditionKind::Gas:
       if (!(value >= 0 && value < 1)) return "the gas fraction must be 0 or more and below 1";
       break;
+    case PumpConditionKind::WornBarrel:
+      if (!(value >= 0 && value < 1)) return "the share of the fluid load lost must be 0 or more and below 1";
+      break;
     case PumpConditionKind::TravellingValveLeak:
     case PumpConditionKind::StandingValveLeak:
       if (!(value >= 0 && value < 1)) return "the leak, a share of the displacement a stroke, must be 0 or more and below 1";
@@ -66,8 +74,15 @@ std::optional<std::string> valueRangeError(PumpConditionKind kind, double value)
                figureText(kLongestStrokeIn) + ", the longest stroke";
       }
       break;
+    case PumpConditionKind::TagUp:
+      if (!(value > 0)) return "the tag, inches before the top of the stroke, must be above 0";
+      break;
+    case PumpConditionKind::RodPart:
+      if (!(value > 0)) return "the depth of the break, feet, must be above 0";
+      break;
     case PumpConditionKind::Full:
     case PumpConditionKind::Unanchored:
+    case PumpConditionKind::GasLock:
       break;
   }
   return std::nullopt;
@@ -203,7 +218,8 @@ InputReading<Well> simulatedWellOf(const Well& source, const std::filesystem::pa
                    "missing key: the forward model needs the fluid gravity (it does not calculate it from "
                    "standing_valve_lb)");
   }
-  if (condition.kind == PumpConditionKind::TagDown && !(condition.value < *source.strokeLengthIn)) {
+  const bool tags = condition.kind == PumpConditionKind::TagDown || condition.kind == PumpConditionKind::TagUp;
+  if (tags && !(condition.value < *source.strokeLengthIn)) {
     return refused(file, "",
                    "--condition " + pumpConditionText(condition) + ": the tag does not lie within the stroke of " +
                        figureText(*source.strokeLengthIn) + " in (stroke_length_in): give a tag below " +
@@ -355,16 +371,25 @@ std::string simulatedTruthJson(const SimulationRun& run, const SimulatedCard& ca
       {"repeat_lb", run.options.repeatLb},
       {"repeated", card.repeated},
   };
-  // What the polished rod puts in over a stroke leaves through the pump and
-  // the damping; the imbalance is the share of it unaccounted for.
+  truth["friction"] = {
+      {"plunger_lb", run.options.plungerFrictionLb},
+      {"rod_lb_per_ft", run.options.rodFrictionLbPerFt},
+  };
+  truth["rods_above_break_lb"] = card.rodsAboveBreakLb;
+  // What the polished rod puts in over a stroke leaves through the pump (its
+  // card holds the plunger's friction), the damping and the rods' friction;
+  // the imbalance is the share of it unaccounted for.
   const double imbalance = card.polishedRodWorkInLb != 0
-                               ? (card.polishedRodWorkInLb - card.pumpWorkInLb - card.dampingLossInLb) /
+                               ? (card.polishedRodWorkInLb - card.pumpWorkInLb - card.dampingLossInLb -
+                                  card.rodFrictionLossInLb) /
                                      card.polishedRodWorkInLb
                                : 0;
   truth["energy"] = {
       {"polished_rod_work_in_lb", card.polishedRodWorkInLb},
       {"pump_work_in_lb", card.pumpWorkInLb},
       {"damping_loss_in_lb", card.dampingLossInLb},
+      {"rod_friction_loss_in_lb", card.rodFrictionLossInLb},
+      {"plunger_friction_loss_in_lb", card.plungerFrictionLossInLb},
       {"imbalance", imbalance},
   };
   truth["march"] = {

@@ -186,6 +186,17 @@ std::vector<T> turned(const std::vector<T>& values, std::size_t start) {
 
 }  // namespace
 
+double cardArea(const std::vector<double>& position, const std::vector<double>& load) {
+  assert(position.size() == load.size());
+  const std::size_t n = position.size();
+  double area = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t next = (k + 1) % n;
+    area += (load[k] + load[next]) / 2 * (position[next] - position[k]);
+  }
+  return area;
+}
+
 std::size_t inputIndex(const CardShape& shape, std::size_t turnedIndex) {
   return (turnedIndex + shape.start) % shape.count;
 }
@@ -293,6 +304,11 @@ ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector
     trace.fault = "the load is not high on the upstroke: not a pump card the right way up";
     return trace;
   }
+  // The line the plunger lifts the fluid on: the upstroke's part of the
+  // upper line alone, for a barrel that holds the load into the downstroke
+  // holds it at its void's or its gas's pressure, not the intake's.
+  const std::size_t upEnd = std::min(shape.dropStart, shape.top);
+  shape.upstrokeLine = shape.pickupEnd < upEnd ? lineOver(shape, shape.pickupEnd, upEnd) : shape.upperLine;
   return trace;
 }
 

@@ -38,6 +38,7 @@ struct CardShape {
   double topPosition = 0;        ///< highest smoothed position, in
   double upperLine = 0;          ///< load while the plunger carries the fluid, lb
   double lowerLine = 0;          ///< load while it falls through liquid, lb
+  double upstrokeLine = 0;       ///< the upper line over the upstroke alone, lb
   double loadNoise = 0;          ///< robust spread of the load about its smoothed line, lb
   // The load transfers, turned indices. Each ramp is bounded where the
   // smoothed load lies within kEdgeFraction of the fluid load of a line.
@@ -68,6 +69,10 @@ struct ShapeTrace {
 /// same length; a card under 20 points, with a non-finite value, without
 /// stroke or without a fluid load well above its noise comes back with a fault.
 ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector<double>& load);
+
+/// The work around a closed card, ∮ load d(position) by trapezoids, in·lb:
+/// positive for a pump card, which goes up under the load and down without it.
+double cardArea(const std::vector<double>& position, const std::vector<double>& load);
 
 /// The input index of a turned index.
 std::size_t inputIndex(const CardShape& shape, std::size_t turned);

@@ -67,6 +67,16 @@ std::string marks(PumpCondition condition, const ShapeFeatures& f) {
              percent(f.dropSpan) + " at the top, straight and alike, fillage " + percent(f.fillage);
     case PumpCondition::PumpTagDown:
       return "load dips " + percent(f.tagDepth) + " of the fluid load below the lower line at the bottom of the stroke";
+    case PumpCondition::WornBarrel:
+      return "load sags " + percent(f.upstrokeSag) + " of the fluid load below the upper line in mid-upstroke and recovers";
+    case PumpCondition::GasLock:
+      return "load rises and falls along one curve, the card enclosing " + percent(f.workFraction) +
+             " of its load span times its stroke";
+    case PumpCondition::RodPart:
+      return "the whole card lies below the zero load, its upper line at " + percent(f.upperLineFraction) +
+             " of its load span";
+    case PumpCondition::PumpTagUp:
+      return "load spikes " + percent(f.tagHeight) + " of the fluid load above the upper line at the top of the stroke";
     case PumpCondition::Unclear:
       break;
   }
@@ -84,6 +94,10 @@ std::string_view conditionKey(PumpCondition condition) {
     case PumpCondition::StandingValveLeak: return "sv_leak";
     case PumpCondition::UnanchoredTubing: return "unanchored_tubing";
     case PumpCondition::PumpTagDown: return "pump_tag_down";
+    case PumpCondition::WornBarrel: return "worn_barrel";
+    case PumpCondition::GasLock: return "gas_lock";
+    case PumpCondition::RodPart: return "rod_part";
+    case PumpCondition::PumpTagUp: return "pump_tag_up";
     case PumpCondition::Unclear: break;
   }
   return "unclear";
@@ -98,6 +112,10 @@ std::string_view conditionText(PumpCondition condition) {
     case PumpCondition::StandingValveLeak: return "standing valve leak";
     case PumpCondition::UnanchoredTubing: return "unanchored tubing";
     case PumpCondition::PumpTagDown: return "pump tagging down";
+    case PumpCondition::WornBarrel: return "worn barrel";
+    case PumpCondition::GasLock: return "gas lock";
+    case PumpCondition::RodPart: return "rod part";
+    case PumpCondition::PumpTagUp: return "pump tagging up";
     case PumpCondition::Unclear: break;
   }
   return "unclear";
@@ -140,6 +158,33 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   if (!onUpstroke(shape, shape.pickupStart) && shape.pickupStart < shape.bottomArrival) {
     f.earlyPickup = static_cast<double>(shape.bottomArrival - shape.pickupStart) / static_cast<double>(n);
   }
+  // Coulomb friction (a downstroke line below zero is the plunger's and the
+  // rods' friction, Ff) turns over as the rods do, from the top of the
+  // string down, before the plunger arrives at the end of its stroke: the
+  // load moves by 2 Ff then, and by the fluid load only when the valves
+  // change over. So on such a card the load has left its line early only
+  // where it has gone past that turnover, 2 Ff and the edge from its line.
+  // A friction within the lines' edge is lost in it.
+  const double friction = std::max(0.0, -shape.lowerLine);
+  f.frictionFraction = friction / fluidLoad(shape);
+  if (f.frictionFraction > kEdgeFraction) {
+    const double edge = kEdgeFraction * fluidLoad(shape);
+    const double held = shape.upperLine - 2 * friction - edge;
+    const double rested = shape.lowerLine + 2 * friction + edge;
+    std::size_t lastHeld = shape.pickupEnd;
+    for (std::size_t k = shape.pickupEnd; k < shape.topArrival; ++k) {
+      if (shape.load[k] >= held) lastHeld = k;
+    }
+    f.earlyUnload = std::min(f.earlyUnload, static_cast<double>(shape.topArrival - 1 - lastHeld) / static_cast<double>(n));
+    std::size_t lastRested = shape.dropEnd;
+    for (std::size_t k = shape.dropEnd; k < shape.bottomArrival && k < n; ++k) {
+      if (shape.load[k] <= rested) lastRested = k;
+    }
+    if (shape.dropEnd < shape.bottomArrival) {
+      f.earlyPickup =
+          std::min(f.earlyPickup, static_cast<double>(shape.bottomArrival - 1 - lastRested) / static_cast<double>(n));
+    }
+  }
   // A tag is brief and comes as the plunger reaches the bottom, so it is
   // looked for in the load as given, averaged over three points only, while
   // the plunger is within a twentieth of the stroke of the bottom, from an
@@ -156,6 +201,32 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
     lowest = std::min(lowest, mean);
   }
   f.tagDepth = std::max(0.0, -loadFraction(shape, lowest));
+  // A tag up is the same blow at the top, the rods pulled down by the pump's
+  // top as the plunger arrives there.
+  double highest = shape.upperLine;
+  for (std::size_t step = 0; step <= before + after; ++step) {
+    const std::size_t k = (shape.topArrival + n - before + step) % n;
+    if (at(k) <= 0.95) continue;
+    const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
+    highest = std::max(highest, mean);
+  }
+  f.tagHeight = std::max(0.0, loadFraction(shape, highest) - 1);
+  // Between the pickup and the drop, over the middle of the upstroke, a
+  // sound plunger holds the load on the upper line.
+  double least = 1;
+  for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
+    if (at(k) < 0.2 || at(k) > 0.8) continue;
+    least = std::min(least, loadFraction(shape, shape.load[k]));
+  }
+  f.upstrokeSag = std::max(0.0, 1 - least);
+  // The card's area against the box of its load span and stroke.
+  const auto [low, high] = std::minmax_element(shape.load.begin(), shape.load.end());
+  const double loadSpan = *high - *low;
+  const double area = cardArea(shape.position, shape.load);
+  // A pump card runs up under the load and down without it: its area is
+  // positive, the work the plunger does.
+  f.workFraction = loadSpan > 0 && gross > 0 ? std::max(0.0, area) / (loadSpan * gross) : 0;
+  f.upperLineFraction = loadSpan > 0 ? shape.upperLine / loadSpan : 0;
   return f;
 }
 
@@ -179,7 +250,22 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   sv = std::min(rising(f.earlyPickup, 0.018, 0.028), falling(f.plateau, 0.02, 0.04));
   // The valve and tag marks override the shape of the corners: a leaking or
   // tagging pump can have any of them.
-  const double sound = 1 - std::max({tag, tv, sv});
+  double& tagUp = s.score[slot(PumpCondition::PumpTagUp)];
+  double& worn = s.score[slot(PumpCondition::WornBarrel)];
+  double& gasLock = s.score[slot(PumpCondition::GasLock)];
+  // A gas lock's loads go up and come down along one curve: the card
+  // encloses next to nothing, and every other mark on it is the curve's.
+  gasLock = falling(f.workFraction, 0.15, 0.25);
+  const double unlocked = 1 - gasLock;
+  tag *= unlocked;
+  tv *= unlocked;
+  sv *= unlocked;
+  tagUp = unlocked * rising(f.tagHeight, 0.3, 0.4);
+  // A worn barrel lets the load sag where the plunger outruns the slip and
+  // win it back where the plunger slows; a leak at the travelling valve
+  // lets it go only as the plunger slows at the top.
+  worn = unlocked * std::min(rising(f.upstrokeSag, 0.15, 0.25), 1 - tv);
+  const double sound = 1 - std::max({tag, tv, sv, tagUp, worn, gasLock});
   // A compression curve holds the load up and then lets it fall: half the
   // load is gone only well past half the fall's travel.
   const double curved = rising(f.dropCurvature, 0.54, 0.62);
@@ -196,30 +282,44 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   s.score[slot(PumpCondition::UnanchoredTubing)] =
       sound * std::min({rising(shorterSpan, 0.007, 0.012), falling(std::abs(spanRatio), 0.5, 0.8),
                         falling(std::abs(f.dropCurvature - 0.5), 0.1, 0.2), falling(f.plateau, 0.03, 0.07)});
+  // A parted string hangs the rods above the break alone: the card, read as
+  // if the whole string were there, lies below zero load throughout.
+  s.score[slot(PumpCondition::RodPart)] = falling(f.upperLineFraction, -0.5, 0);
   return s;
 }
 
 ConditionCall callCondition(const ShapeFeatures& features) {
   const ConditionScores s = scoreConditions(features);
   std::size_t best = 0;
-  for (std::size_t k = 1; k < 7; ++k) {
+  for (std::size_t k = 1; k < kConditionCount; ++k) {
     if (s.score[k] > s.score[best]) best = k;
   }
   double runnerUp = 0;
-  for (std::size_t k = 0; k < 7; ++k) {
+  for (std::size_t k = 0; k < kConditionCount; ++k) {
     if (k != best) runnerUp = std::max(runnerUp, s.score[k]);
   }
   ConditionCall call;
   call.confidence = clamp01(s.score[best] - 0.5 * runnerUp);
   const auto nearest = static_cast<PumpCondition>(best);
   if (call.confidence < kCallConfidence) {
+    std::size_t second = best == 0 ? 1 : 0;
+    for (std::size_t k = 0; k < kConditionCount; ++k) {
+      if (k != best && s.score[k] > s.score[second]) second = k;
+    }
+    const auto next = static_cast<PumpCondition>(second);
     call.condition = PumpCondition::Unclear;
-    call.reason = "no pattern fits the card well: nearest " + std::string(conditionText(nearest)) + " at " +
-                  percent(call.confidence) + " confidence (" + marks(nearest, features) + ")";
+    call.reason = "no pattern fits the card well: nearest " + std::string(conditionText(nearest)) + " (" +
+                  marks(nearest, features) + "), then " + std::string(conditionText(next)) + " (" + marks(next, features) +
+                  "), at " + percent(call.confidence) + " confidence";
     return call;
   }
   call.condition = nearest;
   call.reason = marks(nearest, features) + ": " + std::string(conditionText(nearest));
+  if (features.frictionFraction > kEdgeFraction && call.confidence > kFrictionConfidence) {
+    call.confidence = kFrictionConfidence;
+    call.reason += " (the card shows friction of " + percent(features.frictionFraction) +
+                   " of the fluid load, which blurs its corners)";
+  }
   return call;
 }
 

@@ -8,6 +8,7 @@
 // condition gets a score from 0 to 1 out of soft thresholds; the best score,
 // less half the runner-up, is the confidence.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,20 @@ enum class PumpCondition {
   StandingValveLeak,
   UnanchoredTubing,
   PumpTagDown,
+  WornBarrel,
+  GasLock,
+  RodPart,
+  PumpTagUp,
   Unclear,
 };
 
+/// The conditions a card can be called, Unclear aside.
+inline constexpr std::size_t kConditionCount = static_cast<std::size_t>(PumpCondition::Unclear);
+
 /// The key a condition is written under: "full_pump", "fluid_pound",
 /// "gas_interference", "tv_leak", "sv_leak", "unanchored_tubing",
-/// "pump_tag_down", "unclear".
+/// "pump_tag_down", "worn_barrel", "gas_lock", "rod_part", "pump_tag_up",
+/// "unclear".
 std::string_view conditionKey(PumpCondition condition);
 
 /// The condition in words, for a person reading a table: "full pump",
@@ -52,7 +61,26 @@ struct ShapeFeatures {
   double earlyUnload = 0;     ///< cycle fraction before the plunger reaches the top that the load leaves the upper line
   double earlyPickup = 0;     ///< cycle fraction before the plunger reaches the bottom that the load leaves the lower line
   double tagDepth = 0;        ///< fluid-load fractions the load dips below the lower line as the plunger reaches the bottom
+  double tagHeight = 0;       ///< fluid-load fractions the load spikes above the upper line as the plunger reaches the top
+  /// Fluid-load fractions the load sags below the upper line between a
+  /// fifth and four fifths of the upstroke, where a sound pump holds it.
+  double upstrokeSag = 0;
+  /// The card's area over its load span times its gross stroke: near 1 for
+  /// a pump that lifts its fluid, near 0 for one whose loads go up and come
+  /// down along the same curve.
+  double workFraction = 1;
+  /// The upper load line over the card's load span: above 0 wherever the
+  /// plunger carries fluid, below it when the whole card lies under zero.
+  double upperLineFraction = 1;
+  /// The friction the card shows (its downstroke line below zero) over the
+  /// fluid load.
+  double frictionFraction = 0;
 };
+
+/// The most confidence a call on a card that shows friction beyond the
+/// lines' edge can have: the friction turns over as the rods do, before the
+/// valves, and blurs every corner the marks are read at.
+inline constexpr double kFrictionConfidence = 0.85;
 
 /// The marks of a traced card.
 ShapeFeatures measureShapeFeatures(const CardShape& shape);
@@ -64,7 +92,7 @@ double elasticStrokeLoss(const CardShape& shape);
 
 /// A score from 0 to 1 for each condition but Unclear, indexed by the condition.
 struct ConditionScores {
-  double score[7] = {};
+  double score[kConditionCount] = {};
 };
 
 /// How well the marks fit each condition. A tag or a valve leak, once seen,

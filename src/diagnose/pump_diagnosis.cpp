@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+#include <optional>
+#include <string>
 
 #include "diagnose/pump_card_shape.h"
 #include "well/plunger_area.h"
@@ -23,6 +26,73 @@ PumpDiagnosis unreadable(std::string reason) {
   return diagnosis;
 }
 
+/// A card that lies below zero load all round, or carries nothing, where the
+/// column would weigh `columnLoad` on the plunger: the rods above a break
+/// are all the polished rod holds, and the analysis, which hangs the whole
+/// string, finds the plunger pushed up by the weight of the rods left below.
+std::optional<PumpDiagnosis> partedString(const DiagnosisInput& input, double columnLoad) {
+  if (input.load.empty() || !(columnLoad > 0)) return std::nullopt;
+  double mean = 0;
+  double highest = -INFINITY;
+  double lowest = INFINITY;
+  for (const double load : input.load) {
+    if (!std::isfinite(load)) return std::nullopt;
+    mean += load / static_cast<double>(input.load.size());
+    highest = std::max(highest, load);
+    lowest = std::min(lowest, load);
+  }
+  // Only the rods' ringing moves the load; a card whose load swings by as
+  // much as it lies below zero is a pump card (read upside down, perhaps).
+  if (!(mean < -0.1 * columnLoad && highest < 0.1 * columnLoad && highest - lowest < -mean)) return std::nullopt;
+  PumpDiagnosis d;
+  d.condition = PumpCondition::RodPart;
+  d.confidence = 0.95;
+  d.reason = "the whole card lies below zero load (mean " + std::to_string(static_cast<long>(std::lround(mean))) +
+             " lb, highest " + std::to_string(static_cast<long>(std::lround(highest))) +
+             " lb), the plunger lifting none of the column's " +
+             std::to_string(static_cast<long>(std::lround(columnLoad))) + " lb: rod part";
+  d.intakeNote = "not determinable from this card: rod part (no fluid load reaches the polished rod)";
+  d.fluidLevelNote = d.intakeNote;
+  return d;
+}
+
+/// A card whose load never comes near zero, where the column would weigh
+/// `columnLoad` on the plunger: the travelling valve never opens, so the
+/// barrel never fills with liquid at the discharge pressure. With the load
+/// going up and coming down along one curve (the card enclosing under a
+/// fifth of its box), the barrel holds gas that the plunger only squeezes
+/// and lets expand: a gas lock. A load that moves by under 2.5 % of
+/// the column is left to the card's trace, which finds it flat.
+std::optional<PumpDiagnosis> gasLocked(const DiagnosisInput& input, double columnLoad) {
+  const std::size_t n = input.load.size();
+  if (n < 20 || input.position.size() != n || !(columnLoad > 0)) return std::nullopt;
+  std::vector<double> sorted = input.load;
+  for (const double value : sorted) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  std::sort(sorted.begin(), sorted.end());
+  const double low = sorted[n / 20];
+  const double high = sorted[n - 1 - n / 20];
+  // A load that does not move at all is no card, gas or not.
+  if (!(low > 0.1 * columnLoad) || !(high - low > 0.025 * columnLoad)) return std::nullopt;
+  const auto [bottom, top] = std::minmax_element(input.position.begin(), input.position.end());
+  const double stroke = *top - *bottom;
+  const double area = cardArea(input.position, input.load);
+  const double box = (high - low) * stroke;
+  if (!(stroke > 0) || !(std::fabs(area) < 0.2 * box)) return std::nullopt;
+  PumpDiagnosis d;
+  d.condition = PumpCondition::GasLock;
+  d.confidence = 0.95;
+  d.reason = "the load never falls below " + std::to_string(static_cast<long>(std::lround(low))) +
+             " lb, so the travelling valve never opens, and it rises and falls along one curve (the card encloses " +
+             std::to_string(static_cast<long>(std::lround(100 * std::fabs(area) / box))) +
+             " % of its box): gas lock";
+  d.intakeNote = "not determinable from this card: gas lock (the standing valve never opens, so no load line "
+                 "stands at the intake pressure)";
+  d.fluidLevelNote = d.intakeNote;
+  return d;
+}
+
 }  // namespace
 
 double dischargePressure(double tubingHeadPressurePsi, double pumpDepthFt, double fluidGravity) {
@@ -39,6 +109,26 @@ std::optional<double> fluidLevel(double pumpDepthFt, double intakePressurePsi, d
   return pumpDepthFt - (intakePressurePsi - casingPressurePsi) / (kWaterGradientPsiPerFt * fluidGravity);
 }
 
+double pumpEfficiency(PumpCondition condition, const ShapeFeatures& f) {
+  switch (condition) {
+    case PumpCondition::GasLock:
+    case PumpCondition::RodPart:
+      return 0;
+    case PumpCondition::TravellingValveLeak:
+    case PumpCondition::StandingValveLeak:
+      // The load leaves its line early by the share of the cycle the leak
+      // takes back; over the half cycle of the stroke that share of the
+      // barrel is lost.
+      return std::clamp(f.fillage - 2 * (f.earlyUnload + f.earlyPickup), 0.0, 1.0);
+    case PumpCondition::WornBarrel:
+      // The load lost in the zone is the liquid slipping back there, half of
+      // its deepest sag over the middle of the upstroke taken as the mean.
+      return std::clamp(f.fillage * (1 - 0.6 * 0.5 * f.upstrokeSag), 0.0, 1.0);
+    default:
+      return std::clamp(f.fillage, 0.0, 1.0);
+  }
+}
+
 double barrelsPerDay(double strokesPerMinute, double strokeIn, double plungerAreaSqIn) {
   return strokesPerMinute * strokeIn * plungerAreaSqIn * kMinutesPerDay / (kCubicInchesPerCubicFoot * kCubicFeetPerBarrel);
 }
@@ -51,6 +141,10 @@ PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
                       : diameterUsable          ? plungerArea(static_cast<float>(input.plungerDiameterIn))
                                                 : 0.0;
   if (!(area > 0) || !std::isfinite(area)) return unreadable("no plunger area: the plunger diameter is missing");
+
+  const double discharge = dischargePressure(input.tubingHeadPressurePsi, input.pumpDepthFt, input.fluidGravity);
+  if (std::optional<PumpDiagnosis> parted = partedString(input, area * discharge)) return *parted;
+  if (std::optional<PumpDiagnosis> locked = gasLocked(input, area * discharge)) return *locked;
 
   ShapeTrace trace = traceCardShape(input.position, input.load);
   if (!trace.fault.empty()) return unreadable(trace.fault);
@@ -79,13 +173,46 @@ PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
   d.lowerLoadLineLb = shape.lowerLine;
   d.fluidLoadLb = fluidLoad(shape);
   d.plungerAreaSqIn = area;
-  d.dischargePressurePsi = dischargePressure(input.tubingHeadPressurePsi, input.pumpDepthFt, input.fluidGravity);
-  d.pumpIntakePressurePsi = intakePressure(d.dischargePressurePsi, d.fluidLoadLb, area);
-  if (input.casingPressurePsi) {
-    d.fluidLevelFt = fluidLevel(input.pumpDepthFt, d.pumpIntakePressurePsi, *input.casingPressurePsi, input.fluidGravity);
-  }
+  d.dischargePressurePsi = discharge;
   d.pumpDisplacementBblDay = barrelsPerDay(input.strokesPerMinute, d.grossStrokeIn, area);
-  d.productionBblDay = barrelsPerDay(input.strokesPerMinute, d.netStrokeIn, area);
+  d.pumpEfficiencyPct = 100 * pumpEfficiency(d.condition, d.features);
+  d.productionBblDay = d.pumpDisplacementBblDay * d.pumpEfficiencyPct / 100;
+
+  // The upstroke line is the fluid load plus the friction; a downstroke
+  // line below zero is that friction pushing the plunger back up, and is
+  // taken out of both (a line above zero is rod weight left on both). The
+  // upper line beyond the upstroke holds no intake pressure (a pounding
+  // barrel's void, a gas cap), so it gives none.
+  if (d.condition == PumpCondition::GasLock) {
+    d.intakeNote = "not determinable from this card: gas lock (the standing valve never opens, so no load line "
+                   "stands at the intake pressure)";
+  } else {
+    d.plungerFrictionLb = std::max(0.0, -shape.lowerLine);
+    d.fluidLoadLb = shape.upstrokeLine - shape.lowerLine - 2 * d.plungerFrictionLb;
+    const double intake = intakePressure(discharge, d.fluidLoadLb, area);
+    if (intake < -kAtmospherePsi) {
+      d.intakeNote = "not determinable from this card: the upstroke load line, " +
+                     std::to_string(static_cast<long>(std::lround(shape.upstrokeLine))) +
+                     " lb, is above the whole column's weight on the plunger, " +
+                     std::to_string(static_cast<long>(std::lround(area * (discharge + kAtmospherePsi)))) +
+                     " lb; the card carries more than fluid (a tag, a stuck plunger, a wrong pump depth)";
+    } else {
+      d.pumpIntakePressurePsi = std::max(intake, 0.0);
+      if (intake < 0) d.intakeNote = "pumped off: the card's intake pressure is at the atmosphere's";
+    }
+  }
+  if (d.pumpIntakePressurePsi && input.casingPressurePsi) {
+    const std::optional<double> level =
+        fluidLevel(input.pumpDepthFt, *d.pumpIntakePressurePsi, *input.casingPressurePsi, input.fluidGravity);
+    if (level && *level > input.pumpDepthFt) {
+      d.fluidLevelNote = "pumped off: the intake pressure is below the casing pressure, so no liquid stands "
+                         "above the pump";
+    } else {
+      d.fluidLevelFt = level;
+    }
+  } else if (!d.intakeNote.empty() && !d.pumpIntakePressurePsi) {
+    d.fluidLevelNote = d.intakeNote;
+  }
   return d;
 }
 

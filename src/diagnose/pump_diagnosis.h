@@ -35,6 +35,10 @@ struct DiagnosisInput {
   double surfaceStrokeIn = 0;     ///< polished-rod stroke; 0 when unknown
 };
 
+/// The pump efficiency a condition leaves, 0..1, from the fillage and the
+/// marks of its card: what the plunger fills, less what slips back.
+double pumpEfficiency(PumpCondition condition, const ShapeFeatures& features);
+
 /// A valve event: the card point where it happens.
 struct ValveEvent {
   std::size_t index = 0;  ///< index into the input card
@@ -60,13 +64,22 @@ struct PumpDiagnosis {
   double fillagePct = 0;        ///< net stroke over the gross stroke less its elastic loss
   double upperLoadLineLb = 0;   ///< upstroke load line
   double lowerLoadLineLb = 0;   ///< downstroke load line
-  double fluidLoadLb = 0;       ///< upper less lower line
+  double fluidLoadLb = 0;       ///< upstroke line less the downstroke line, less twice the friction
   double plungerAreaSqIn = 0;
   double dischargePressurePsi = 0;
-  double pumpIntakePressurePsi = 0;
-  std::optional<double> fluidLevelFt;  ///< depth of the fluid level, ft; only with a casing pressure
+  double plungerFrictionLb = 0;  ///< friction read off the card (the downstroke line below zero) and taken out
+  /// From the upstroke load line less the friction; empty when the card
+  /// cannot give it (intakeNote says why).
+  std::optional<double> pumpIntakePressurePsi;
+  std::optional<double> fluidLevelFt;  ///< depth of the fluid level, ft; only with a casing pressure and a level above the pump
   double pumpDisplacementBblDay = 0;   ///< gross stroke swept at the speed
-  double productionBblDay = 0;         ///< net stroke swept at the speed
+  double pumpEfficiencyPct = 0;        ///< liquid delivered over the displacement: fillage less leaks and gas
+  double productionBblDay = 0;         ///< displacement times the efficiency
+  /// What the card shows where it gives no intake pressure ("not
+  /// determinable from this card: gas lock") or no fluid level ("pumped
+  /// off: ..."), and why; empty when the figures stand.
+  std::string intakeNote;
+  std::string fluidLevelNote;
   PumpCondition condition = PumpCondition::Unclear;
   double confidence = 0;
   std::string reason;

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "well/constants.h"
+
 namespace pumpcard {
 namespace {
 
-constexpr double kAtmospherePsi = 14.7;
 /// The chamber never shrinks below this many inches of barrel, so a plunger
 /// that overtravels its floor meets liquid, not a volume of zero.
 constexpr double kLeastGap = 1e-6;
@@ -24,14 +25,20 @@ struct Trial {
 
 PumpChamber startingChamber(const PumpBarrel& barrel, double plungerDisplacement) {
   PumpChamber chamber;
+  chamber.plungerDisplacement = plungerDisplacement;
+  chamber.travellingValveOpen = true;
+  if (barrel.liquidShare <= 0 && barrel.gasShare >= 1) {
+    chamber.pressure = barrel.intakePressure;
+    chamber.gas = barrel.plungerArea * barrel.clearance;
+    chamber.floor = plungerHeight(chamber);
+    return chamber;
+  }
   chamber.pressure = barrel.dischargePressure;
   const double squeeze = 1 - (barrel.dischargePressure - barrel.intakePressure) / barrel.bulkModulus;
   chamber.liquid = barrel.plungerArea * barrel.clearance / squeeze;
-  chamber.plungerDisplacement = plungerDisplacement;
   chamber.barrelDisplacement = barrel.tubingCompliance * barrel.plungerArea *
                                (barrel.dischargePressure - barrel.intakePressure);
   chamber.floor = plungerHeight(chamber);
-  chamber.travellingValveOpen = true;
   return chamber;
 }
 
@@ -39,24 +46,35 @@ double plungerHeight(const PumpChamber& chamber) {
   return chamber.barrelDisplacement - chamber.plungerDisplacement;
 }
 
-void stepPump(const PumpBarrel& barrel, PumpChamber& chamber, const PumpNodeReach& reach, double dt) {
+namespace {
+
+/// The step without the plunger's friction: the pressure, valves, force and
+/// position for the reach, the plunger held at `hold` (its height against
+/// the barrel) when that is given.
+void settleStep(const PumpBarrel& barrel, PumpChamber& chamber, const PumpNodeReach& reach, double dt,
+                std::optional<double> hold) {
   const double area = barrel.plungerArea;
   const double intake = barrel.intakePressure;
   const double discharge = barrel.dischargePressure;
   const double gas = chamber.gas;
+  const double startHeight = plungerHeight(chamber);
+  const double travellingLeak =
+      barrel.travellingLeak +
+      (startHeight >= barrel.wornFrom && startHeight <= barrel.wornTo ? barrel.wornLeak : 0.0);
 
-  // The foot of the barrel holds a tagged plunger at the stop height.
-  bool held = false;
+  // The foot of the barrel holds a tagged plunger at the stop height, the
+  // pump's top at the ceiling, friction where it stands.
+  std::optional<double> heldAt = hold;
   auto trial = [&](double pressure) {
     Trial t;
     t.barrelDisplacement = barrel.tubingCompliance * area * (pressure - intake);
     const double freeDisplacement = reach.free + reach.compliance * area * (discharge - pressure);
     double height = t.barrelDisplacement - freeDisplacement;
-    if (held) height = *barrel.stopHeight;
+    if (heldAt) height = *heldAt;
     t.plungerDisplacement = t.barrelDisplacement - height;
     t.volume = area * std::max(height - chamber.floor + barrel.clearance, kLeastGap);
     const double leakage =
-        dt * (barrel.travellingLeak * (discharge - pressure) - barrel.standingLeak * (pressure - intake));
+        dt * (travellingLeak * (discharge - pressure) - barrel.standingLeak * (pressure - intake));
     t.liquid = std::max(0.0, chamber.liquid + leakage);
     return t;
   };
@@ -121,25 +139,63 @@ void stepPump(const PumpBarrel& barrel, PumpChamber& chamber, const PumpNodeReac
       settled = trial(pressure);
       chamber.voidVolume = 0;
     }
+    if (heldAt) break;
     const double height = settled.barrelDisplacement - settled.plungerDisplacement;
-    if (held || !barrel.stopHeight || height >= *barrel.stopHeight) break;
-    held = true;
+    if (barrel.stopHeight && height < *barrel.stopHeight) {
+      heldAt = *barrel.stopHeight;
+    } else if (barrel.ceilingHeight && height > *barrel.ceilingHeight) {
+      heldAt = *barrel.ceilingHeight;
+    } else {
+      break;
+    }
   }
 
   const double fluidForce = area * (discharge - pressure);
-  chamber.force = held ? (settled.plungerDisplacement - reach.free) / reach.compliance : fluidForce;
-  if (held && chamber.force > fluidForce) {
-    // The rod would lift the plunger off the foot: it is free after all.
-    chamber.force = fluidForce;
-    held = false;
-    settled.plungerDisplacement = reach.free + reach.compliance * fluidForce;
+  chamber.force = heldAt ? (settled.plungerDisplacement - reach.free) / reach.compliance : fluidForce;
+  if (heldAt && !hold) {
+    // The foot only pushes up and the top only pulls down: a rod that would
+    // take the plunger away from either is free after all.
+    const bool atFoot = barrel.stopHeight && *heldAt == *barrel.stopHeight;
+    if (atFoot ? chamber.force > fluidForce : chamber.force < fluidForce) {
+      chamber.force = fluidForce;
+      heldAt.reset();
+      settled.plungerDisplacement = reach.free + reach.compliance * fluidForce;
+    }
   }
-  chamber.tagged = held;
+  chamber.tagged = heldAt.has_value() && !hold;
   chamber.standingLeakage += dt * barrel.standingLeak * (pressure - intake);
   chamber.liquid = settled.liquid;
   chamber.pressure = pressure;
   chamber.plungerDisplacement = settled.plungerDisplacement;
   chamber.barrelDisplacement = settled.barrelDisplacement;
+}
+
+}  // namespace
+
+void stepPump(const PumpBarrel& barrel, PumpChamber& chamber, const PumpNodeReach& reach, double dt) {
+  const double friction = barrel.plungerFriction;
+  if (!(friction > 0)) {
+    settleStep(barrel, chamber, reach, dt, std::nullopt);
+    return;
+  }
+  // Coulomb friction solved with the step, not lagged: a plunger that rises
+  // with the friction pulling the rod down by its size is rising; one that
+  // falls with it pushing up is falling; otherwise it stands, and the force
+  // that holds it is within the friction's size.
+  const double before = plungerHeight(chamber);
+  for (const double direction : {1.0, -1.0}) {
+    PumpChamber moved = chamber;
+    const PumpNodeReach pulled{reach.free + direction * reach.compliance * friction, reach.compliance};
+    settleStep(barrel, moved, pulled, dt, std::nullopt);
+    const double rise = plungerHeight(moved) - before;
+    if (direction * rise > 0) {
+      moved.force += direction * friction;
+      moved.frictionLoss += friction * std::fabs(rise);
+      chamber = moved;
+      return;
+    }
+  }
+  settleStep(barrel, chamber, reach, dt, before);
 }
 
 }  // namespace pumpcard

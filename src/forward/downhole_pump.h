@@ -8,7 +8,11 @@
 // travelling valve when it rises to the discharge pressure; between the two
 // both are shut and the chamber's contents set the pressure. The pump pulls
 // the rod down with (P_discharge - P_chamber) × plunger area, less the push
-// of the barrel's foot on a plunger that has tagged it.
+// of the barrel's foot on a plunger that has tagged it, plus the pull of
+// the pump's top on a plunger that tags it going up, plus the Coulomb
+// friction of the plunger in the barrel: a force of the friction's size
+// against the plunger's motion, or, on a plunger that stands still against
+// the barrel, whatever force up to that size holds it there.
 //
 // Pressures are psi above the atmosphere (the gas law takes them absolute),
 // volumes cubic inches, heights inches, up positive.
@@ -33,6 +37,13 @@ struct PumpBarrel {
   double standingLeak = 0;       ///< in³/(s psi) out through the standing valve, driven by P_chamber - P_intake
   double tubingCompliance = 0;   ///< in/lb, the barrel's stretch per pound on the standing valve; 0 when anchored
   std::optional<double> stopHeight;  ///< plunger height (against the barrel) where it tags the foot
+  std::optional<double> ceilingHeight;  ///< plunger height where it tags the top of the pump
+  /// A worn zone of the barrel: between these plunger heights the plunger
+  /// lets `wornLeak` in³/(s psi) back, driven by P_discharge - P_chamber.
+  double wornFrom = 0;
+  double wornTo = 0;
+  double wornLeak = 0;
+  double plungerFriction = 0;  ///< lb, Coulomb, against the plunger's motion in the barrel
 };
 
 /// The state of the chamber and the pump at one step.
@@ -51,10 +62,12 @@ struct PumpChamber {
   // Running sums over a stroke, in³
   double admittedLiquid = 0;  ///< liquid in through the standing valve
   double standingLeakage = 0; ///< liquid back out through the standing valve
+  double frictionLoss = 0;    ///< in·lb the plunger's friction took
 };
 
 /// A chamber holding only its clearance full of liquid at the discharge
-/// pressure, the plunger at rest at `plungerDisplacement` and at the floor.
+/// pressure (of gas at the intake pressure, for a barrel that takes in gas
+/// alone), the plunger at rest at `plungerDisplacement` and at the floor.
 PumpChamber startingChamber(const PumpBarrel& barrel, double plungerDisplacement);
 
 /// The plunger's height against the barrel, inches up.

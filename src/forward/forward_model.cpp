@@ -69,10 +69,50 @@ void checkWell(const Well& well, const SimulatedCondition& condition) {
     case PumpConditionKind::TagDown:
       if (!(value > 0 && value < *well.strokeLengthIn)) refuse("tag above 0 and within the stroke");
       break;
+    case PumpConditionKind::WornBarrel:
+      if (!(value >= 0 && value < 1)) refuse("a share of 0 or more and below 1");
+      if (!(condition.wornFrom >= 0 && condition.wornFrom < condition.wornTo && condition.wornTo <= 1)) {
+        refuse("a worn zone within the stroke, its bottom below its top");
+      }
+      break;
+    case PumpConditionKind::TagUp:
+      if (!(value > 0 && value < *well.strokeLengthIn)) refuse("tag above 0 and within the stroke");
+      break;
+    case PumpConditionKind::RodPart: {
+      double length = 0;
+      for (const RodSection& rod : well.rods) length += rod.lengthFt;
+      if (!(value > 0 && value < length)) refuse("a break below the polished rod and above the pump");
+      break;
+    }
     case PumpConditionKind::Full:
     case PumpConditionKind::Unanchored:
+    case PumpConditionKind::GasLock:
       break;
   }
+}
+
+void checkOptions(const SimulationOptions& options) {
+  if (options.points < 2 || options.stepsPerWaveTravel < 1 || options.maxStrokes < 2) refuse("simulation options");
+  if (!(options.plungerFrictionLb >= 0 && options.plungerFrictionLb < 1e6) ||
+      !(options.rodFrictionLbPerFt >= 0 && options.rodFrictionLbPerFt < 1e4)) {
+    refuse("frictions of 0 or more (plunger below 1000000 lb, rods below 10000 lb/ft)");
+  }
+}
+
+/// The rods still hanging from the polished rod: all of them, or for a
+/// parted string those above the break.
+std::vector<RodSection> hangingRods(const Well& well, const SimulatedCondition& condition) {
+  if (condition.kind != PumpConditionKind::RodPart) return well.rods;
+  std::vector<RodSection> hung;
+  double top = 0;
+  for (const RodSection& rod : well.rods) {
+    if (top >= condition.value) break;
+    RodSection kept = rod;
+    kept.lengthFt = std::min(rod.lengthFt, condition.value - top);
+    top += rod.lengthFt;
+    hung.push_back(kept);
+  }
+  return hung;
 }
 
 /// The rod string as the rod string dialogue stores it, with its
@@ -173,8 +213,11 @@ PumpPressures pumpPressures(const Well& well) {
 
 SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition, const SimulationOptions& options) {
   checkWell(well, condition);
-  if (options.points < 2 || options.stepsPerWaveTravel < 1 || options.maxStrokes < 2) refuse("simulation options");
-  const ModelRods rods = modelRods(well);
+  checkOptions(options);
+  const bool parted = condition.kind == PumpConditionKind::RodPart;
+  Well hanging = well;
+  hanging.rods = hangingRods(well, condition);
+  const ModelRods rods = modelRods(hanging);
   const PumpPressures pressures = pumpPressures(well);
   if (!(pressures.intakePsi >= 0 && pressures.intakePsi < pressures.dischargePsi)) {
     refuse("an intake pressure of 0 or more and below the discharge pressure");
@@ -213,12 +256,20 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
   }
   const int steps = static_cast<int>(std::ceil(chosen));
   const double dt = period / steps;
-  const RodGrid grid = makeRodGrid(rods.entries, rods.properties, dt, well.damping);
+  RodGrid grid = makeRodGrid(rods.entries, rods.properties, dt, well.damping);
   const double work = static_cast<double>(grid.nodeCount()) * steps * options.maxStrokes;
   if (!(work <= kMostNodeSteps)) {
     refuse("at most " + roughText(kMostNodeSteps) + " node steps over the strokes allowed: " +
            std::to_string(grid.nodeCount()) + " nodes, " + std::to_string(steps) + " steps a stroke and " +
            std::to_string(options.maxStrokes) + " strokes would take " + roughText(work));
+  }
+  if (options.rodFrictionLbPerFt > 0) {
+    grid.friction.resize(grid.nodeLength.size());
+    for (std::size_t i = 0; i < grid.friction.size(); ++i) {
+      grid.friction[i] = options.rodFrictionLbPerFt / 12 * grid.nodeLength[i];
+    }
+    // The polished rod's node is moved, not marched: the polished rod
+    // carries its share. The pump node's share rides with the plunger's.
   }
 
   const PumpConditionKind kind = condition.kind;
@@ -249,8 +300,32 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
     case PumpConditionKind::StandingValveLeak:
       barrel.standingLeak = leakCoefficient;
       break;
+    case PumpConditionKind::WornBarrel:
+      // Where the plunger outruns the liquid slipping past it, the standing
+      // valve stays open and the load whole; where the slip is the faster,
+      // the chamber's pressure rises until slip and sweep agree,
+      // k (Pd - P) = A v, and the load A (Pd - P) = A² v / k is what is left.
+      // k is set so that at the harmonic peak speed pi S / T the load left
+      // is (1 - value) of the fluid load.
+      barrel.wornLeak = area * (std::numbers::pi * stroke / period) / ((1 - condition.value) * lift);
+      break;
+    case PumpConditionKind::GasLock: {
+      // Gas alone, and a gap below the plunger so large that a stroke of
+      // even twice the polished rod's squeezes it short of the discharge
+      // pressure: (s + c) / c <= ((Pd + Pa) / (Pi + Pa))^(1/n) for s = 2S.
+      barrel.liquidShare = 0;
+      barrel.gasShare = 1;
+      const double ratio = (pressures.dischargePsi + kAtmospherePsi) / (pressures.intakePsi + kAtmospherePsi);
+      barrel.clearance = std::max(options.clearanceIn, 2 * stroke / (std::pow(ratio, 1 / options.gasExponent) - 1));
+      break;
+    }
     default:
       break;
+  }
+  barrel.plungerFriction = options.plungerFrictionLb;
+  if (!grid.friction.empty()) {
+    barrel.plungerFriction += grid.friction.back();
+    grid.friction.back() = 0;
   }
   const bool freeTubing = !well.tubingAnchored || kind == PumpConditionKind::Unanchored;
   if (freeTubing) {
@@ -270,12 +345,15 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
                       std::vector<std::vector<double>>(grid.sectionTopNode.size(), std::vector<double>(count)), 0};
   std::vector<double> lastLoads;
   SimulatedCard card;
-  bool stopInstalled = kind != PumpConditionKind::TagDown;
+  bool stopInstalled = kind != PumpConditionKind::TagDown && kind != PumpConditionKind::TagUp;
+  double rodFrictionLoss = 0;
   int strokesSinceStop = 0;
   for (int strokeNumber = 1; strokeNumber <= options.maxStrokes; ++strokeNumber) {
     chamber.admittedLiquid = 0;
     chamber.standingLeakage = 0;
+    chamber.frictionLoss = 0;
     record.dampingLoss = 0;
+    rodFrictionLoss = 0;
     for (int n = 0; n < steps; ++n) {
       const double nextPosition = polishedRodPosition(motion, (n + 1) * dt) - stroke / 2;
       const PumpNodeReach reach = advanceRod(grid, march, -nextPosition);
@@ -289,7 +367,14 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
         record.taperTopForce[j][i] = elementForce(grid, march, grid.sectionTopNode[j]);
       }
       record.dampingLoss += dampingPower(grid, march) * dt;
-      stepPump(barrel, chamber, reach, dt);
+      rodFrictionLoss += frictionPower(grid, march) * dt;
+      if (parted) {
+        // The string ends at the break: nothing pulls on its lowest node.
+        chamber.force = 0;
+        chamber.plungerDisplacement = reach.free;
+      } else {
+        stepPump(barrel, chamber, reach, dt);
+      }
       if (!std::isfinite(chamber.plungerDisplacement) || !std::isfinite(record.surfaceLoad[i])) {
         raiseFault(error::kInvalidOperation, Location::SimulatedWellData,
                    "the march diverged at step " + std::to_string(n) + " of stroke " +
@@ -306,12 +391,19 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
     }
     const bool repeats = !lastLoads.empty() && card.finalChangeLb < options.repeatLb;
     lastLoads = record.surfaceLoad;
-    const double lowest = *std::min_element(record.plungerHeight.begin(), record.plungerHeight.end());
+    const auto [lowestAt, highestAt] = std::minmax_element(record.plungerHeight.begin(), record.plungerHeight.end());
+    const double lowest = *lowestAt;
+    const double highest = *highestAt;
     if (!stopInstalled && (repeats || strokeNumber >= options.maxStrokes / 2)) {
-      // The untagged stroke is known: put the barrel's foot that far above
-      // the plunger's lowest point, and let the card settle again.
-      barrel.stopHeight = lowest + condition.value;
-      chamber.floor = *barrel.stopHeight;
+      // The untagged stroke is known: put the barrel's foot (or the pump's
+      // top) that far inside the plunger's travel, and let the card settle
+      // again.
+      if (kind == PumpConditionKind::TagDown) {
+        barrel.stopHeight = lowest + condition.value;
+        chamber.floor = *barrel.stopHeight;
+      } else {
+        barrel.ceilingHeight = highest - condition.value;
+      }
       stopInstalled = true;
       strokesSinceStop = 0;
       lastLoads.clear();
@@ -323,7 +415,11 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
     }
     // The barrel's foot lies the clearance below the plunger's lowest point,
     // taken from the first strokes and then held, as a barrel is.
-    if (!barrel.stopHeight && strokeNumber <= kFloorStrokes) chamber.floor = lowest;
+    if (!barrel.stopHeight && strokeNumber <= kFloorStrokes) {
+      chamber.floor = lowest;
+      barrel.wornFrom = lowest + condition.wornFrom * (highest - lowest);
+      barrel.wornTo = lowest + condition.wornTo * (highest - lowest);
+    }
   }
 
   card.buoyantRodWeightLb = rods.buoyantRodWeight;
@@ -343,6 +439,13 @@ SimulatedCard simulateWell(const Well& well, const SimulatedCondition& condition
   card.polishedRodWorkInLb = loopArea(record.polishedRodPosition, record.surfaceLoad);
   card.pumpWorkInLb = loopArea(plungerRise, record.pumpLoad);
   card.dampingLossInLb = record.dampingLoss;
+  card.rodFrictionLossInLb = rodFrictionLoss;
+  card.plungerFrictionLossInLb = chamber.frictionLoss;
+  if (parted) {
+    card.netPlungerStrokeIn = 0;
+    card.fillage = 0;
+    card.rodsAboveBreakLb = rods.buoyantRodWeight;
+  }
   card.timeStep = dt;
   card.stepsPerStroke = steps;
   card.nodes = grid.nodeCount();

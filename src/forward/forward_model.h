@@ -23,11 +23,19 @@ enum class PumpConditionKind {
   StandingValveLeak,    ///< value: leak per stroke, a share of the displacement
   Unanchored,           ///< full, the tubing free to stretch under the fluid load
   TagDown,              ///< value: inches before the bottom of its stroke the plunger meets the barrel's foot
+  WornBarrel,           ///< value: share of the fluid load lost in the worn zone at the plunger's peak speed
+  GasLock,              ///< the barrel holds gas alone, never squeezed to the discharge pressure
+  RodPart,              ///< value: depth of the break, ft; the rods below it and the pump stay behind
+  TagUp,                ///< value: inches before the top of its stroke the plunger meets the pump's top
 };
 
 struct SimulatedCondition {
   PumpConditionKind kind = PumpConditionKind::Full;
   double value = 0;
+  /// The worn zone of a worn barrel, shares of the plunger's travel in the
+  /// barrel from its lowest point.
+  double wornFrom = 0.25;
+  double wornTo = 0.75;
 };
 
 /// The tubing the model assumes when the well gives none: 2 7/8 in tubing.
@@ -60,6 +68,8 @@ struct SimulationOptions {
   double bulkModulusPsi = 300000; ///< of the liquid
   double gasExponent = 1.2;       ///< polytropic n
   double clearanceIn = 1.0;       ///< barrel below the plunger's lowest point
+  double plungerFrictionLb = 0;   ///< Coulomb, of the plunger in the barrel
+  double rodFrictionLbPerFt = 0;  ///< Coulomb, of the rods on the tubing, per foot of rod
   std::optional<CardNoise> noise;
 };
 
@@ -86,10 +96,13 @@ struct SimulatedCard {
   double plungerStrokeInBarrelIn = 0;  ///< span of the plunger's travel against the barrel
   double netPlungerStrokeIn = 0;     ///< liquid kept from the intake a stroke, over the plunger area
   double fillage = 0;                ///< net liquid over the plunger's displacement in the barrel
+  double rodsAboveBreakLb = 0;       ///< of a parted string, the buoyant weight of the rods still hung; else 0
 
   double polishedRodWorkInLb = 0;    ///< the surface card's area, over the fine march
   double pumpWorkInLb = 0;           ///< the pump card's area, over the fine march
   double dampingLossInLb = 0;        ///< taken by the damping over the stroke
+  double rodFrictionLossInLb = 0;    ///< taken by the rods' friction on the tubing over the stroke
+  double plungerFrictionLossInLb = 0;  ///< taken by the plunger's friction over the stroke (in the pump card's area)
 
   int strokesRun = 0;
   double finalChangeLb = 0;  ///< largest load change between the last two strokes

@@ -32,6 +32,7 @@ RodGrid makeRodGrid(const std::vector<RodEntry>& entries, const RodProperties& p
   grid.strainDamping = kStrainDampingSteps * timeStep;
   grid.courant.assign(sections + 1, 0.0);
   grid.mass.assign(1, 0.0);
+  grid.nodeLength.assign(1, 0.0);
   // The compliance (in/lb) of short sections above the first element, to
   // be put in series with it.
   double heldCompliance = 0;
@@ -53,6 +54,7 @@ RodGrid makeRodGrid(const std::vector<RodEntry>& entries, const RodProperties& p
       // with (a spring in series carries one force): the last element, or
       // for a section above the first element, that element.
       grid.mass.back() += sectionMass;
+      grid.nodeLength.back() += length;  // its rubbing on the tubing rides with that mass
       if (grid.stiffness.empty()) {
         heldCompliance += length / ea;
         grid.sectionTopNode.push_back(static_cast<int>(grid.mass.size()) - 1);
@@ -70,6 +72,8 @@ RodGrid makeRodGrid(const std::vector<RodEntry>& entries, const RodProperties& p
       grid.stiffness.push_back(ea / dx);
       grid.mass.back() += elementMass / 2;
       grid.mass.push_back(elementMass / 2);
+      grid.nodeLength.back() += dx / 2;
+      grid.nodeLength.push_back(dx / 2);
     }
     if (heldCompliance > 0) {
       const std::size_t first = grid.stiffness.size() - static_cast<std::size_t>(elements);
@@ -116,6 +120,15 @@ PumpNodeReach advanceRod(const RodGrid& grid, RodMarch& march, double topNext) {
     after[i] = keep * u[i] - recall * before[i] + scale * (springBelow - springAbove) / m[i];
     springAbove = springBelow;
   }
+  if (!grid.friction.empty()) {
+    // The friction moves U+ by scale f / m against the motion; a node that
+    // would not move past U- with it stands (its centred velocity is 0).
+    for (int i = 1; i < last; ++i) {
+      const double slip = scale * grid.friction[static_cast<std::size_t>(i)] / m[i];
+      const double travel = after[i] - before[i];
+      after[i] = travel > slip ? after[i] - slip : travel < -slip ? after[i] + slip : before[i];
+    }
+  }
   PumpNodeReach reach;
   reach.free = keep * u[last] - recall * before[last] - scale * springAbove / m[last];
   reach.compliance = scale / m[last];
@@ -135,8 +148,9 @@ double polishedRodForce(const RodGrid& grid, const RodMarch& march) {
   const double velocity = (march.next[0] - march.previous[0]) / (2 * dt);
   const double stretch = march.current[1] - march.current[0];
   const double stretchRate = (stretch - (march.previous[1] - march.previous[0])) / dt;
+  const double friction = grid.friction.empty() || velocity == 0 ? 0.0 : std::copysign(grid.friction[0], velocity);
   return grid.stiffness[0] * (stretch + grid.strainDamping * stretchRate) - m * acceleration -
-         grid.damping * m * velocity;
+         grid.damping * m * velocity - friction;
 }
 
 double elementForce(const RodGrid& grid, const RodMarch& march, int element) {
@@ -144,6 +158,14 @@ double elementForce(const RodGrid& grid, const RodMarch& march, int element) {
   const double stretch = march.current[e + 1] - march.current[e];
   const double lastStretch = march.previous[e + 1] - march.previous[e];
   return grid.stiffness[e] * (stretch + grid.strainDamping * (stretch - lastStretch) / grid.timeStep);
+}
+
+double frictionPower(const RodGrid& grid, const RodMarch& march) {
+  double power = 0;
+  for (std::size_t i = 0; i < grid.friction.size(); ++i) {
+    power += grid.friction[i] * std::fabs(march.next[i] - march.previous[i]) / (2 * grid.timeStep);
+  }
+  return power;
 }
 
 double dampingPower(const RodGrid& grid, const RodMarch& march) {

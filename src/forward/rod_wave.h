@@ -21,6 +21,9 @@
 // waves of the stroke; it vanishes as dt does. U is the displacement from the
 // rod's static position, inches, positive downward; gravity and buoyancy are
 // in the static position, not in the march (as the analysis treats them).
+// A node may carry a Coulomb friction f against the tubing, solved with the
+// step: the centred velocity (U+ - U-) / 2dt takes the sign the friction
+// opposes, or is 0 when a force up to f holds the node.
 
 #include <vector>
 
@@ -44,6 +47,10 @@ struct RodGrid {
   double bottomRodStiffness = 0;  ///< EA of the bottom section, lb
   std::vector<int> sectionTopNode;  ///< per section from the top, the node at its top (0 for the first); for a
                                     ///< section in series, the top node of the element it is in
+  std::vector<double> nodeLength;   ///< nodes 0..N, in of rod each stands for (half of each element beside it)
+  /// nodes 0..N, lb: the Coulomb friction of the rod on the tubing at each
+  /// node, against its motion; empty for none. The pump node's is the pump's.
+  std::vector<double> friction;
   int nodeCount() const { return static_cast<int>(mass.size()); }
 };
 
@@ -80,14 +87,18 @@ PumpNodeReach advanceRod(const RodGrid& grid, RodMarch& march, double topNext);
 void finishStep(RodMarch& march, double pumpNext);
 
 /// The force on the polished rod at the current step, lb above the static
-/// load: the top spring less what the polished-rod node's own mass and
-/// damping take (needs `next` filled by advanceRod).
+/// load: the top spring less what the polished-rod node's own mass,
+/// damping and friction take (needs `next` filled by advanceRod).
 double polishedRodForce(const RodGrid& grid, const RodMarch& march);
 
 /// The force element `element` carries at the current step, lb above its
 /// static load, tension positive: its spring and its strain-rate force over
 /// the last step. The first element of a section gives the force at its top.
 double elementForce(const RodGrid& grid, const RodMarch& march, int element);
+
+/// The power the rod's friction on the tubing takes at the current step,
+/// in·lb/s (needs `next` filled): each node's friction times its speed.
+double frictionPower(const RodGrid& grid, const RodMarch& march);
 
 /// The power the damping takes from the string at the current step, in
 /// in·lb/s (needs `next` filled): D m v² over the nodes and the strain-rate

@@ -27,6 +27,10 @@ const char* badgeColour(PumpCondition condition) {
     case PumpCondition::StandingValveLeak: return "#8e1f5c";
     case PumpCondition::UnanchoredTubing: return "#3d4299";
     case PumpCondition::PumpTagDown: return "#5b3f8c";
+    case PumpCondition::WornBarrel: return "#7a3b12";
+    case PumpCondition::GasLock: return "#5c5400";
+    case PumpCondition::RodPart: return "#8a1010";
+    case PumpCondition::PumpTagUp: return "#4a2f7a";
     case PumpCondition::Unclear: break;
   }
   return "#555555";
@@ -35,7 +39,9 @@ const char* badgeColour(PumpCondition condition) {
 constexpr std::array kConditions = {PumpCondition::FullPump,          PumpCondition::FluidPound,
                                     PumpCondition::GasInterference,   PumpCondition::TravellingValveLeak,
                                     PumpCondition::StandingValveLeak, PumpCondition::UnanchoredTubing,
-                                    PumpCondition::PumpTagDown,       PumpCondition::Unclear};
+                                    PumpCondition::PumpTagDown,       PumpCondition::WornBarrel,
+                                    PumpCondition::GasLock,           PumpCondition::RodPart,
+                                    PumpCondition::PumpTagUp,         PumpCondition::Unclear};
 
 /// The style both pages share: dark text on white, badges of white on dark,
 /// and for print one well to a sheet of paper.
@@ -391,8 +397,11 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
   if (d.cardRead) {
     body += "<p>The plunger travels " + shownFigure(d.grossStrokeIn, 4) + " in, " + shownFigure(d.netStrokeIn, 4) +
             " in of it with the barrel full: a fillage of " + shownFigure(d.fillagePct, 3) + " %. The fluid load of " +
-            shownFigure(d.fluidLoadLb, 4) + " lb on the plunger leaves " + shownFigure(d.pumpIntakePressurePsi, 4) +
-            " psi at the pump intake; the pump makes some " + shownFigure(d.productionBblDay, 3) + " bbl/day.</p>\n";
+            shownFigure(d.fluidLoadLb, 4) + " lb on the plunger leaves " +
+            (d.pumpIntakePressurePsi ? shownFigure(*d.pumpIntakePressurePsi, 4) + " psi at the pump intake"
+                                     : "an intake pressure " + markupText(d.intakeNote)) +
+            "; at a pump efficiency of " + shownFigure(d.pumpEfficiencyPct, 3) + " % the pump makes some " +
+            shownFigure(d.productionBblDay, 3) + " bbl/day.</p>\n";
   }
 
   if (plots) {
@@ -451,14 +460,15 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
     const std::vector<Figure> diagnosed = {
         {"Gross plunger stroke", d.grossStrokeIn, 4, "in", kDiagnosis},
         {"Net plunger stroke", d.netStrokeIn, 4, "in", kDiagnosis},
-        {"Pump fillage", d.fillagePct, 3, "%", kDiagnosis},
+        {"Barrel fillage", d.fillagePct, 3, "%", kDiagnosis},
+        {"Pump efficiency", d.pumpEfficiencyPct, 3, "%", kDiagnosis},
         {"Upstroke load line", d.upperLoadLineLb, 5, "lb", kDiagnosis},
         {"Downstroke load line", d.lowerLoadLineLb, 5, "lb", kDiagnosis},
         {"Fluid load on the plunger", d.fluidLoadLb, 5, "lb", kDiagnosis},
         {"Pump discharge pressure", d.dischargePressurePsi, 4, "psi", "fluid column"},
-        {"Pump intake pressure", d.pumpIntakePressurePsi, 4, "psi", kDiagnosis},
+        {"Pump intake pressure", d.pumpIntakePressurePsi.value_or(NAN), 4, "psi", kDiagnosis},
         {"Pump displacement", d.pumpDisplacementBblDay, 4, "bbl/day", kDiagnosis},
-        {"Production at the measured fillage", d.productionBblDay, 4, "bbl/day", kDiagnosis},
+        {"Production at the pump efficiency", d.productionBblDay, 4, "bbl/day", kDiagnosis},
     };
     figures.insert(figures.end(), diagnosed.begin(), diagnosed.end());
     if (d.fluidLevelFt) {

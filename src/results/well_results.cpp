@@ -100,7 +100,37 @@ std::array<NamedValveEvent, 4> namedValveEvents(const PumpDiagnosis& d) {
            {"travelling_valve_opens", "TV opens", &d.events.travellingValveOpens}}};
 }
 
-Json diagnosisJson(const PumpDiagnosis& d) {
+/// A figure of the valve-test report beside the card's, and whether they
+/// differ by more than 15 % of the report's.
+struct ReportedBeside {
+  std::optional<double> report;
+  std::optional<double> card;
+  bool differs = false;
+};
+
+constexpr double kReportDifference = 0.15;
+
+ReportedBeside besideReport(bool reported, double report, std::optional<double> card) {
+  ReportedBeside figure;
+  if (reported && std::isfinite(report)) figure.report = report;
+  figure.card = card;
+  if (figure.report && figure.card) {
+    figure.differs = std::fabs(*figure.card - *figure.report) > kReportDifference * std::fabs(*figure.report);
+  }
+  return figure;
+}
+
+/// The report's flowing pressure and working fluid depth (from the valve
+/// tests) beside the card's intake pressure and fluid level.
+std::array<ReportedBeside, 2> reportFigures(const CardAnalysis& a) {
+  const AnalysisState& s = a.state;
+  const bool reported = a.diagnosis.cardRead && s.StandingValveLoad > 0 && s.TravellingValveLoad > 0;
+  return {besideReport(reported, shortestOfFloat(s.FlowingPressure), a.diagnosis.pumpIntakePressurePsi),
+          besideReport(reported, shortestOfFloat(s.WorkingFluidDepth), a.diagnosis.fluidLevelFt)};
+}
+
+Json diagnosisJson(const CardAnalysis& a) {
+  const PumpDiagnosis& d = a.diagnosis;
   Json events = Json::object();
   for (const auto& [name, label, event] : namedValveEvents(d)) {
     events[name] = {{"step", event->index + 1}, {"position_in", event->positionIn}, {"load_lb", event->loadLb}};
@@ -114,12 +144,23 @@ Json diagnosisJson(const PumpDiagnosis& d) {
   json["gross_stroke_in"] = optionalFigure(d.cardRead, d.grossStrokeIn);
   json["net_stroke_in"] = optionalFigure(d.cardRead, d.netStrokeIn);
   json["fillage_pct"] = optionalFigure(d.cardRead, d.fillagePct);
+  json["pump_efficiency_pct"] = optionalFigure(d.cardRead, d.pumpEfficiencyPct);
   json["upper_load_line_lb"] = optionalFigure(d.cardRead, d.upperLoadLineLb);
   json["lower_load_line_lb"] = optionalFigure(d.cardRead, d.lowerLoadLineLb);
+  json["plunger_friction_lb"] = optionalFigure(d.cardRead, d.plungerFrictionLb);
   json["fluid_load_lb"] = optionalFigure(d.cardRead, d.fluidLoadLb);
   json["discharge_pressure_psi"] = optionalFigure(d.cardRead, d.dischargePressurePsi);
-  json["pump_intake_pressure_psi"] = optionalFigure(d.cardRead, d.pumpIntakePressurePsi);
-  json["fluid_level_ft"] = optionalFigure(d.cardRead && d.fluidLevelFt.has_value(), d.fluidLevelFt.value_or(0));
+  json["pump_intake_pressure_psi"] = optionalFigure(d.pumpIntakePressurePsi.has_value(), d.pumpIntakePressurePsi.value_or(0));
+  json["pump_intake_note"] = d.intakeNote.empty() ? Json() : Json(d.intakeNote);
+  json["fluid_level_ft"] = optionalFigure(d.fluidLevelFt.has_value(), d.fluidLevelFt.value_or(0));
+  json["fluid_level_note"] = d.fluidLevelNote.empty() ? Json() : Json(d.fluidLevelNote);
+  const std::array<ReportedBeside, 2> report = reportFigures(a);
+  json["report"] = {
+      {"flowing_pressure_psi", optionalFigure(report[0].report.has_value(), report[0].report.value_or(0))},
+      {"flowing_pressure_differs", report[0].differs},
+      {"working_fluid_depth_ft", optionalFigure(report[1].report.has_value(), report[1].report.value_or(0))},
+      {"working_fluid_depth_differs", report[1].differs},
+  };
   json["pump_displacement_bbl_day"] = optionalFigure(d.cardRead, d.pumpDisplacementBblDay);
   json["production_bbl_day"] = optionalFigure(d.cardRead, d.productionBblDay);
   return json;
@@ -353,7 +394,7 @@ SummaryRow summaryRow(const WellOutcome& outcome) {
   number(read, read ? d->netStrokeIn : 0);
   number(read, read ? d->fillagePct : 0);
   number(read, read ? d->fluidLoadLb : 0);
-  number(read, read ? d->pumpIntakePressurePsi : 0);
+  number(read && d->pumpIntakePressurePsi.has_value(), read ? d->pumpIntakePressurePsi.value_or(0) : 0);
   number(read && d->fluidLevelFt.has_value(), read ? d->fluidLevelFt.value_or(0) : 0);
   number(read, read ? d->pumpDisplacementBblDay : 0);
   number(read, read ? d->productionBblDay : 0);
@@ -482,7 +523,7 @@ std::string resultJson(const WellOutcome& outcome) {
                        {"load_lb", tables.marker(doubleArray(a.pumpLoad))}};
   json["torque"] = {{"crank_angle_deg", tables.marker(floatArray(s.CrankAngle, 1, kCardPoints))},
                     {"torque_in_lb", tables.marker(floatArray(s.Torque, 1, kCardPoints))}};
-  json["diagnosis"] = diagnosisJson(a.diagnosis);
+  json["diagnosis"] = diagnosisJson(a);
   json["loading"] = loadingJson(a, tables);
   return tables.splicedInto(json.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
 }
@@ -499,19 +540,35 @@ std::string diagnosisText(const CardAnalysis& analysis) {
   text += "\n";
   line("Gross plunger stroke", d.grossStrokeIn, "in");
   line("Net plunger stroke", d.netStrokeIn, "in");
-  line("Pump fillage", d.fillagePct, "%");
+  line("Barrel fillage", d.fillagePct, "%");
   line("Fluid load on the plunger", d.fluidLoadLb, "lb");
   line("Upstroke load line", d.upperLoadLineLb, "lb");
   line("Downstroke load line", d.lowerLoadLineLb, "lb");
   line("Pump discharge pressure", d.dischargePressurePsi, "psi");
-  line("Pump intake pressure", d.pumpIntakePressurePsi, "psi");
-  if (d.fluidLevelFt) {
-    line("Fluid level", *d.fluidLevelFt, "ft below the surface");
-  } else {
-    text += "Fluid level: not known (the well file gives no casing_pressure_psi)\n";
+  line("Plunger friction read off the card", d.plungerFrictionLb, "lb");
+  const std::array<ReportedBeside, 2> report = reportFigures(analysis);
+  auto beside = [&](const ReportedBeside& figure, const char* reportName, const char* unit) {
+    if (!figure.report) return;
+    text += "  " + std::string(reportName) + " (valve-test report): " + figureText(*figure.report, 4) + " " + unit;
+    if (figure.differs) text += "  DIFFERS from the card's by more than 15 %";
+    text += "\n";
+  };
+  if (d.pumpIntakePressurePsi) {
+    line("Pump intake pressure (card, upstroke load line)", *d.pumpIntakePressurePsi, "psi");
   }
+  if (!d.intakeNote.empty()) text += "Pump intake pressure (card): " + d.intakeNote + "\n";
+  beside(report[0], "Flowing pressure", "psi");
+  if (d.fluidLevelFt) {
+    line("Fluid level (card)", *d.fluidLevelFt, "ft below the surface");
+  } else if (!d.fluidLevelNote.empty()) {
+    text += "Fluid level (card): " + d.fluidLevelNote + "\n";
+  } else {
+    text += "Fluid level (card): not known (the well file gives no casing_pressure_psi)\n";
+  }
+  beside(report[1], "Working fluid depth", "ft");
   line("Pump displacement", d.pumpDisplacementBblDay, "bbl/day");
-  line("Production at the measured fillage", d.productionBblDay, "bbl/day");
+  line("Pump efficiency", d.pumpEfficiencyPct, "%");
+  line("Production at the pump efficiency", d.productionBblDay, "bbl/day");
   return text;
 }
 
@@ -520,7 +577,7 @@ std::string shownFigure(double value, int digits) { return thousandsGrouped(figu
 std::string plotTitle(const CardAnalysis& analysis) {
   const PumpDiagnosis& d = analysis.diagnosis;
   std::string title = analysis.well.name + ": " + std::string(conditionText(d.condition)) + " (" + figureText(d.confidence, 2) + ")";
-  if (d.cardRead) title += ", intake " + shownFigure(d.pumpIntakePressurePsi, 4) + " psi";
+  if (d.pumpIntakePressurePsi) title += ", intake " + shownFigure(*d.pumpIntakePressurePsi, 4) + " psi";
   return title;
 }
 

@@ -16,6 +16,10 @@ inline constexpr long double kFeetOfWaterPerPsi = 2.31L;
 /// the other way, 1 / 2.31 = 0.4329 psi/ft.
 inline constexpr double kWaterGradientPsiPerFt = static_cast<double>(1.0L / kFeetOfWaterPerPsi);
 
+/// The atmosphere's pressure, psi: gauge pressures are above it, and the
+/// gas law and the least pressure anything can have count from below it.
+inline constexpr double kAtmospherePsi = 14.7;
+
 /// Weight of a cubic foot of fresh water, lb.
 inline constexpr long double kWaterWeightLbPerCuFt = 62.4L;
 

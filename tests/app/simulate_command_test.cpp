@@ -26,7 +26,7 @@ const std::string& kWell = testsupport::kSteelWellFile;
 TEST(SimulateArguments, EveryOptionIsRead) {
   const SimulateParse parse = parseSimulateArguments({"--points", "120", "wells/a.toml", "--condition", "gas:0.25",
                                                       "--noise", "20,0.05", "--seed", "18446744073709551615",
-                                                      "--out", "runs/a.csv"});
+                                                      "--friction", "200,0.5", "--out", "runs/a.csv"});
   ASSERT_TRUE(parse.arguments) << parse.error;
   const SimulateArguments& arguments = *parse.arguments;
   EXPECT_EQ(arguments.wellFile, "wells/a.toml");
@@ -37,12 +37,16 @@ TEST(SimulateArguments, EveryOptionIsRead) {
   EXPECT_EQ(arguments.noise->loadLb, 20);
   EXPECT_EQ(arguments.noise->positionIn, 0.05);
   EXPECT_EQ(arguments.noise->seed, 18446744073709551615u);
+  EXPECT_EQ(arguments.plungerFrictionLb, 200);
+  EXPECT_EQ(arguments.rodFrictionLbPerFt, 0.5);
   EXPECT_EQ(arguments.out, "runs/a.csv");
 
   const SimulateParse lean = parseSimulateArguments({"a.toml", "--condition", "full", "--out", "a.csv"});
   ASSERT_TRUE(lean.arguments) << lean.error;
   EXPECT_EQ(lean.arguments->points, 200);
   EXPECT_FALSE(lean.arguments->noise);  // no noise unless asked, a seed or not
+  EXPECT_EQ(lean.arguments->plungerFrictionLb, 0);
+  EXPECT_EQ(lean.arguments->rodFrictionLbPerFt, 0);
   EXPECT_FALSE(lean.arguments->keepUnsettled);
   const SimulateParse keep = parseSimulateArguments({"a.toml", "--condition", "full", "--keep-unsettled", "--out", "a.csv"});
   ASSERT_TRUE(keep.arguments) << keep.error;
@@ -74,6 +78,8 @@ TEST(SimulateArguments, AUsageErrorIsStatusTwoWithTheReasonAndTheWayToTheHelp) {
       {{"a.toml", "--condition", "full", "--out", "a.csv", "--points", "19"}, "--points 19: expected a whole number from 20 to 100000"},
       {{"a.toml", "--condition", "full", "--out", "a.csv", "--points", "2e2"}, "--points 2e2: expected"},
       {{"a.toml", "--condition", "full", "--out", "a.csv", "--noise", "20"}, "--noise 20: expected LB,IN"},
+      {{"a.toml", "--condition", "full", "--out", "a.csv", "--friction", "200"}, "--friction 200: expected LB,LB_PER_FT"},
+      {{"a.toml", "--condition", "full", "--out", "a.csv", "--friction", "-1,0"}, "--friction -1,0: expected"},
       {{"a.toml", "--condition", "full", "--out", "a.csv", "--noise", "-1,0.1"}, "--noise -1,0.1: expected"},
       {{"a.toml", "--condition", "full", "--out", "a.csv", "--noise", "1,nan"}, "--noise 1,nan: expected"},
       {{"a.toml", "--condition", "full", "--out", "a.csv", "--seed", "-3"}, "--seed -3: expected a whole number"},

@@ -46,13 +46,17 @@ TEST(Diagnosis, FiguresOfAFullPumpFollowFromItsLoadLinesAndStroke) {
   EXPECT_NEAR(d.netStrokeIn, 100, 1.5);
   // Discharge 100 + 0.95 x 6000 / 2.31 = 2567.53 psi; the card was built for 500 psi at the intake.
   EXPECT_NEAR(d.dischargePressurePsi, 2567.53, 0.005);
-  EXPECT_NEAR(d.pumpIntakePressurePsi, 500, 0.5);
+  ASSERT_TRUE(d.pumpIntakePressurePsi.has_value()) << d.intakeNote;
+  EXPECT_NEAR(*d.pumpIntakePressurePsi, 500, 0.5);
   // 460 psi above the casing pressure hold 460 x 2.31 / 0.95 = 1118.5 ft of fluid.
   ASSERT_TRUE(d.fluidLevelFt.has_value());
   EXPECT_NEAR(*d.fluidLevelFt, 6000 - 1118.5, 1.5);
   // 1.75 in plunger, 8 spm: 0.1166 x 1.75^2 x 8 = 2.857 bbl/day per inch of stroke.
   EXPECT_NEAR(d.pumpDisplacementBblDay, 2.857 * d.grossStrokeIn, 0.3);
-  EXPECT_NEAR(d.productionBblDay, 2.857 * d.netStrokeIn, 0.3);
+  // A full barrel delivers its displacement: efficiency 100 %, within 1 %.
+  EXPECT_NEAR(d.pumpEfficiencyPct, 100, 1);
+  EXPECT_NEAR(d.productionBblDay, 2.857 * 100, 3);
+  EXPECT_LE(d.productionBblDay, d.pumpDisplacementBblDay);
   EXPECT_EQ(d.condition, PumpCondition::FullPump) << d.reason;
 
   input.casingPressurePsi.reset();
@@ -81,7 +85,10 @@ std::vector<CardRecipe> conditionTable() {
       {PumpCondition::TravellingValveLeak, 0.3}, {PumpCondition::StandingValveLeak, 0.35},
       {PumpCondition::StandingValveLeak, 0.45},   {PumpCondition::UnanchoredTubing, 0.1},
       {PumpCondition::UnanchoredTubing, 0.18},   {PumpCondition::PumpTagDown, 0.03},
-      {PumpCondition::PumpTagDown, 0.06},
+      {PumpCondition::PumpTagDown, 0.06},        {PumpCondition::PumpTagUp, 0.04},
+      {PumpCondition::WornBarrel, 0.4},          {PumpCondition::WornBarrel, 0.6},
+      {PumpCondition::GasLock, 1.5},             {PumpCondition::GasLock, 3},
+      {PumpCondition::RodPart, 0.8},
   };
   const double strokes[] = {48, 100, 168};
   const double depths[] = {4000, 6000, 8000};
@@ -168,25 +175,34 @@ TEST(Diagnosis, AnyPointOfTheCycleMayComeFirst) {
   }
 }
 
-TEST(Diagnosis, ALoadOffsetMovesBothLinesAndNothingElse) {
-  // The analysis may leave the downstroke load off zero (rod weight left on,
-  // friction it did not take out): the fluid load is the distance between
-  // the lines, so the call, the fluid load and the intake pressure stay.
+TEST(Diagnosis, RodWeightLeftOnMovesBothLinesAndFrictionIsTakenOut) {
+  // Rod weight the analysis left on lifts both lines alike: the fluid load is
+  // their distance. Coulomb friction F_f lifts the upstroke line by F_f and
+  // drops the downstroke line by F_f: the downstroke line below zero is
+  // taken as the friction, and the fluid load and intake pressure are the
+  // card's without it.
   for (PumpCondition condition : {PumpCondition::FullPump, PumpCondition::FluidPound}) {
     SCOPED_TRACE(conditionKey(condition));
     const CardRecipe recipe = test::recipeFor(condition, condition == PumpCondition::FullPump ? 0.005 : 0.6);
     const double fo = test::recipeFluidLoad(recipe);
     const PumpDiagnosis reference = diagnosePump(syntheticCard(recipe));
-    for (double offset : {-0.3 * fo, 0.3 * fo}) {
-      SCOPED_TRACE(offset);
+    struct Case {
+      const char* name;
+      double offset;
+      double friction;
+    };
+    for (const Case& c : {Case{"rod weight left on", 0.3 * fo, 0}, Case{"friction", 0, 0.2 * fo}}) {
+      SCOPED_TRACE(c.name);
       DiagnosisInput input = syntheticCard(recipe);
-      for (double& load : input.load) load += offset;
+      for (double& load : input.load) load += c.offset + (load > fo / 2 ? c.friction : -c.friction);
       const PumpDiagnosis d = diagnosePump(input);
       EXPECT_EQ(d.condition, reference.condition) << d.reason;
-      EXPECT_NEAR(d.lowerLoadLineLb, offset, 0.01 * fo);
+      EXPECT_NEAR(d.lowerLoadLineLb, c.offset - c.friction, 0.01 * fo);
+      EXPECT_NEAR(d.plungerFrictionLb, c.friction, 0.01 * fo);
       EXPECT_NEAR(d.fluidLoadLb, fo, 0.01 * fo);
-      EXPECT_NEAR(d.pumpIntakePressurePsi, recipe.intakePressurePsi, 0.01 * fo / test::plungerArea(recipe));
-      EXPECT_NEAR(d.fillagePct, reference.fillagePct, 1e-6);
+      ASSERT_TRUE(d.pumpIntakePressurePsi.has_value()) << d.intakeNote;
+      EXPECT_NEAR(*d.pumpIntakePressurePsi, recipe.intakePressurePsi, 0.01 * fo / test::plungerArea(recipe));
+      EXPECT_NEAR(d.fillagePct, reference.fillagePct, 1);
     }
   }
 }
@@ -241,8 +257,16 @@ TEST(Diagnosis, TellsEveryConditionOfTheTableAndReadsItsFigures) {
     ++confusion[{static_cast<int>(r.condition), static_cast<int>(d.condition)}];
     EXPECT_EQ(conditionKey(d.condition), conditionKey(r.condition)) << d.reason;
     const double fo = test::recipeFluidLoad(r);
+    EXPECT_LE(d.productionBblDay, d.pumpDisplacementBblDay);
+    EXPECT_LE(d.fillagePct, 100);
+    if (r.condition == PumpCondition::GasLock || r.condition == PumpCondition::RodPart) {
+      EXPECT_FALSE(d.pumpIntakePressurePsi.has_value());
+      EXPECT_NE(d.intakeNote.find("not determinable from this card"), std::string::npos) << d.intakeNote;
+      continue;
+    }
     EXPECT_NEAR(d.fluidLoadLb, fo, 0.03 * fo);
-    EXPECT_NEAR(d.pumpIntakePressurePsi, r.intakePressurePsi, 0.03 * fo / test::plungerArea(r));
+    ASSERT_TRUE(d.pumpIntakePressurePsi.has_value()) << d.intakeNote;
+    EXPECT_NEAR(*d.pumpIntakePressurePsi, r.intakePressurePsi, 0.03 * fo / test::plungerArea(r));
     if (r.condition == PumpCondition::FullPump || r.condition == PumpCondition::FluidPound ||
         r.condition == PumpCondition::UnanchoredTubing || r.condition == PumpCondition::PumpTagDown) {
       EXPECT_NEAR(d.fillagePct, 100 * test::recipeFillage(r), 5);

@@ -22,7 +22,14 @@
 //     upstroke) or 1 - speed / leak (standing valve, downstroke);
 //   a tag: the plunger stops a fraction t above the bottom of its free
 //     stroke and the rods are compressed, the load falling linearly to
-//     -0.6 Fo at the bottom of the free motion.
+//     -0.6 Fo at the bottom of the free motion; a tag up the same at the
+//     top, the load rising to 1.6 Fo;
+//   a worn barrel: a full pump whose load sags by p Fo (a sine-squared
+//     bump) between a quarter and three quarters of the upstroke;
+//   a gas lock: a barrel of gas alone over a dead space of p strokes, the
+//     pressure P_i ((p + 1) / (p + u))^1.2 up and down alike, never reaching
+//     the discharge pressure;
+//   a rod part: the load at -p Fo, a ripple of a twentieth on it.
 
 #include <cmath>
 #include <cstdint>
@@ -119,6 +126,28 @@ inline void barrelState(const CardRecipe& r, double theta, double& v, double& u)
       } else {
         v = up ? clamp01((u - p) / kLiquidSpan) : clamp01(1 - down / kLiquidSpan);
       }
+      return;
+    case PumpCondition::PumpTagUp:
+      if (u > 1 - p) {
+        v = 1 + 0.6 * (u - (1 - p)) / p;
+        u = 1 - p;
+      } else {
+        v = up ? clamp01(u / kLiquidSpan) : clamp01(1 - (down - p) / kLiquidSpan);
+      }
+      return;
+    case PumpCondition::WornBarrel: {
+      v = up ? clamp01(u / kLiquidSpan) : clamp01(1 - down / kLiquidSpan);
+      if (up && u > 0.25 && u < 0.75) v -= p * std::pow(std::sin(std::numbers::pi * (u - 0.25) / 0.5), 2);
+      return;
+    }
+    case PumpCondition::GasLock: {
+      const double ratio = recipeDischargePressure(r) / r.intakePressurePsi;
+      const double pressure = std::pow((p + 1) / (p + u), kPolytropic);
+      v = clamp01((ratio - pressure) / (ratio - 1));
+      return;
+    }
+    case PumpCondition::RodPart:
+      v = -p + 0.05 * std::sin(theta);
       return;
     case PumpCondition::Unclear:
       break;

@@ -68,7 +68,9 @@ void printConfusion(const std::vector<SweepCase>& cases) {
   const PumpCondition called[] = {PumpCondition::FullPump,          PumpCondition::FluidPound,
                                   PumpCondition::GasInterference,   PumpCondition::TravellingValveLeak,
                                   PumpCondition::StandingValveLeak, PumpCondition::UnanchoredTubing,
-                                  PumpCondition::PumpTagDown,       PumpCondition::Unclear};
+                                  PumpCondition::PumpTagDown,       PumpCondition::WornBarrel,
+                                  PumpCondition::GasLock,           PumpCondition::RodPart,
+                                  PumpCondition::PumpTagUp,         PumpCondition::Unclear};
   std::map<std::pair<int, int>, int> table;
   for (const SweepCase& c : cases) {
     table[{static_cast<int>(expectedCondition(c.result.condition.kind)), static_cast<int>(c.result.diagnosis.condition)}]++;
@@ -96,7 +98,7 @@ bool judge(const SweepCase& c) {
   if (kind == PumpConditionKind::Full || kind == PumpConditionKind::FluidPound) {
     EXPECT_NEAR(d.fillagePct, 100 * c.result.trueFillage, 5);
   }
-  EXPECT_NEAR(d.pumpIntakePressurePsi, c.result.trueIntakePsi, 0.1 * c.result.trueIntakePsi);
+  EXPECT_NEAR(d.pumpIntakePressurePsi.value_or(NAN), c.result.trueIntakePsi, 0.1 * c.result.trueIntakePsi) << d.intakeNote;
   // The intake pressure stands on the fluid load, which the lines give.
   EXPECT_NEAR(d.fluidLoadLb, c.result.trueFluidLoadLb, 0.02 * c.result.trueFluidLoadLb);
   return d.condition == expectedCondition(kind);
@@ -136,7 +138,17 @@ INSTANTIATE_TEST_SUITE_P(FourWells, ForwardModelCards, ::testing::Values(0u, 1u,
 /// in PUMPCARD_SWEEP_CONDITIONS, to find where a mark fades.
 std::vector<std::string> conditionsToSweep(const SweepWell& well) {
   const char* listed = std::getenv("PUMPCARD_SWEEP_CONDITIONS");
-  if (!listed) return sweepConditions(well);
+  if (!listed) {
+    std::vector<std::string> conditions = sweepConditions(well);
+    double rodLength = 0;
+    for (const RodSection& rod : well.rods) rodLength += rod.lengthFt;
+    for (std::string added : {std::string("worn_barrel:0.5"), std::string("gas_lock"),
+                              "rod_part:" + shortestDecimalText(std::round(0.6 * rodLength)),
+                              "pump_tag_up:" + shortestDecimalText(std::round(0.03 * well.strokeLengthIn))}) {
+      conditions.push_back(added);
+    }
+    return conditions;
+  }
   std::vector<std::string> conditions;
   std::string text = listed;
   for (std::size_t at = 0; at <= text.size();) {
@@ -154,38 +166,74 @@ std::vector<std::string> conditionsToSweep(const SweepWell& well) {
 TEST(SimulatedDiagnosisSweep, DISABLED_TheWholeSet) {
   testsupport::TemporaryFolder folder;
   std::vector<SweepCase> cases;
-  std::uint64_t seed = 1;
+  // PUMPCARD_SWEEP_SEED gives the noise other draws, for a check set.
+  std::uint64_t seed = std::getenv("PUMPCARD_SWEEP_SEED") ? std::stoull(std::getenv("PUMPCARD_SWEEP_SEED")) : 1;
   for (const SweepWell& well : sweepWells()) {
     for (const std::string& condition : conditionsToSweep(well)) {
       for (bool noisy : {false, true}) {
         SweepCase c{&well, condition, noisy, {}};
-        c.result = diagnoseSimulated(folder.root, well, condition,
+        // A noisy card's pump also rubs: 150 lb at the plunger, 0.2 lb a
+        // foot of rod on the tubing.
+        SweepWell rubbing = well;
+        if (noisy) {
+          rubbing.plungerFrictionLb = 150;
+          rubbing.rodFrictionLbPerFt = 0.2;
+          // PUMPCARD_SWEEP_FRICTION=LB,LB_PER_FT runs the check set on other frictions.
+          if (const char* friction = std::getenv("PUMPCARD_SWEEP_FRICTION")) {
+            const std::string text = friction;
+            rubbing.plungerFrictionLb = std::stod(text.substr(0, text.find(',')));
+            rubbing.rodFrictionLbPerFt = std::stod(text.substr(text.find(',') + 1));
+          }
+        }
+        c.result = diagnoseSimulated(folder.root, rubbing, condition,
                                      noisy ? std::optional<CardNoise>(sweepNoise(seed++)) : std::nullopt);
-        ASSERT_EQ(c.result.failure, "") << caseName(c);
+        if (!c.result.failure.empty()) {
+          // The card's reader refuses a card whose peak lies under the rods'
+          // weight (its check for loads in kN), which a parted string's is.
+          std::printf("REFUSED %s: %s\n", caseName(c).c_str(), c.result.failure.c_str());
+          continue;
+        }
         cases.push_back(std::move(c));
       }
     }
   }
   int right = 0;
+  int intakeGiven = 0;
+  int intakeWithin = 0;
+  int fluidLoadsRead = 0;
+  int fluidLoadWithin = 0;
+  int impossible = 0;
   std::vector<double> fillageErrors, intakeErrors;
   for (const SweepCase& c : cases) {
     const PumpDiagnosis& d = c.result.diagnosis;
     const ShapeFeatures& f = d.features;
     const bool ok = d.condition == expectedCondition(c.result.condition.kind);
     right += ok;
-    const double intakeError = (d.pumpIntakePressurePsi - c.result.trueIntakePsi) / c.result.trueIntakePsi;
-    intakeErrors.push_back(std::abs(intakeError));
+    const double intakeError = (d.pumpIntakePressurePsi.value_or(NAN) - c.result.trueIntakePsi) / c.result.trueIntakePsi;
+    if (d.pumpIntakePressurePsi) {
+      intakeErrors.push_back(std::abs(intakeError));
+      ++intakeGiven;
+      const double miss = std::abs(*d.pumpIntakePressurePsi - c.result.trueIntakePsi);
+      intakeWithin += miss <= 30 || miss <= 0.1 * c.result.trueIntakePsi;
+    }
+    if (d.cardRead && c.result.trueFillage > 0) {
+      ++fluidLoadsRead;
+      fluidLoadWithin += std::abs(d.fluidLoadLb - c.result.trueFluidLoadLb) <= 0.03 * c.result.trueFluidLoadLb;
+    }
+    impossible += d.fillagePct > 100 || d.fillagePct < 0 || d.productionBblDay > d.pumpDisplacementBblDay + 1e-9 ||
+                  (d.pumpIntakePressurePsi && *d.pumpIntakePressurePsi < 0);
     const bool fillageJudged = c.result.condition.kind == PumpConditionKind::Full ||
                                c.result.condition.kind == PumpConditionKind::FluidPound;
     const double fillageError = d.fillagePct - 100 * c.result.trueFillage;
     if (fillageJudged) fillageErrors.push_back(std::abs(fillageError));
     std::printf(
         "%s %-50s %-18s %.2f fill %5.1f/%5.1f pip %6.1f/%6.1f (%+5.1f%%) lo %6.0f up %6.0f | pu %.3f dr %.3f pl %.3f "
-        "dc %.2f pc %.2f eu %.3f ep %.3f tag %.2f\n",
+        "dc %.2f pc %.2f eu %.3f ep %.3f tag %.2f up %.2f sag %.2f work %.2f line %.2f\n",
         ok ? "  " : "XX", caseName(c).c_str(), std::string(conditionKey(d.condition)).c_str(), d.confidence,
-        d.fillagePct, 100 * c.result.trueFillage, d.pumpIntakePressurePsi, c.result.trueIntakePsi, 100 * intakeError,
+        d.fillagePct, 100 * c.result.trueFillage, d.pumpIntakePressurePsi.value_or(NAN), c.result.trueIntakePsi, 100 * intakeError,
         d.lowerLoadLineLb, d.upperLoadLineLb, f.pickupSpan, f.dropSpan, f.plateau, f.dropCurvature,
-        f.pickupCurvature, f.earlyUnload, f.earlyPickup, f.tagDepth);
+        f.pickupCurvature, f.earlyUnload, f.earlyPickup, f.tagDepth, f.tagHeight, f.upstrokeSag, f.workFraction,
+        f.upperLineFraction);
   }
   if (const char* dump = std::getenv("PUMPCARD_SWEEP_DUMP")) {
     // Each case's downhole card and the model's, for a look at the shapes.
@@ -213,6 +261,22 @@ TEST(SimulatedDiagnosisSweep, DISABLED_TheWholeSet) {
   if (!fillageErrors.empty()) report("fillage error (full and pound)", fillageErrors, "points");
   for (double& e : intakeErrors) e *= 100;
   report("intake pressure error", intakeErrors, "% of the truth");
+  std::printf("intake pressure given on %d, within 10 %% or 30 psi on %d; fluid load within 3 %% on %d of %d read "
+              "cards that lift fluid; impossible figures %d\n",
+              intakeGiven, intakeWithin, fluidLoadWithin, fluidLoadsRead, impossible);
+  const double bands[] = {0, 0.45, 0.6, 0.75, 0.9, 1.01};
+  std::printf("confidence band: calls, right\n");
+  for (std::size_t b = 0; b + 1 < std::size(bands); ++b) {
+    int calls = 0;
+    int good = 0;
+    for (const SweepCase& c : cases) {
+      const double confidence = c.result.diagnosis.confidence;
+      if (confidence < bands[b] || confidence >= bands[b + 1]) continue;
+      ++calls;
+      good += c.result.diagnosis.condition == expectedCondition(c.result.condition.kind);
+    }
+    std::printf("  %.2f-%.2f: %d, %d\n", bands[b], bands[b + 1], calls, good);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "base/fault.h"
@@ -63,6 +64,21 @@ std::size_t at(const SimulatedCard& card, double t) {
   return std::min<std::size_t>(static_cast<std::size_t>(it - card.time.begin()), card.time.size() - 1);
 }
 
+/// 1000 ft of 1 in steel, undamped, 0.2 strokes of 60 in a minute, a 1.75 in
+/// plunger lifting water from 30 psi against 50 psi at the tubing head.
+Well slowStiffWell() {
+  Well well;
+  well.rods = {{1.0, 1000, RodMaterial::Steel}};
+  well.damping = 0;
+  well.strokesPerMinute = 0.2;
+  well.strokeLengthIn = 60;
+  well.plungerDiameterIn = 1.75;
+  well.tubingHeadPressurePsi = 50;
+  well.fluidGravity = 1.0;
+  well.pumpIntakePressurePsi = 30;
+  return well;
+}
+
 // A slow, stiff, undamped well is a static one: the polished rod carries
 // the rods in the fluid plus the fluid on the plunger going up, the rods
 // alone coming down, and the plunger travels the stroke less the stretch
@@ -71,15 +87,7 @@ std::size_t at(const SimulatedCard& card, double t) {
 TEST(ForwardModel, ASlowStiffUndampedWellIsStatic) {
   for (bool anchored : {true, false}) {
     SCOPED_TRACE(anchored ? "anchored" : "free tubing");
-    Well well;
-    well.rods = {{1.0, 1000, RodMaterial::Steel}};
-    well.damping = 0;
-    well.strokesPerMinute = 0.2;
-    well.strokeLengthIn = 60;
-    well.plungerDiameterIn = 1.75;
-    well.tubingHeadPressurePsi = 50;
-    well.fluidGravity = 1.0;
-    well.pumpIntakePressurePsi = 30;
+    Well well = slowStiffWell();
     well.tubingAnchored = anchored;
     SimulationOptions options;
     options.maxStrokes = 2;
@@ -116,12 +124,15 @@ TEST(ForwardModel, ASlowStiffUndampedWellIsStatic) {
 }
 
 // Over a steady stroke the polished rod's work (the surface card's area)
-// goes into the pump (its card's area) and the damping, nothing else.
-TEST(ForwardModel, ThePolishedRodsWorkIsThePumpsWorkAndTheDampingLoss) {
+// goes into the pump (its card's area, which holds the plunger's friction),
+// the damping and the rods' friction on the tubing, nothing else.
+TEST(ForwardModel, ThePolishedRodsWorkIsThePumpsWorkTheDampingAndTheFriction) {
   struct Case {
     const char* name;
     PumpConditionKind kind;
     double value;
+    double plungerFrictionLb = 0;
+    double rodFrictionLbPerFt = 0;
   };
   const Case cases[] = {
       {"full", PumpConditionKind::Full, 0},
@@ -130,18 +141,31 @@ TEST(ForwardModel, ThePolishedRodsWorkIsThePumpsWorkAndTheDampingLoss) {
       {"travelling valve leak", PumpConditionKind::TravellingValveLeak, 0.2},
       {"free tubing", PumpConditionKind::Unanchored, 0},
       {"tag", PumpConditionKind::TagDown, 3},
+      {"full with friction", PumpConditionKind::Full, 0, 200, 0.3},
+      {"fluid pound with friction", PumpConditionKind::FluidPound, 0.6, 200, 0.3},
+      {"worn barrel with friction", PumpConditionKind::WornBarrel, 0.5, 200, 0.3},
+      {"gas lock with friction", PumpConditionKind::GasLock, 0, 200, 0.3},
+      {"rod part with friction", PumpConditionKind::RodPart, 3000, 0, 0.3},
+      {"tag up with friction", PumpConditionKind::TagUp, 3, 200, 0.3},
   };
-  SimulationOptions options;
-  options.points = 2000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SimulationOptions options;
+    options.points = 2000;
+    options.plungerFrictionLb = c.plungerFrictionLb;
+    options.rodFrictionLbPerFt = c.rodFrictionLbPerFt;
     const SimulatedCard card = simulateWell(withCondition(taperedWell(), c.kind, c.value), options);
+    EXPECT_TRUE(card.repeated);
     const double surfaceWork = cardArea(card.surfacePosition, card.surfaceLoad);
     std::vector<double> plungerRise(card.pumpPosition);
     const double pumpWork = cardArea(plungerRise, card.pumpLoad);
+    const double losses = card.dampingLossInLb + card.rodFrictionLossInLb;
     EXPECT_GT(card.dampingLossInLb, 0.02 * surfaceWork);
-    EXPECT_NEAR(surfaceWork, pumpWork + card.dampingLossInLb, 0.01 * surfaceWork);
-    EXPECT_NEAR(card.polishedRodWorkInLb, card.pumpWorkInLb + card.dampingLossInLb, 0.005 * card.polishedRodWorkInLb);
+    if (c.rodFrictionLbPerFt > 0) {
+      EXPECT_GT(card.rodFrictionLossInLb, 0.02 * surfaceWork);
+    }
+    EXPECT_NEAR(surfaceWork, pumpWork + losses, 0.01 * surfaceWork);
+    EXPECT_NEAR(card.polishedRodWorkInLb, card.pumpWorkInLb + losses, 0.005 * card.polishedRodWorkInLb);
   }
 }
 
@@ -213,6 +237,102 @@ TEST(ForwardModel, EachConditionLeavesItsSignatureOnThePumpCard) {
   const SimulatedCard tagged = simulateWell(withCondition(well, PumpConditionKind::TagDown, 4));
   EXPECT_LT(*std::min_element(tagged.pumpLoad.begin(), tagged.pumpLoad.end()), -0.1 * tagged.fluidLoadLb);
   EXPECT_NEAR(tagged.plungerStrokeInBarrelIn, full.plungerStrokeInBarrelIn - 4, 1.5);
+}
+
+// Coulomb friction on a slow, stiff, undamped well is statics again: going
+// up the polished rod carries the rods in the fluid, the fluid load, the
+// plunger's friction Ff and the rods' friction f L; coming down the rods
+// less both frictions. The pump card shows Fo + Ff and -Ff, and the rods'
+// friction over the half element the pump's node stands for. The rods'
+// friction stretches them by f L² / (2 EA) one way and back, so the plunger
+// loses (Fo + 2 Ff + f L) L / EA of the stroke.
+TEST(ForwardModel, CoulombFrictionIsCarriedAgainstTheMotion) {
+  SimulationOptions options;
+  options.maxStrokes = 3;
+  options.stepsPerWaveTravel = 20;
+  options.plungerFrictionLb = 300;
+  options.rodFrictionLbPerFt = 0.5;
+  const SimulatedCard card = simulateWell(slowStiffWell(), options);
+
+  const double buoyantWeight = 2.904 * 1000 - 62.4 * (kPi / 4 / 144) * 1000;
+  const double fluidLoad = (50 + 0.433 * 1000 - 30) * kPi / 4 * 1.75 * 1.75;
+  const double rodFriction = 0.5 * 1000;
+  const double pumpNodeFriction = rodFriction / (card.nodes - 1) / 2;
+  const double compliance = 12000 / (kPi / 4 * 30.5e6);
+  const double period = 300;
+  for (double share : {0.15, 0.25, 0.4}) {
+    SCOPED_TRACE(share);
+    EXPECT_NEAR(card.surfaceLoad[at(card, share * period)], buoyantWeight + fluidLoad + 300 + rodFriction,
+                0.01 * fluidLoad);
+    EXPECT_NEAR(card.surfaceLoad[at(card, (share + 0.5) * period)], buoyantWeight - 300 - rodFriction,
+                0.01 * fluidLoad);
+    EXPECT_NEAR(card.pumpLoad[at(card, share * period)], fluidLoad + 300 + pumpNodeFriction, 0.01 * fluidLoad);
+    EXPECT_NEAR(card.pumpLoad[at(card, (share + 0.5) * period)], -300 - pumpNodeFriction, 0.01 * fluidLoad);
+  }
+  const double lost = (fluidLoad + 600 + rodFriction) * compliance;
+  EXPECT_NEAR(card.plungerStrokeInBarrelIn, 60 - lost, 0.02 * lost);
+  // The frictions' work: each force times the path it slides, both ways.
+  EXPECT_NEAR(card.plungerFrictionLossInLb, 2 * (300 + pumpNodeFriction) * card.plungerStrokeInBarrelIn,
+              0.01 * 600 * 60);
+  EXPECT_NEAR(card.rodFrictionLossInLb, 2 * (rodFriction - pumpNodeFriction) * (60 - lost / 2),
+              0.03 * rodFriction * 120);
+}
+
+// A string parted at a depth hangs the rods above the break and nothing
+// else: over a steady stroke the polished rod's load averages their weight
+// in the fluid (the wave's forces, springs and damping average to nothing
+// over a period), the pump carries no load and delivers nothing.
+TEST(ForwardModel, APartedStringHangsTheRodsAboveTheBreak) {
+  const SimulatedCard card = simulateWell(withCondition(taperedWell(), PumpConditionKind::RodPart, 3000));
+  // 2000 ft of 7/8 in and 1000 ft of 3/4 in steel at 2.224 and 1.634 lb/ft,
+  // less the water they displace.
+  const double weight = 2.224 * 2000 + 1.634 * 1000;
+  const double displaced = 62.4 * kPi / 4 * (0.875 * 0.875 * 2000 + 0.75 * 0.75 * 1000) / 144;
+  EXPECT_NEAR(card.rodsAboveBreakLb, weight - displaced, 0.01 * weight);
+  double mean = 0;
+  for (double load : card.surfaceLoad) mean += load / static_cast<double>(card.surfaceLoad.size());
+  EXPECT_NEAR(mean, card.rodsAboveBreakLb, 0.005 * weight);
+  for (double load : card.pumpLoad) EXPECT_EQ(load, 0);
+  EXPECT_EQ(card.fillage, 0);
+}
+
+// A gas-locked barrel holds one charge of gas: at the top it has expanded
+// to the intake pressure (the pump carries the whole fluid load), at the
+// bottom it is squeezed polytropically by ((s + c) / c)^1.2 over the
+// plunger's travel s and the gap c, and no valve opens, so no liquid comes
+// in and the load never falls to the travelling valve's zero.
+TEST(ForwardModel, AGasLockedBarrelSqueezesOneChargeOfGas) {
+  const Well well = taperedWell();
+  const SimulatedCard card = simulateWell(withCondition(well, PumpConditionKind::GasLock));
+  const auto [low, high] = std::minmax_element(card.pumpLoad.begin(), card.pumpLoad.end());
+  EXPECT_NEAR(*high, card.fluidLoadLb, 0.02 * card.fluidLoadLb);
+  EXPECT_GT(*low, 0.05 * card.fluidLoadLb);
+  EXPECT_NEAR(card.netPlungerStrokeIn, 0, 0.01);
+  const double intake = card.pumpIntakePressurePsi + 14.7;
+  const double discharge = card.pumpDischargePressurePsi + 14.7;
+  const double gap = 2 * 100 / (std::pow(discharge / intake, 1 / 1.2) - 1);
+  const double area = kPi / 4 * 1.5 * 1.5;
+  const double squeezed = discharge - *low / area;
+  EXPECT_NEAR(squeezed / intake, std::pow((card.plungerStrokeInBarrelIn + gap) / gap, 1.2), 0.02 * squeezed / intake);
+}
+
+// A plunger that meets the pump's top is pulled back by it: the rod's load
+// spikes above the fluid load at the top, and the plunger's travel is cut
+// by the clearance. A worn zone in mid-barrel lets the liquid slip past a
+// plunger faster than it sweeps: the load sags there to the share left at
+// the peak speed, and the pump delivers less.
+TEST(ForwardModel, ATagUpAndAWornBarrelShowOnThePumpCard) {
+  const Well well = taperedWell();
+  const SimulatedCard full = simulateWell(well);
+  const SimulatedCard tagged = simulateWell(withCondition(well, PumpConditionKind::TagUp, 4));
+  EXPECT_GT(*std::max_element(tagged.pumpLoad.begin(), tagged.pumpLoad.end()), 1.1 * tagged.fluidLoadLb);
+  EXPECT_NEAR(tagged.plungerStrokeInBarrelIn, full.plungerStrokeInBarrelIn - 4, 1.5);
+
+  const SimulatedCard worn = simulateWell(withCondition(well, PumpConditionKind::WornBarrel, 0.5));
+  const double period = 6;
+  EXPECT_NEAR(worn.pumpLoad[at(worn, period / 4)], 0.5 * worn.fluidLoadLb, 0.15 * worn.fluidLoadLb);
+  EXPECT_NEAR(worn.pumpLoad[at(worn, period / 10)], worn.fluidLoadLb, 0.1 * worn.fluidLoadLb);
+  EXPECT_LT(worn.netPlungerStrokeIn, full.netPlungerStrokeIn - 5);
 }
 
 // The march runs until no load of the card changes by more than the limit
@@ -318,6 +438,11 @@ TEST(ForwardModel, AWellItCannotSimulateIsRefused) {
       {"tag beyond the stroke", [](ConditionedWell& w) { w.condition = {PumpConditionKind::TagDown, 150}; }},
       {"intake above discharge", [](ConditionedWell& w) { w.well.pumpIntakePressurePsi = 5000; }},
       {"tubing inside its bore", [](ConditionedWell& w) { w.well.tubingOdIn = 2; }},
+      {"a break below the pump", [](ConditionedWell& w) { w.condition = {PumpConditionKind::RodPart, 4000}; }},
+      {"a tag up beyond the stroke", [](ConditionedWell& w) { w.condition = {PumpConditionKind::TagUp, 100}; }},
+      {"a worn zone upside down",
+       [](ConditionedWell& w) { w.condition = {PumpConditionKind::WornBarrel, 0.3, 0.8, 0.2}; }},
+      {"a barrel that loses all its load", [](ConditionedWell& w) { w.condition = {PumpConditionKind::WornBarrel, 1}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,6 +450,17 @@ TEST(ForwardModel, AWellItCannotSimulateIsRefused) {
     c.spoil(well);
     try {
       simulateWell(well);
+      ADD_FAILURE() << "no fault";
+    } catch (const Fault& fault) {
+      EXPECT_EQ(fault.errorNumber, error::kInvalidOperation);
+    }
+  }
+  for (const auto& [plunger, rods] : {std::pair{-1.0, 0.0}, std::pair{0.0, -0.1}, std::pair{std::nan(""), 0.0}}) {
+    SimulationOptions options;
+    options.plungerFrictionLb = plunger;
+    options.rodFrictionLbPerFt = rods;
+    try {
+      simulateWell(taperedWell(), options);
       ADD_FAILURE() << "no fault";
     } catch (const Fault& fault) {
       EXPECT_EQ(fault.errorNumber, error::kInvalidOperation);

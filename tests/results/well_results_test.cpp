@@ -70,5 +70,37 @@ TEST(SummaryRow, FiguresAreShownAtThePrecisionOfTheirMeasurement) {
   }
 }
 
+// The valve-test report's flowing pressure and working fluid depth stand
+// beside the card's intake pressure and fluid level, each named by its
+// source, and a difference over 15 % of the report's figure is flagged.
+TEST(DiagnosisText, ShowsTheReportsFiguresBesideTheCardsAndFlagsADifference) {
+  const WellOutcome outcome = analyseWellFile(kExamples / "steel-normal" / "well.toml", std::nullopt);
+  ASSERT_TRUE(outcome.analysis) << outcome.failure;
+  const nlohmann::json result = nlohmann::json::parse(resultJson(outcome));
+  const nlohmann::json& report = result["diagnosis"]["report"];
+  ASSERT_TRUE(report["flowing_pressure_psi"].is_number());
+  EXPECT_EQ(report["flowing_pressure_psi"], result["figures"]["flowing_pressure_psi"]);
+  EXPECT_EQ(report["working_fluid_depth_ft"], result["figures"]["working_fluid_depth_ft"]);
+  const std::string text = diagnosisText(*outcome.analysis);
+  EXPECT_NE(text.find("Flowing pressure (valve-test report): "), std::string::npos) << text;
+  EXPECT_NE(text.find("Working fluid depth (valve-test report): "), std::string::npos) << text;
+  const struct {
+    const char* card;
+    const char* reported;
+    const char* flag;
+  } pairs[] = {{"pump_intake_pressure_psi", "flowing_pressure_psi", "flowing_pressure_differs"},
+               {"fluid_level_ft", "working_fluid_depth_ft", "working_fluid_depth_differs"}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair.card);
+    const nlohmann::json& card = result["diagnosis"][pair.card];
+    if (!card.is_number()) {
+      EXPECT_FALSE(report[pair.flag].get<bool>());
+      continue;
+    }
+    const double reported = report[pair.reported];
+    EXPECT_EQ(report[pair.flag].get<bool>(), std::fabs(card.get<double>() - reported) > 0.15 * std::fabs(reported));
+  }
+}
+
 }  // namespace
 }  // namespace pumpcard

@@ -33,6 +33,8 @@ struct SweepWell {
   double tubingHeadPressurePsi = 100;
   bool crank = false;  ///< a conventional crank-balanced unit in place of harmonic motion
   double damping = 0.1;
+  double plungerFrictionLb = 0;   ///< Coulomb friction of the plunger, for the forward model
+  double rodFrictionLbPerFt = 0;  ///< Coulomb friction of the rods on the tubing
 };
 
 /// The well file of a sweep well, for the forward model.
@@ -68,6 +70,10 @@ inline PumpCondition expectedCondition(PumpConditionKind kind) {
     case PumpConditionKind::StandingValveLeak: return PumpCondition::StandingValveLeak;
     case PumpConditionKind::Unanchored: return PumpCondition::UnanchoredTubing;
     case PumpConditionKind::TagDown: return PumpCondition::PumpTagDown;
+    case PumpConditionKind::WornBarrel: return PumpCondition::WornBarrel;
+    case PumpConditionKind::GasLock: return PumpCondition::GasLock;
+    case PumpConditionKind::RodPart: return PumpCondition::RodPart;
+    case PumpConditionKind::TagUp: return PumpCondition::PumpTagUp;
   }
   return PumpCondition::Unclear;
 }
@@ -111,6 +117,8 @@ inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder,
   writeWholeFile(folder / "source.toml", sweepWellText(well));
   SimulationOptions options = sweepOptions();
   options.noise = noise;
+  options.plungerFrictionLb = well.plungerFrictionLb;
+  options.rodFrictionLbPerFt = well.rodFrictionLbPerFt;
   const WellSimulation simulation = simulateWellFile(folder / "source.toml", result.condition, options, "card.csv");
   if (!simulation.files || !simulation.card) {
     result.failure = simulation.failure;
