@@ -33,7 +33,8 @@ class SqliteConnection final : public SqlConnection {
     sqlite3_stmt* statement = prepared(text, answer);
     if (!statement) return answer;
     for (std::size_t k = 0; k < parameters.size(); ++k) {
-      const std::string name = "$" + std::to_string(k + 1);
+      std::string name = "$";
+      name += std::to_string(k + 1);
       const int index = sqlite3_bind_parameter_index(statement, name.c_str());
       if (index == 0) continue;
       const SqlValue& value = parameters[k];
