@@ -21,14 +21,18 @@ bool valueInRange(const SimulatedCondition& condition) {
   switch (condition.kind) {
     case PumpConditionKind::Full:
     case PumpConditionKind::Unanchored:
+    case PumpConditionKind::GasLock:
       return v == 0;
     case PumpConditionKind::FluidPound:
       return v > 0 && v <= 1;
     case PumpConditionKind::Gas:
+    case PumpConditionKind::WornBarrel:
     case PumpConditionKind::TravellingValveLeak:
     case PumpConditionKind::StandingValveLeak:
       return v >= 0 && v < 1;
     case PumpConditionKind::TagDown:
+    case PumpConditionKind::TagUp:
+    case PumpConditionKind::RodPart:
       return v > 0 && std::isfinite(v);
   }
   return false;

@@ -62,8 +62,11 @@ inline bool isOneLine(std::string_view text) { return text.find_first_of("\r\n")
 
 /// The number of lines of a text as a reader counts them, from 1.
 inline int lineCount(std::string_view text) {
+  // A line ends with LF, CR LF or CR alone, as the readers take it.
   int lines = 1;
-  for (char c : text) lines += c == '\n' ? 1 : 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++lines;
+  }
   return lines;
 }
 
