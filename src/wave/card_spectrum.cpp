@@ -45,7 +45,7 @@ std::vector<Spectrum> cardSpectra(const std::vector<double>& times, const std::v
     for (std::size_t k = 0; k < count; ++k) kinks[k * width + s] = slope[(k + count - 1) % count] - slope[k];
   }
 
-  // ∫ y e^{-iωt} dt over the closed stroke, by parts twice on each straight
+  // ∫ y e^{-iωt} dt over the closed stroke, integrated twice on each straight
   // piece: the value terms cancel around the loop and what is left is
   // Σ_k e^{-iωt_k} (slope_{k-1} - slope_k) / ω². The powers of e^{-iω₁t_k}
   // by hand in real arithmetic (the library's complex product checks every
@@ -123,7 +123,7 @@ std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum
       }
     }
   }
-  // The coefficients side by side, real and imaginary parts apart, so the
+  // The coefficients side by side, real and imaginary halves apart, so the
   // inner loop runs over the series of one harmonic.
   const std::size_t width = series.size();
   std::vector<double> re((harmonics + 1) * width);

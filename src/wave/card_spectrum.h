@@ -3,8 +3,9 @@
 // need not be equally spaced: the coefficients are the exact integrals of the
 // periodic straight-line interpolant, each divided by the attenuation that
 // interpolant gives a harmonic on an even spacing of T / N (sinc² of half
-// the harmonic's phase step), so that equally spaced samples give exactly
-// their discrete Fourier transform and the series passes through them.
+// the harmonic's phase advance from one sample to the next), so that equally
+// spaced samples give exactly their discrete Fourier transform and the
+// series passes through them.
 //
 //   y(t) = c0 + Σ_{n≥1} 2 Re(c_n e^{i ω_n t}),  ω_n = 2π n / T
 

@@ -8,6 +8,7 @@
 #include "base/prompted_input.h"
 #include "well/constants.h"
 #include "well/rod_properties.h"
+#include "well/rod_string.h"
 
 namespace pumpcard {
 namespace {
@@ -150,32 +151,6 @@ void obtainPumpData(Devices& devices, AnalysisState& state) {
                           promptSingle(screen, keyboard, "Tubing Head Pressure - psi:", PromptForm::Comma,
                                        Location::TubingHeadPressureEntry));
   computePlungerArea(state);
-}
-
-}  // namespace
-
-namespace {
-
-/// The rod table and its properties as the state holds them.
-std::vector<RodEntry> rodEntriesOf(const AnalysisState& state) {
-  std::vector<RodEntry> entries;
-  for (int i = 1; i <= state.SectionCount; ++i) {
-    const std::size_t n = static_cast<std::size_t>(i);
-    entries.push_back({state.RodDiameter[n], state.RodLength[n], state.RodType[n]});
-  }
-  return entries;
-}
-
-RodProperties rodPropertiesOf(const AnalysisState& state) {
-  RodProperties properties;
-  for (int i = 1; i <= state.SectionCount; ++i) {
-    const std::size_t n = static_cast<std::size_t>(i);
-    properties.sections.push_back({state.ElasticModulus[n], state.WaveSpeed[n], state.UnitWeight[n],
-                                   state.RodStiffness[n], state.SectionWeight[n]});
-  }
-  properties.totalWeight = state.TotalRodWeight;
-  properties.totalVolume = state.TotalRodVolume;
-  return properties;
 }
 
 }  // namespace

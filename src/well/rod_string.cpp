@@ -35,13 +35,29 @@ int16_t askRodType(Screen& screen, Keyboard& keyboard) {
 
 }  // namespace
 
-void computeRodProperties(AnalysisState& state) {
+std::vector<RodEntry> rodEntriesOf(const AnalysisState& state) {
   std::vector<RodEntry> entries;
   for (int i = 1; i <= state.SectionCount; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
     entries.push_back({state.RodDiameter[n], state.RodLength[n], state.RodType[n]});
   }
-  const RodProperties properties = rodProperties(entries, state.Pi);
+  return entries;
+}
+
+RodProperties rodPropertiesOf(const AnalysisState& state) {
+  RodProperties properties;
+  for (int i = 1; i <= state.SectionCount; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i);
+    properties.sections.push_back({state.ElasticModulus[n], state.WaveSpeed[n], state.UnitWeight[n],
+                                   state.RodStiffness[n], state.SectionWeight[n]});
+  }
+  properties.totalWeight = state.TotalRodWeight;
+  properties.totalVolume = state.TotalRodVolume;
+  return properties;
+}
+
+void computeRodProperties(AnalysisState& state) {
+  const RodProperties properties = rodProperties(rodEntriesOf(state), state.Pi);
   for (int i = 1; i <= state.SectionCount; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
     const RodSectionProperties& section = properties.sections[n - 1];

@@ -7,6 +7,7 @@
 #include "base/print_items.h"
 #include <vector>
 
+#include "well/rod_properties.h"
 #include "well/well.h"
 
 namespace pumpcard {
@@ -41,6 +42,12 @@ void enterRodString(Devices& devices, AnalysisState& state);
 /// and length stored as the dialogue stores it typed: at most 32767 sections,
 /// at least one.
 void enterRodStringOf(ReportPrinter& printer, AnalysisState& state, const std::vector<RodSection>& rods);
+
+/// The rod table of the state (sections 1..SectionCount), and the
+/// properties computeRodProperties left in it, as the typed functions of
+/// well/rod_properties.h take them.
+std::vector<RodEntry> rodEntriesOf(const AnalysisState& state);
+RodProperties rodPropertiesOf(const AnalysisState& state);
 
 /// Elastic modulus, wave speed, unit weight, stiffness and weight of every
 /// section, then the total weight and volume of the string, from the
