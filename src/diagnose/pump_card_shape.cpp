@@ -154,11 +154,22 @@ double lineOver(const CardShape& shape, std::size_t first, std::size_t last) {
 // The ramps about the two crossings of the middle level, walked out from each
 // crossing until the load lies on a line. A walk goes at most half way to the
 // other crossing, so a load that never settles cannot carry a ramp across it.
+//
+// Coulomb friction F (the plunger's, and the rods' on the tubing, which an
+// analysis without friction lays on the pump) turns over with the rods
+// before the valves change over: at the top the load falls by 2 F from the
+// upper line first, while the fluid is still on the plunger, and at the
+// bottom it rises by 2 F off the lower line before the travelling valve
+// shuts. So the fluid load leaves the upper line on the downstroke from
+// 2 F below it, and reaches the upper line on the upstroke from 2 F above
+// the lower: the ramps are walked to those shifted lines, and the friction's
+// own turnover is no part of a valve's transfer.
 void findTransfers(CardShape& shape, std::size_t begin, std::size_t end) {
   const std::size_t n = shape.count;
   const double fo = fluidLoad(shape);
   const double onLower = shape.lowerLine + kEdgeFraction * fo;
   const double onUpper = shape.upperLine - kEdgeFraction * fo;
+  const double turnover = 2 * shape.friction;
   const std::size_t highHalf = arcLength(begin, end, n) / 2;
   const std::size_t lowHalf = (n - arcLength(begin, end, n)) / 2;
   const std::vector<double>& load = shape.load;
@@ -167,10 +178,10 @@ void findTransfers(CardShape& shape, std::size_t begin, std::size_t end) {
   for (std::size_t steps = 0; steps < highHalf && load[k] < onUpper; ++steps) k = nextIndex(k, n);
   shape.pickupEnd = k;
   k = previousIndex(begin, n);
-  for (std::size_t steps = 0; steps < lowHalf && load[k] > onLower; ++steps) k = previousIndex(k, n);
+  for (std::size_t steps = 0; steps < lowHalf && load[k] > onLower + turnover; ++steps) k = previousIndex(k, n);
   shape.pickupStart = k;
   k = previousIndex(end, n);
-  for (std::size_t steps = 0; steps < highHalf && load[k] < onUpper; ++steps) k = previousIndex(k, n);
+  for (std::size_t steps = 0; steps < highHalf && load[k] < onUpper - turnover; ++steps) k = previousIndex(k, n);
   shape.dropStart = k;
   k = end;
   for (std::size_t steps = 0; steps < lowHalf && load[k] > onLower; ++steps) k = nextIndex(k, n);
@@ -285,6 +296,12 @@ ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector
     if (!highArc(shape.load, (shape.lowerLine + shape.upperLine) / 2, begin, end)) {
       trace.fault = "the load does not part into an upstroke and a downstroke level";
       return trace;
+    }
+    // The friction is read off the lines once they stand (the last pass):
+    // a downstroke line below zero, when it is beyond the lines' edge.
+    if (pass == 2) {
+      const double friction = std::max(0.0, -shape.lowerLine);
+      shape.friction = friction > kEdgeFraction * fluidLoad(shape) && friction < 0.4 * fluidLoad(shape) ? friction : 0;
     }
     findTransfers(shape, begin, end);
     if (pass == 2) break;

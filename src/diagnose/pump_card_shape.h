@@ -40,8 +40,13 @@ struct CardShape {
   double lowerLine = 0;          ///< load while it falls through liquid, lb
   double upstrokeLine = 0;       ///< the upper line over the upstroke alone, lb
   double loadNoise = 0;          ///< robust spread of the load about its smoothed line, lb
+  /// The Coulomb friction the lines show (a downstroke line below zero),
+  /// lb, when it is beyond the lines' edge and under 40 % of the fluid load
+  /// (more would leave no valve transfer between the shifted lines); else 0.
+  double friction = 0;
   // The load transfers, turned indices. Each ramp is bounded where the
-  // smoothed load lies within kEdgeFraction of the fluid load of a line.
+  // smoothed load lies within kEdgeFraction of the fluid load of a line, the
+  // lines shifted by twice the friction on the side where it has turned over.
   std::size_t pickupStart = 0;  ///< last point on the lower line before the load rises
   std::size_t pickupEnd = 0;    ///< first point on the upper line after it
   std::size_t dropStart = 0;    ///< last point on the upper line before the load falls

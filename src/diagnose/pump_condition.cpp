@@ -38,6 +38,26 @@ double halfwayFraction(const CardShape& shape, std::size_t first, std::size_t la
   }
 }
 
+/// The smoothed load where the plunger passes a stroke fraction, on the
+/// upstroke (bottom turn to top turn) or the downstroke: the first crossing
+/// met, interpolated between the points about it.
+double branchLoad(const CardShape& shape, double fraction, bool upstroke) {
+  const std::size_t n = shape.count;
+  const std::size_t first = upstroke ? 0 : shape.top;
+  const std::size_t last = upstroke ? shape.top : n;
+  for (std::size_t k = first; k < last; ++k) {
+    const std::size_t next = (k + 1) % n;
+    const double here = strokeFraction(shape, shape.position[k]) - fraction;
+    const double there = strokeFraction(shape, shape.position[next]) - fraction;
+    if (here == 0) return shape.load[k];
+    if ((here < 0) != (there < 0)) {
+      const double weight = here / (here - there);
+      return shape.load[k] + weight * (shape.load[next] - shape.load[k]);
+    }
+  }
+  return shape.load[first];
+}
+
 std::string percent(double fraction) {
   char text[32];
   std::snprintf(text, sizeof text, "%.0f %%", 100 * fraction);
@@ -158,59 +178,43 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   if (!onUpstroke(shape, shape.pickupStart) && shape.pickupStart < shape.bottomArrival) {
     f.earlyPickup = static_cast<double>(shape.bottomArrival - shape.pickupStart) / static_cast<double>(n);
   }
-  // Coulomb friction (a downstroke line below zero is the plunger's and the
-  // rods' friction, Ff) turns over as the rods do, from the top of the
-  // string down, before the plunger arrives at the end of its stroke: the
-  // load moves by 2 Ff then, and by the fluid load only when the valves
-  // change over. So on such a card the load has left its line early only
-  // where it has gone past that turnover, 2 Ff and the edge from its line.
-  // A friction within the lines' edge is lost in it.
-  const double friction = std::max(0.0, -shape.lowerLine);
-  f.frictionFraction = friction / fluidLoad(shape);
-  if (f.frictionFraction > kEdgeFraction) {
-    const double edge = kEdgeFraction * fluidLoad(shape);
-    const double held = shape.upperLine - 2 * friction - edge;
-    const double rested = shape.lowerLine + 2 * friction + edge;
-    std::size_t lastHeld = shape.pickupEnd;
-    for (std::size_t k = shape.pickupEnd; k < shape.topArrival; ++k) {
-      if (shape.load[k] >= held) lastHeld = k;
-    }
-    f.earlyUnload = std::min(f.earlyUnload, static_cast<double>(shape.topArrival - 1 - lastHeld) / static_cast<double>(n));
-    std::size_t lastRested = shape.dropEnd;
-    for (std::size_t k = shape.dropEnd; k < shape.bottomArrival && k < n; ++k) {
-      if (shape.load[k] <= rested) lastRested = k;
-    }
-    if (shape.dropEnd < shape.bottomArrival) {
-      f.earlyPickup =
-          std::min(f.earlyPickup, static_cast<double>(shape.bottomArrival - 1 - lastRested) / static_cast<double>(n));
-    }
-  }
+  // The friction the card shows; the transfers were walked to the lines it
+  // shifts, so a leak's early unload or pickup is counted from there.
+  f.frictionFraction = std::max(0.0, -shape.lowerLine) / fluidLoad(shape);
   // A tag is brief and comes as the plunger reaches the bottom, so it is
   // looked for in the load as given, averaged over three points only, while
   // the plunger is within a twentieth of the stroke of the bottom, from an
   // eighth of the cycle before it arrives there (the analysis, which knows
   // nothing of the barrel's foot, lets the rods' end run on past the stop
   // after the blow) to a tenth of the cycle after.
-  double lowest = shape.lowerLine;
+  // The blow is measured from the load the plunger arrives on (the median
+  // over the points before it arrives, which a brief spike does not move,
+  // and the line itself when there are none): with friction
+  // that level lies anywhere between the two lines shifted by it, for the
+  // rods above turn over while the plunger still travels.
   const std::size_t before = n / 8;
   const std::size_t after = n / 10;
-  for (std::size_t step = 0; step <= before + after; ++step) {
-    const std::size_t k = (shape.bottomArrival + n - before + step) % n;
-    if (at(k) >= 0.05) continue;
-    const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
-    lowest = std::min(lowest, mean);
-  }
-  f.tagDepth = std::max(0.0, -loadFraction(shape, lowest));
+  const auto spike = [&](std::size_t arrival, bool bottom) {
+    std::vector<double> level, mean;
+    for (std::size_t step = 0; step <= before + after; ++step) {
+      const std::size_t k = (arrival + n - before + step) % n;
+      if (bottom ? at(k) >= 0.05 : at(k) <= 0.95) continue;
+      // The level is the one the plunger arrives on, before the valves move.
+      if (step < before) level.push_back(shape.load[k]);
+      mean.push_back((shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3);
+    }
+    if (mean.empty()) return 0.0;
+    if (level.empty()) level.push_back(bottom ? shape.lowerLine : shape.upperLine);
+    std::nth_element(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(level.size() / 2), level.end());
+    const double middle = level[level.size() / 2];
+    const double reach = bottom ? middle - *std::min_element(mean.begin(), mean.end())
+                                : *std::max_element(mean.begin(), mean.end()) - middle;
+    return std::max(0.0, reach / fluidLoad(shape));
+  };
+  f.tagDepth = spike(shape.bottomArrival % n, true);
   // A tag up is the same blow at the top, the rods pulled down by the pump's
   // top as the plunger arrives there.
-  double highest = shape.upperLine;
-  for (std::size_t step = 0; step <= before + after; ++step) {
-    const std::size_t k = (shape.topArrival + n - before + step) % n;
-    if (at(k) <= 0.95) continue;
-    const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
-    highest = std::max(highest, mean);
-  }
-  f.tagHeight = std::max(0.0, loadFraction(shape, highest) - 1);
+  f.tagHeight = spike(shape.topArrival, false);
   // Between the pickup and the drop, over the middle of the upstroke, a
   // sound plunger holds the load on the upper line.
   double least = 1;
@@ -219,6 +223,13 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
     least = std::min(least, loadFraction(shape, shape.load[k]));
   }
   f.upstrokeSag = std::max(0.0, 1 - least);
+  // Both branches over the middle of the stroke: a gas-locked barrel's gas
+  // is squeezed on the way down and let expand on the way up along one
+  // curve, so both branches climb with the plunger together, the friction's
+  // 2 F apart; any card that transfers a fluid load holds both flat there.
+  f.branchRise = std::min(branchLoad(shape, 0.8, true) - branchLoad(shape, 0.2, true),
+                          branchLoad(shape, 0.8, false) - branchLoad(shape, 0.2, false)) /
+                 fluidLoad(shape);
   // The card's area against the box of its load span and stroke.
   const auto [low, high] = std::minmax_element(shape.load.begin(), shape.load.end());
   const double loadSpan = *high - *low;
@@ -255,7 +266,7 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   double& gasLock = s.score[slot(PumpCondition::GasLock)];
   // A gas lock's loads go up and come down along one curve: the card
   // encloses next to nothing, and every other mark on it is the curve's.
-  gasLock = falling(f.workFraction, 0.15, 0.25);
+  gasLock = std::max(falling(f.workFraction, 0.15, 0.25), rising(f.branchRise, 0.15, 0.25));
   const double unlocked = 1 - gasLock;
   tag *= unlocked;
   tv *= unlocked;

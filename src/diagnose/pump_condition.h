@@ -72,6 +72,11 @@ struct ShapeFeatures {
   /// The upper load line over the card's load span: above 0 wherever the
   /// plunger carries fluid, below it when the whole card lies under zero.
   double upperLineFraction = 1;
+  /// Fluid-load fractions both branches climb between a fifth and four
+  /// fifths of the stroke (the lesser of the two): near 0 on a card that
+  /// transfers its fluid load at the ends of the stroke, large where the
+  /// loads go up and come down along one curve.
+  double branchRise = 0;
   /// The friction the card shows (its downstroke line below zero) over the
   /// fluid load.
   double frictionFraction = 0;

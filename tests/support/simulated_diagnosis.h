@@ -7,6 +7,7 @@
 // file written into a folder and analysed from there by analyseWellFile: the
 // diagnosis sees only what an engineer's analysis of that card would.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -86,6 +87,10 @@ struct SimulatedDiagnosis {
   double trueIntakePsi = 0;
   double trueFluidLoadLb = 0;
   PumpDiagnosis diagnosis;
+  /// The same surface card read without its time column, the analysis
+  /// taking the times from the unit's kinematics (or harmonic motion).
+  std::string untimedFailure;
+  PumpDiagnosis untimedDiagnosis;
   std::vector<double> pumpPosition;  ///< the analysis's downhole card, in
   std::vector<double> pumpLoad;      ///< lb
   std::vector<double> truePosition;  ///< the model's pump card
@@ -103,10 +108,24 @@ inline SimulationOptions sweepOptions() {
   return options;
 }
 
+/// The card text without its time column: `position,load` lines.
+inline std::string untimedCardText(const std::string& timed) {
+  std::string text;
+  for (std::size_t at = 0; at < timed.size();) {
+    const std::size_t end = std::min(timed.find('\n', at), timed.size());
+    const std::size_t comma = timed.find(',', at);
+    if (comma < end) text += timed.substr(comma + 1, end - comma - 1) + "\n";
+    at = end + 1;
+  }
+  return text;
+}
+
 /// Simulates the well for the condition in `folder` (which it fills) and
-/// analyses the card as `pumpcard analyse` would.
+/// analyses the card as `pumpcard analyse` would, with its times and, when
+/// `untimed`, again without them.
 inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder, const SweepWell& well,
-                                            const std::string& conditionText, std::optional<CardNoise> noise) {
+                                            const std::string& conditionText, std::optional<CardNoise> noise,
+                                            bool untimed = false) {
   SimulatedDiagnosis result;
   const InputReading<SimulatedCondition> reading = readPumpCondition(conditionText);
   if (!reading.ok()) {
@@ -142,6 +161,15 @@ inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder,
   }
   result.truePosition = simulation.card->pumpPosition;
   result.trueLoad = simulation.card->pumpLoad;
+  if (untimed) {
+    writeWholeFile(folder / "card.csv", untimedCardText(simulation.files->card));
+    const WellOutcome read = analyseWellFile(folder / "card.toml", std::nullopt);
+    if (read.analysis) {
+      result.untimedDiagnosis = read.analysis->diagnosis;
+    } else {
+      result.untimedFailure = read.failure;
+    }
+  }
   return result;
 }
 
