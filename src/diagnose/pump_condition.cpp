@@ -252,7 +252,7 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   // ringing, and the ring reaches below the lower line near the bottom: on
   // such a card a tag has to dip deeper than the ring.
   const double held = rising(f.plateau, 0.03, 0.07);
-  tag = rising(f.tagDepth, 0.3 + 0.15 * held, 0.36 + 0.24 * held);
+  tag = rising(f.tagDepth, 0.2 + 0.25 * held, 0.26 + 0.34 * held);
   tv = rising(f.earlyUnload, 0.008, 0.014);
   // A standing valve leak lets the load go from the top of the stroke on:
   // a barrel that holds the load into the downstroke is short of liquid or
@@ -271,7 +271,7 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   tag *= unlocked;
   tv *= unlocked;
   sv *= unlocked;
-  tagUp = unlocked * rising(f.tagHeight, 0.3, 0.4);
+  tagUp = unlocked * rising(f.tagHeight, 0.2, 0.26);
   // A worn barrel lets the load sag where the plunger outruns the slip and
   // win it back where the plunger slows; a leak at the travelling valve
   // lets it go only as the plunger slows at the top.

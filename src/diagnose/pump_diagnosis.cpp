@@ -109,8 +109,16 @@ std::optional<double> fluidLevel(double pumpDepthFt, double intakePressurePsi, d
   return pumpDepthFt - (intakePressurePsi - casingPressurePsi) / (kWaterGradientPsiPerFt * fluidGravity);
 }
 
-double pumpEfficiency(PumpCondition condition, const ShapeFeatures& f) {
+double gasVolumeShare(double intakePressurePsi, double dischargePressurePsi) {
+  if (!(intakePressurePsi >= 0) || !(dischargePressurePsi > intakePressurePsi)) return 0;
+  return std::pow((intakePressurePsi + kAtmospherePsi) / (dischargePressurePsi + kAtmospherePsi), 1 / kBarrelGasExponent);
+}
+
+double pumpEfficiency(PumpCondition condition, const ShapeFeatures& f, double gasShare) {
   switch (condition) {
+    case PumpCondition::GasInterference:
+      return gasShare > 0 && gasShare < 1 ? std::clamp((f.fillage - gasShare) / (1 - gasShare), 0.0, 1.0)
+                                          : std::clamp(f.fillage, 0.0, 1.0);
     case PumpCondition::GasLock:
     case PumpCondition::RodPart:
       return 0;
@@ -175,8 +183,6 @@ PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
   d.plungerAreaSqIn = area;
   d.dischargePressurePsi = discharge;
   d.pumpDisplacementBblDay = barrelsPerDay(input.strokesPerMinute, d.grossStrokeIn, area);
-  d.pumpEfficiencyPct = 100 * pumpEfficiency(d.condition, d.features);
-  d.productionBblDay = d.pumpDisplacementBblDay * d.pumpEfficiencyPct / 100;
 
   // The upstroke line is the fluid load plus the friction; a downstroke
   // line below zero is that friction pushing the plunger back up, and is
@@ -201,6 +207,10 @@ PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
       if (intake < 0) d.intakeNote = "pumped off: the card's intake pressure is at the atmosphere's";
     }
   }
+  d.pumpEfficiencyPct =
+      100 * pumpEfficiency(d.condition, d.features,
+                           d.pumpIntakePressurePsi ? gasVolumeShare(*d.pumpIntakePressurePsi, discharge) : 0.0);
+  d.productionBblDay = d.pumpDisplacementBblDay * d.pumpEfficiencyPct / 100;
   if (d.pumpIntakePressurePsi && input.casingPressurePsi) {
     const std::optional<double> level =
         fluidLevel(input.pumpDepthFt, *d.pumpIntakePressurePsi, *input.casingPressurePsi, input.fluidGravity);

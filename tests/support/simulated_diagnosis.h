@@ -86,6 +86,7 @@ struct SimulatedDiagnosis {
   double trueFillage = 0;      ///< 0..1
   double trueIntakePsi = 0;
   double trueFluidLoadLb = 0;
+  double pumpDepthFt = 0;
   PumpDiagnosis diagnosis;
   /// The same surface card read without its time column, the analysis
   /// taking the times from the unit's kinematics (or harmonic motion).
@@ -153,6 +154,7 @@ inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder,
   result.trueFillage = simulation.card->fillage;
   result.trueIntakePsi = simulation.card->pumpIntakePressurePsi;
   result.trueFluidLoadLb = simulation.card->fluidLoadLb;
+  result.pumpDepthFt = simulation.card->pumpDepthFt;
   result.diagnosis = outcome.analysis->diagnosis;
   const AnalysisState& state = outcome.analysis->state;
   for (int k = 1; k <= state.GridCount; ++k) {
