@@ -188,6 +188,34 @@ void findTransfers(CardShape& shape, std::size_t begin, std::size_t end) {
   shape.dropEnd = k;
 }
 
+// Where the valves' transfers cross the middles of the lines friction
+// shifts: the drop the middle of the downstroke's lines (the upper shifted
+// down by 2 F, and the lower), met first from the middle of the upstroke on
+// (a leaking travelling valve lets the load go before the top); the pickup
+// the middle of the upstroke's lines, met first after the drop. False when
+// either is never met.
+bool valveCrossings(const CardShape& shape, std::size_t& begin, std::size_t& end) {
+  const std::size_t n = shape.count;
+  const double middleDown = shape.lowerLine + valveLoad(shape) / 2;
+  const double middleUp = shape.upperLine - valveLoad(shape) / 2;
+  bool dropFound = false;
+  for (std::size_t step = 0, k = shape.top / 2; step < n; ++step, k = nextIndex(k, n)) {
+    if (shape.load[k] < middleDown) {
+      end = k;
+      dropFound = true;
+      break;
+    }
+  }
+  if (!dropFound) return false;
+  for (std::size_t step = 0, k = end; step < n; ++step, k = nextIndex(k, n)) {
+    if (shape.load[k] > middleUp) {
+      begin = k;
+      return begin != end;
+    }
+  }
+  return false;
+}
+
 template <typename T>
 std::vector<T> turned(const std::vector<T>& values, std::size_t start) {
   std::vector<T> out(values.size());
@@ -215,6 +243,14 @@ std::size_t inputIndex(const CardShape& shape, std::size_t turnedIndex) {
 bool onUpstroke(const CardShape& shape, std::size_t turnedIndex) { return turnedIndex <= shape.top; }
 
 double fluidLoad(const CardShape& shape) { return shape.upperLine - shape.lowerLine; }
+
+double valveLoad(const CardShape& shape) { return fluidLoad(shape) - 2 * shape.friction; }
+
+double valveFraction(const CardShape& shape, double load, bool downstroke) {
+  const double valve = valveLoad(shape);
+  if (!(valve > 0)) return 0;
+  return (load - shape.lowerLine - (downstroke ? 0 : 2 * shape.friction)) / valve;
+}
 
 double grossStroke(const CardShape& shape) { return shape.topPosition - shape.bottomPosition; }
 
@@ -297,12 +333,6 @@ ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector
       trace.fault = "the load does not part into an upstroke and a downstroke level";
       return trace;
     }
-    // The friction is read off the lines once they stand (the last pass):
-    // a downstroke line below zero, when it is beyond the lines' edge.
-    if (pass == 2) {
-      const double friction = std::max(0.0, -shape.lowerLine);
-      shape.friction = friction > kEdgeFraction * fluidLoad(shape) && friction < 0.4 * fluidLoad(shape) ? friction : 0;
-    }
     findTransfers(shape, begin, end);
     if (pass == 2) break;
     const double upper = lineOver(shape, shape.pickupEnd, shape.dropStart);
@@ -310,6 +340,17 @@ ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector
     if (!(upper - lower > 6 * shape.loadNoise) || !(upper > lower)) break;
     shape.upperLine = upper;
     shape.lowerLine = lower;
+  }
+  // The friction is read off the lines once they stand: a downstroke line
+  // below zero, when it is beyond the lines' edge. The valves' transfers
+  // then cross the middles of the shifted lines, which the middle of the
+  // two lines need not lie between (a friction over half the fluid load
+  // leaves a pounding barrel's plateau, Fo - F, below it).
+  const double friction = std::max(0.0, -shape.lowerLine);
+  if (friction > kEdgeFraction * fluidLoad(shape) && friction < 0.4 * fluidLoad(shape)) {
+    shape.friction = friction;
+    std::size_t begin = 0, end = 0;
+    if (valveCrossings(shape, begin, end)) findTransfers(shape, begin, end);
   }
   // The plunger carries the fluid on the upstroke: the high arc must hold
   // most of it, or the card is upside down or not a pump card.

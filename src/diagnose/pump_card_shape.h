@@ -88,6 +88,15 @@ bool onUpstroke(const CardShape& shape, std::size_t turned);
 /// The fluid load the card shows: upper line less lower line, lb.
 double fluidLoad(const CardShape& shape);
 
+/// The load the valves move: the fluid load less twice the friction, lb.
+double valveLoad(const CardShape& shape);
+
+/// A load as a fraction of the valves' load above the line they move it
+/// from or to: on the downstroke the lower line (0) and the upper line less
+/// twice the friction (1); on the upstroke the lower line plus twice the
+/// friction (0) and the upper line (1). loadFraction without friction.
+double valveFraction(const CardShape& shape, double load, bool downstroke);
+
 /// The plunger's gross stroke: top turn less bottom turn, in.
 double grossStroke(const CardShape& shape);
 

@@ -25,8 +25,8 @@ double halfwayFraction(const CardShape& shape, std::size_t first, std::size_t la
   if (std::abs(finish - start) < 0.04 || (last + n - first) % n < 6) return 0.5;
   std::size_t before = first;
   for (std::size_t k = (first + 1) % n;; k = (k + 1) % n) {
-    const double here = loadFraction(shape, shape.load[k]) - 0.5;
-    const double there = loadFraction(shape, shape.load[before]) - 0.5;
+    const double here = valveFraction(shape, shape.load[k], falls) - 0.5;
+    const double there = valveFraction(shape, shape.load[before], falls) - 0.5;
     if (falls ? here <= 0 : here >= 0) {
       const double weight = there != here ? there / (there - here) : 0;
       const double u = strokeFraction(shape, shape.position[before]) +
@@ -56,6 +56,22 @@ double branchLoad(const CardShape& shape, double fraction, bool upstroke) {
     }
   }
   return shape.load[first];
+}
+
+/// How far the load as given (averaged over three points) lies below the
+/// median of the load over a twelfth of the cycle about each point, lb: a
+/// dip's depth, or a spike's height as a negative reach.
+std::vector<double> blowReach(const CardShape& shape) {
+  const std::size_t n = shape.count;
+  const std::size_t half = std::max<std::size_t>(2, n / 24);
+  std::vector<double> reach(n), window(2 * half + 1);
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t j = 0; j < window.size(); ++j) window[j] = shape.rawLoad[(k + n - half + j) % n];
+    std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(half), window.end());
+    const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
+    reach[k] = window[half] - mean;
+  }
+  return reach;
 }
 
 std::string percent(double fraction) {
@@ -187,40 +203,43 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   // eighth of the cycle before it arrives there (the analysis, which knows
   // nothing of the barrel's foot, lets the rods' end run on past the stop
   // after the blow) to a tenth of the cycle after.
-  // The blow is measured from the load the plunger arrives on (the median
-  // over the points before it arrives, which a brief spike does not move,
-  // and the line itself when there are none): with friction
-  // that level lies anywhere between the two lines shifted by it, for the
-  // rods above turn over while the plunger still travels.
+  // The blow is measured against the load about it in time: the median of
+  // the load as given over a twelfth of the cycle centred on each point,
+  // which a blow of a few points does not move and a ramp (a valve's or the
+  // friction's turnover, anywhere between the lines) follows. The same
+  // reach over the middle of the stroke is the rods' ringing, against which
+  // a blow must stand out.
+  const std::vector<double> reach = blowReach(shape);
   const std::size_t before = n / 8;
   const std::size_t after = n / 10;
   const auto spike = [&](std::size_t arrival, bool bottom) {
-    std::vector<double> level, mean;
+    double most = 0;
     for (std::size_t step = 0; step <= before + after; ++step) {
       const std::size_t k = (arrival + n - before + step) % n;
       if (bottom ? at(k) >= 0.05 : at(k) <= 0.95) continue;
-      // The level is the one the plunger arrives on, before the valves move.
-      if (step < before) level.push_back(shape.load[k]);
-      mean.push_back((shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3);
+      most = std::max(most, bottom ? reach[k] : -reach[k]);
     }
-    if (mean.empty()) return 0.0;
-    if (level.empty()) level.push_back(bottom ? shape.lowerLine : shape.upperLine);
-    std::nth_element(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(level.size() / 2), level.end());
-    const double middle = level[level.size() / 2];
-    const double reach = bottom ? middle - *std::min_element(mean.begin(), mean.end())
-                                : *std::max_element(mean.begin(), mean.end()) - middle;
-    return std::max(0.0, reach / fluidLoad(shape));
+    return most / valveLoad(shape);
   };
   f.tagDepth = spike(shape.bottomArrival % n, true);
   // A tag up is the same blow at the top, the rods pulled down by the pump's
   // top as the plunger arrives there.
   f.tagHeight = spike(shape.topArrival, false);
+  std::vector<double> ringing;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (at(k) >= 0.1 && at(k) <= 0.9) ringing.push_back(std::abs(reach[k]));
+  }
+  if (!ringing.empty()) {
+    const std::size_t high = ringing.size() * 95 / 100;
+    std::nth_element(ringing.begin(), ringing.begin() + static_cast<std::ptrdiff_t>(high), ringing.end());
+    f.ringing = ringing[high] / valveLoad(shape);
+  }
   // Between the pickup and the drop, over the middle of the upstroke, a
   // sound plunger holds the load on the upper line.
   double least = 1;
   for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
     if (at(k) < 0.2 || at(k) > 0.8) continue;
-    least = std::min(least, loadFraction(shape, shape.load[k]));
+    least = std::min(least, valveFraction(shape, shape.load[k], false));
   }
   f.upstrokeSag = std::max(0.0, 1 - least);
   // Both branches over the middle of the stroke: a gas-locked barrel's gas
@@ -229,7 +248,7 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   // 2 F apart; any card that transfers a fluid load holds both flat there.
   f.branchRise = std::min(branchLoad(shape, 0.8, true) - branchLoad(shape, 0.2, true),
                           branchLoad(shape, 0.8, false) - branchLoad(shape, 0.2, false)) /
-                 fluidLoad(shape);
+                 valveLoad(shape);
   // The card's area against the box of its load span and stroke.
   const auto [low, high] = std::minmax_element(shape.load.begin(), shape.load.end());
   const double loadSpan = *high - *low;
@@ -252,7 +271,7 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   // ringing, and the ring reaches below the lower line near the bottom: on
   // such a card a tag has to dip deeper than the ring.
   const double held = rising(f.plateau, 0.03, 0.07);
-  tag = rising(f.tagDepth, 0.2 + 0.25 * held, 0.26 + 0.34 * held);
+  tag = rising(f.tagDepth, 0.22 + 0.25 * held, 0.3 + 0.3 * held);
   tv = rising(f.earlyUnload, 0.008, 0.014);
   // A standing valve leak lets the load go from the top of the stroke on:
   // a barrel that holds the load into the downstroke is short of liquid or
@@ -271,7 +290,7 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   tag *= unlocked;
   tv *= unlocked;
   sv *= unlocked;
-  tagUp = unlocked * rising(f.tagHeight, 0.2, 0.26);
+  tagUp = unlocked * rising(f.tagHeight, 0.3, 0.36);
   // A worn barrel lets the load sag where the plunger outruns the slip and
   // win it back where the plunger slows; a leak at the travelling valve
   // lets it go only as the plunger slows at the top.

@@ -62,6 +62,10 @@ struct ShapeFeatures {
   double earlyPickup = 0;     ///< cycle fraction before the plunger reaches the bottom that the load leaves the lower line
   double tagDepth = 0;        ///< fluid-load fractions the load dips below the lower line as the plunger reaches the bottom
   double tagHeight = 0;       ///< fluid-load fractions the load spikes above the upper line as the plunger reaches the top
+  /// Fluid-load fractions the load rings about its running median over the
+  /// middle of the stroke (the 95th percentile of the reach a blow is
+  /// measured by), which a blow at the stroke's end must stand out of.
+  double ringing = 0;
   /// Fluid-load fractions the load sags below the upper line between a
   /// fifth and four fifths of the upstroke, where a sound pump holds it.
   double upstrokeSag = 0;

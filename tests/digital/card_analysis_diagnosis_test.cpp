@@ -187,11 +187,11 @@ void count(SetSummary& s, const SetCase& c, const PumpDiagnosis& d, bool print) 
   if (print) {
     const ShapeFeatures& f = d.features;
     std::printf("%s %-58s %-17s %.2f fill %5.1f eff %5.1f/%5.1f pip %6.1f/%6.1f fo %6.0f/%6.0f | pu %.3f dr %.3f pl %.3f "
-                "dc %.2f eu %.3f ep %.3f tag %.2f up %.2f sag %.2f work %.2f br %.2f fr %.2f\n",
+                "dc %.2f eu %.3f ep %.3f tag %.2f up %.2f ring %.2f sag %.2f work %.2f br %.2f fr %.2f\n",
                 ok ? "  " : "XX", c.name.c_str(), std::string(conditionKey(d.condition)).c_str(), d.confidence,
                 d.fillagePct, d.pumpEfficiencyPct, 100 * r.trueFillage, d.pumpIntakePressurePsi.value_or(NAN),
                 r.trueIntakePsi, d.fluidLoadLb, r.trueFluidLoadLb, f.pickupSpan, f.dropSpan, f.plateau, f.dropCurvature,
-                f.earlyUnload, f.earlyPickup, f.tagDepth, f.tagHeight, f.upstrokeSag, f.workFraction, f.branchRise, f.frictionFraction);
+                f.earlyUnload, f.earlyPickup, f.tagDepth, f.tagHeight, f.ringing, f.upstrokeSag, f.workFraction, f.branchRise, f.frictionFraction);
   }
 }
 
@@ -266,6 +266,23 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
   }
   for (auto& r : running) done.push_back(r.get());
   int unsettled = 0;
+  // PUMPCARD_SET_DUMP=FOLDER writes each card's analysed pump card and the
+  // model's, for a look at the shapes.
+  const char* dump = std::getenv("PUMPCARD_SET_DUMP");
+  int dumped = 0;
+  for (const std::vector<SetCase>& cases : done) {
+    for (const SetCase& c : cases) {
+      if (!dump) break;
+      const auto write = [&](const char* suffix, const std::vector<double>& x, const std::vector<double>& y) {
+        std::string text = "# " + c.name + "\n";
+        for (std::size_t k = 0; k < x.size(); ++k) text += shortestDecimalText(x[k]) + "," + shortestDecimalText(y[k]) + "\n";
+        testsupport::writeWholeFile(std::filesystem::path(dump) / ("case" + std::to_string(dumped) + suffix), text);
+      };
+      write(".csv", c.result.pumpPosition, c.result.pumpLoad);
+      write(".truth.csv", c.result.truePosition, c.result.trueLoad);
+      ++dumped;
+    }
+  }
   for (const std::vector<SetCase>& cases : done) {
     for (const SetCase& c : cases) {
       SCOPED_TRACE(c.name);

@@ -92,7 +92,7 @@ struct SimulatedDiagnosis {
   /// taking the times from the unit's kinematics (or harmonic motion).
   std::string untimedFailure;
   PumpDiagnosis untimedDiagnosis;
-  std::vector<double> pumpPosition;  ///< the analysis's downhole card, in
+  std::vector<double> pumpPosition;  ///< the downhole card the diagnosis read, in
   std::vector<double> pumpLoad;      ///< lb
   std::vector<double> truePosition;  ///< the model's pump card
   std::vector<double> trueLoad;
@@ -156,11 +156,8 @@ inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder,
   result.trueFluidLoadLb = simulation.card->fluidLoadLb;
   result.pumpDepthFt = simulation.card->pumpDepthFt;
   result.diagnosis = outcome.analysis->diagnosis;
-  const AnalysisState& state = outcome.analysis->state;
-  for (int k = 1; k <= state.GridCount; ++k) {
-    result.pumpPosition.push_back(state.PumpPosition[static_cast<std::size_t>(k)]);
-    result.pumpLoad.push_back(state.PumpLoad[static_cast<std::size_t>(k)]);
-  }
+  result.pumpPosition = outcome.analysis->pumpPosition;
+  result.pumpLoad = outcome.analysis->pumpLoad;
   result.truePosition = simulation.card->pumpPosition;
   result.trueLoad = simulation.card->pumpLoad;
   if (untimed) {
