@@ -212,12 +212,17 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   const std::vector<double> reach = blowReach(shape);
   const std::size_t before = n / 8;
   const std::size_t after = n / 10;
+  // A plunger held on the stop while the rods run on compresses them over
+  // as long as the free motion would have gone past it: a long blow is a
+  // dip below the line itself, which the running median follows; the
+  // deeper reading of the two counts.
   const auto spike = [&](std::size_t arrival, bool bottom) {
     double most = 0;
     for (std::size_t step = 0; step <= before + after; ++step) {
       const std::size_t k = (arrival + n - before + step) % n;
       if (bottom ? at(k) >= 0.05 : at(k) <= 0.95) continue;
-      most = std::max(most, bottom ? reach[k] : -reach[k]);
+      const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
+      most = std::max({most, bottom ? reach[k] : -reach[k], bottom ? shape.lowerLine - mean : mean - shape.upperLine});
     }
     return most / valveLoad(shape);
   };

@@ -26,7 +26,7 @@ PumpDiagnosis unreadable(std::string reason) {
   return diagnosis;
 }
 
-/// A card that lies below zero load all round, or carries nothing, where the
+/// A card that lies well below zero load all round, where the
 /// column would weigh `columnLoad` on the plunger: the rods above a break
 /// are all the polished rod holds, and the analysis, which hangs the whole
 /// string, finds the plunger pushed up by the weight of the rods left below.
@@ -34,16 +34,15 @@ std::optional<PumpDiagnosis> partedString(const DiagnosisInput& input, double co
   if (input.load.empty() || !(columnLoad > 0)) return std::nullopt;
   double mean = 0;
   double highest = -INFINITY;
-  double lowest = INFINITY;
   for (const double load : input.load) {
     if (!std::isfinite(load)) return std::nullopt;
     mean += load / static_cast<double>(input.load.size());
     highest = std::max(highest, load);
-    lowest = std::min(lowest, load);
   }
-  // Only the rods' ringing moves the load; a card whose load swings by as
-  // much as it lies below zero is a pump card (read upside down, perhaps).
-  if (!(mean < -0.1 * columnLoad && highest < 0.1 * columnLoad && highest - lowest < -mean)) return std::nullopt;
+  // Only the rods' ringing and their friction move the load, never up to
+  // zero: a card that reaches zero or lies on it, with a line a fluid load
+  // below, is a pump card (read upside down, perhaps).
+  if (!(mean < -0.1 * columnLoad && highest < -0.1 * columnLoad)) return std::nullopt;
   PumpDiagnosis d;
   d.condition = PumpCondition::RodPart;
   d.confidence = 0.95;
