@@ -58,20 +58,38 @@ double branchLoad(const CardShape& shape, double fraction, bool upstroke) {
   return shape.load[first];
 }
 
-/// How far the load as given (averaged over three points) lies below the
-/// median of the load over a twelfth of the cycle about each point, lb: a
-/// dip's depth, or a spike's height as a negative reach.
-std::vector<double> blowReach(const CardShape& shape) {
+/// How far the load as given (averaged over three points) stands out of the
+/// load on both sides of it in time, lb: below the lesser of the medians
+/// over the twenty-fourth of the cycle before it and after it (`dip`), or
+/// above the greater (`spike`). A blow stands out of both; a step (a valve's
+/// transfer, the friction's turnover) or a ramp stands out of one side at
+/// most, and reads zero or less.
+struct BlowReach {
+  std::vector<double> dip;
+  std::vector<double> spike;
+};
+
+BlowReach blowReach(const CardShape& shape) {
   const std::size_t n = shape.count;
-  const std::size_t half = std::max<std::size_t>(2, n / 24);
-  std::vector<double> reach(n), window(2 * half + 1);
+  const std::size_t reach = std::max<std::size_t>(3, n / 24);
+  BlowReach r{std::vector<double>(n), std::vector<double>(n)};
+  std::vector<double> before(reach - 1), after(reach - 1);
+  const auto middle = [](std::vector<double>& values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+  };
   for (std::size_t k = 0; k < n; ++k) {
-    for (std::size_t j = 0; j < window.size(); ++j) window[j] = shape.rawLoad[(k + n - half + j) % n];
-    std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(half), window.end());
+    for (std::size_t j = 0; j + 1 < reach; ++j) {
+      before[j] = shape.rawLoad[(k + n - 2 - j) % n];
+      after[j] = shape.rawLoad[(k + 2 + j) % n];
+    }
     const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
-    reach[k] = window[half] - mean;
+    const double earlier = middle(before);
+    const double later = middle(after);
+    r.dip[k] = std::min(earlier, later) - mean;
+    r.spike[k] = mean - std::max(earlier, later);
   }
-  return reach;
+  return r;
 }
 
 std::string percent(double fraction) {
@@ -203,13 +221,12 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   // eighth of the cycle before it arrives there (the analysis, which knows
   // nothing of the barrel's foot, lets the rods' end run on past the stop
   // after the blow) to a tenth of the cycle after.
-  // The blow is measured against the load about it in time: the median of
-  // the load as given over a twelfth of the cycle centred on each point,
-  // which a blow of a few points does not move and a ramp (a valve's or the
-  // friction's turnover, anywhere between the lines) follows. The same
-  // reach over the middle of the stroke is the rods' ringing, against which
-  // a blow must stand out.
-  const std::vector<double> reach = blowReach(shape);
+  // The blow is measured against the load about it in time, before and
+  // after (blowReach), which a valve's transfer or the friction's turnover,
+  // anywhere between the lines, does not read as. The same reach over the
+  // middle of the stroke is the rods' ringing, against which a blow must
+  // stand out.
+  const BlowReach reach = blowReach(shape);
   const std::size_t before = n / 8;
   const std::size_t after = n / 10;
   // A plunger held on the stop while the rods run on compresses them over
@@ -222,7 +239,7 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
       const std::size_t k = (arrival + n - before + step) % n;
       if (bottom ? at(k) >= 0.05 : at(k) <= 0.95) continue;
       const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
-      most = std::max({most, bottom ? reach[k] : -reach[k], bottom ? shape.lowerLine - mean : mean - shape.upperLine});
+      most = std::max({most, bottom ? reach.dip[k] : reach.spike[k], bottom ? shape.lowerLine - mean : mean - shape.upperLine});
     }
     return most / valveLoad(shape);
   };
@@ -232,7 +249,7 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   f.tagHeight = spike(shape.topArrival, false);
   std::vector<double> ringing;
   for (std::size_t k = 0; k < n; ++k) {
-    if (at(k) >= 0.1 && at(k) <= 0.9) ringing.push_back(std::abs(reach[k]));
+    if (at(k) >= 0.1 && at(k) <= 0.9) ringing.push_back(std::max({0.0, reach.dip[k], reach.spike[k]}));
   }
   if (!ringing.empty()) {
     const std::size_t high = ringing.size() * 95 / 100;
@@ -274,15 +291,23 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   double& sv = s.score[slot(PumpCondition::StandingValveLeak)];
   // The blow of a fluid pound or of compressed gas giving way sets the rods
   // ringing, and the ring reaches below the lower line near the bottom: on
-  // such a card a tag has to dip deeper than the ring.
+  // such a card a tag has to dip deeper than the ring, past 0.72 Fo.
   const double held = rising(f.plateau, 0.03, 0.07);
-  tag = rising(f.tagDepth, 0.22 + 0.25 * held, 0.3 + 0.3 * held);
-  tv = rising(f.earlyUnload, 0.008, 0.014);
+  // A blow at one end of the stroke rings the rods, and the ring reaches
+  // the other end weaker: of two blows the greater is the tag.
+  tag = std::min(rising(f.tagDepth, 0.22 + 0.5 * held, 0.3 + 0.6 * held), rising(f.tagDepth - f.tagHeight, 0, 0.1));
+  // One leaking valve moves the load early at its own end of the stroke
+  // alone. A card whose load leaves both lines early has its friction's
+  // turnover misplaced by an analysis that knows only viscous damping (the
+  // rods turn over from the top down, and the load the friction lays on
+  // them reaches the pump's row early at both ends alike): no leak.
+  const double oneEnd = falling(std::min(f.earlyUnload, f.earlyPickup), 0.005, 0.015);
+  tv = std::min(rising(f.earlyUnload, 0.008, 0.014), oneEnd);
   // A standing valve leak lets the load go from the top of the stroke on:
   // a barrel that holds the load into the downstroke is short of liquid or
   // holds gas, and its own blow or compression leaves the load off the line
   // before the bottom.
-  sv = std::min(rising(f.earlyPickup, 0.018, 0.028), falling(f.plateau, 0.02, 0.04));
+  sv = std::min({rising(f.earlyPickup, 0.018, 0.028), falling(f.plateau, 0.02, 0.04), oneEnd});
   // The valve and tag marks override the shape of the corners: a leaking or
   // tagging pump can have any of them.
   double& tagUp = s.score[slot(PumpCondition::PumpTagUp)];
@@ -295,7 +320,7 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   tag *= unlocked;
   tv *= unlocked;
   sv *= unlocked;
-  tagUp = unlocked * rising(f.tagHeight, 0.3, 0.36);
+  tagUp = unlocked * std::min(rising(f.tagHeight, 0.3, 0.36), rising(f.tagHeight - f.tagDepth, 0, 0.1));
   // A worn barrel lets the load sag where the plunger outruns the slip and
   // win it back where the plunger slows; a leak at the travelling valve
   // lets it go only as the plunger slows at the top.
