@@ -250,7 +250,8 @@ std::vector<SetCase> wellCases(std::filesystem::path folder, const SweepWell& we
 }
 
 /// Runs a set, its wells three at a time, and counts every reading.
-void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary& timed, SetSummary& untimed) {
+void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary& timed, SetSummary& untimed,
+            SetSummary& reversed) {
   const bool print = std::getenv("PUMPCARD_SET_CASES") != nullptr;
   testsupport::TemporaryFolder folder;
   std::vector<std::future<std::vector<SetCase>>> running;
@@ -294,24 +295,32 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
       }
       EXPECT_EQ(c.result.failure, "");
       EXPECT_EQ(c.result.untimedFailure, "");
-      if (!c.result.failure.empty() || !c.result.untimedFailure.empty()) continue;
+      EXPECT_EQ(c.result.reversedFailure, "");
+      if (!c.result.failure.empty() || !c.result.untimedFailure.empty() || !c.result.reversedFailure.empty()) continue;
       count(timed, c, c.result.diagnosis, print);
       count(untimed, c, c.result.untimedDiagnosis, print);
+      count(reversed, c, c.result.reversedDiagnosis, false);
     }
   }
   std::printf("%s set: %d cards the forward model did not settle, left out\n", draw.name, unsettled);
   EXPECT_LE(unsettled, 5);
   printSummary((std::string(draw.name) + " set, timed").c_str(), timed);
   printSummary((std::string(draw.name) + " set, untimed").c_str(), untimed);
+  std::printf("%s set, read the wrong way round: condition right on %d of %d, impossible figures %d\n", draw.name,
+              reversed.right, reversed.cards, reversed.impossible);
 }
 
 /// The floors each set's readings stand on. The calls' floor is what the
 /// marks reach today on both sets (84.5 % and 84.4 % timed, 85.8 % and
 /// 85.4 % untimed), short of the goal of 95 % timed and 92 % untimed; the
 /// fillage's is short of every card; the others are the goals.
-void expectAccepted(const SetSummary& timed, const SetSummary& untimed) {
+void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const SetSummary& reversed) {
+  // Cards read the wrong way round are turned by the analysis: the same
+  // calls, and never a figure that cannot be.
+  EXPECT_EQ(reversed.impossible, 0);
+  EXPECT_GE(reversed.right, timed.right - 0.02 * timed.cards);
   for (const SetSummary* s : {&timed, &untimed}) {
-    EXPECT_GE(s->right, 0.82 * s->cards);
+    EXPECT_GE(s->right, 0.88 * s->cards);
     EXPECT_GE(s->confidentRight, 0.97 * s->confident);
     EXPECT_GE(s->fillageWithin, 0.8 * s->fillageJudged);
     EXPECT_GE(s->intakeWithin, 0.9 * s->intakeDeterminable);
@@ -321,15 +330,15 @@ void expectAccepted(const SetSummary& timed, const SetSummary& untimed) {
 }
 
 TEST(SimulatedDiagnosisSet, CalibrationSetStandsOnItsFloors) {
-  SetSummary timed, untimed;
-  runSet(calibrationWells(), kCalibration, timed, untimed);
-  expectAccepted(timed, untimed);
+  SetSummary timed, untimed, reversed;
+  runSet(calibrationWells(), kCalibration, timed, untimed, reversed);
+  expectAccepted(timed, untimed, reversed);
 }
 
 TEST(SimulatedDiagnosisSet, CheckSetStandsOnItsFloors) {
-  SetSummary timed, untimed;
-  runSet(checkWells(), kCheck, timed, untimed);
-  expectAccepted(timed, untimed);
+  SetSummary timed, untimed, reversed;
+  runSet(checkWells(), kCheck, timed, untimed, reversed);
+  expectAccepted(timed, untimed, reversed);
 }
 
 }  // namespace

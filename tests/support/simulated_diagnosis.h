@@ -92,6 +92,9 @@ struct SimulatedDiagnosis {
   /// taking the times from the unit's kinematics (or harmonic motion).
   std::string untimedFailure;
   PumpDiagnosis untimedDiagnosis;
+  /// And read the wrong way round, with its times.
+  std::string reversedFailure;
+  PumpDiagnosis reversedDiagnosis;
   std::vector<double> pumpPosition;  ///< the downhole card the diagnosis read, in
   std::vector<double> pumpLoad;      ///< lb
   std::vector<double> truePosition;  ///< the model's pump card
@@ -121,9 +124,29 @@ inline std::string untimedCardText(const std::string& timed) {
   return text;
 }
 
+/// The card text with its samples the wrong way round: the times as they
+/// were, the positions and loads of the first sample kept first and of the
+/// rest in reverse order, as a transducer wired backwards records them.
+inline std::string reversedCardText(const std::string& timed) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < timed.size();) {
+    const std::size_t end = std::min(timed.find('\n', at), timed.size());
+    lines.push_back(timed.substr(at, end - at));
+    at = end + 1;
+  }
+  std::string text = lines.front() + "\n";
+  const std::size_t samples = lines.size() - 1;
+  for (std::size_t k = 0; k < samples; ++k) {
+    const std::string& time = lines[1 + k];
+    const std::string& value = lines[1 + (samples - k) % samples];
+    text += time.substr(0, time.find(',')) + value.substr(value.find(',')) + "\n";
+  }
+  return text;
+}
+
 /// Simulates the well for the condition in `folder` (which it fills) and
 /// analyses the card as `pumpcard analyse` would, with its times and, when
-/// `untimed`, again without them.
+/// `untimed`, again without them and again the wrong way round.
 inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder, const SweepWell& well,
                                             const std::string& conditionText, std::optional<CardNoise> noise,
                                             bool untimed = false) {
@@ -161,6 +184,13 @@ inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder,
   result.truePosition = simulation.card->pumpPosition;
   result.trueLoad = simulation.card->pumpLoad;
   if (untimed) {
+    writeWholeFile(folder / "card.csv", reversedCardText(simulation.files->card));
+    const WellOutcome turned = analyseWellFile(folder / "card.toml", std::nullopt);
+    if (turned.analysis) {
+      result.reversedDiagnosis = turned.analysis->diagnosis;
+    } else {
+      result.reversedFailure = turned.failure;
+    }
     writeWholeFile(folder / "card.csv", untimedCardText(simulation.files->card));
     const WellOutcome read = analyseWellFile(folder / "card.toml", std::nullopt);
     if (read.analysis) {
