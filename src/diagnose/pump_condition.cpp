@@ -258,12 +258,22 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   }
   // Between the pickup and the drop, over the middle of the upstroke, a
   // sound plunger holds the load on the upper line.
-  double least = 1;
+  // The line a worn barrel sags from is the load where the plunger has not
+  // yet met the worn zone or has left it, the highest the upstroke holds (its
+  // 90th percentile, past the noise): the median line of an upstroke that
+  // sags over most of its travel lies inside the sag.
+  double least = INFINITY;
+  std::vector<double> held;
   for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
+    held.push_back(shape.load[k]);
     if (at(k) < 0.2 || at(k) > 0.8) continue;
-    least = std::min(least, valveFraction(shape, shape.load[k], false));
+    least = std::min(least, shape.load[k]);
   }
-  f.upstrokeSag = std::max(0.0, 1 - least);
+  if (!held.empty() && std::isfinite(least)) {
+    const std::size_t high = held.size() * 9 / 10;
+    std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(high), held.end());
+    f.upstrokeSag = std::max(0.0, (std::min(held[high], shape.upperLine + 0.1 * valveLoad(shape)) - least) / valveLoad(shape));
+  }
   // Both branches over the middle of the stroke: a gas-locked barrel's gas
   // is squeezed on the way down and let expand on the way up along one
   // curve, so both branches climb with the plunger together, the friction's
