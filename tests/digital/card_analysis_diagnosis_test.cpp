@@ -310,9 +310,9 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
               reversed.right, reversed.cards, reversed.impossible);
 }
 
-/// The floors each set's readings stand on. The calls' floor is what the
-/// marks reach today on both sets (84.5 % and 84.4 % timed, 85.8 % and
-/// 85.4 % untimed), short of the goal of 95 % timed and 92 % untimed; the
+/// The floors each set's readings stand on. The calls' floor is under what
+/// the marks reach today on both sets (90.9 % and 90.7 % timed, 90.5 % and
+/// 91.7 % untimed), short of the goal of 95 % timed and 92 % untimed; the
 /// fillage's is short of every card; the others are the goals.
 void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const SetSummary& reversed) {
   // Cards read the wrong way round are turned by the analysis: the same
