@@ -239,7 +239,14 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
       const std::size_t k = (arrival + n - before + step) % n;
       if (bottom ? at(k) >= 0.05 : at(k) <= 0.95) continue;
       const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
-      most = std::max({most, bottom ? reach.dip[k] : reach.spike[k], bottom ? shape.lowerLine - mean : mean - shape.upperLine});
+      // Past its line too: the stop pushes the plunger up, below the lower
+      // line, or pulls it down, above the upper (each shifted by the
+      // friction's turnover, which may be under way as the plunger arrives).
+      // A rebound of the load within the lines as the valves change over is
+      // no blow.
+      const double past = bottom ? shape.lowerLine + 2 * shape.friction - mean : mean - (shape.upperLine - 2 * shape.friction);
+      const double against = bottom ? reach.dip[k] : reach.spike[k];
+      most = std::max({most, std::min(against, past), bottom ? shape.lowerLine - mean : mean - shape.upperLine});
     }
     return most / valveLoad(shape);
   };
