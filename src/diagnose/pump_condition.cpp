@@ -335,9 +335,13 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   gasLock = std::max(falling(f.workFraction, 0.15, 0.25), rising(f.branchRise, 0.15, 0.25));
   const double unlocked = 1 - gasLock;
   tag *= unlocked;
-  tv *= unlocked;
-  sv *= unlocked;
   tagUp = unlocked * std::min(rising(f.tagHeight, 0.3, 0.36), rising(f.tagHeight - f.tagDepth, 0, 0.1));
+  // A tagging plunger is held on the stop while the rods run on, so the
+  // load moves before the plunger's own end of the stroke as a leak's does;
+  // the blow is the mark no leak makes.
+  const double untagged = 1 - std::max(tag, tagUp);
+  tv *= unlocked * untagged;
+  sv *= unlocked * untagged;
   // A worn barrel lets the load sag where the plunger outruns the slip and
   // win it back where the plunger slows; a leak at the travelling valve
   // lets it go only as the plunger slows at the top.
