@@ -166,7 +166,10 @@ double lineOver(const CardShape& shape, std::size_t first, std::size_t last) {
 // own turnover is no part of a valve's transfer.
 void findTransfers(CardShape& shape, std::size_t begin, std::size_t end) {
   const std::size_t n = shape.count;
-  const double fo = fluidLoad(shape);
+  // The edge is a share of the load the valves move, friction aside: a
+  // gradual compression curve nears the lower line slowly, and an edge
+  // widened by the friction would end it early.
+  const double fo = valveLoad(shape);
   const double onLower = shape.lowerLine + kEdgeFraction * fo;
   const double onUpper = shape.upperLine - kEdgeFraction * fo;
   const double turnover = 2 * shape.friction;

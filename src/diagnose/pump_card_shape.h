@@ -45,8 +45,9 @@ struct CardShape {
   /// (more would leave no valve transfer between the shifted lines); else 0.
   double friction = 0;
   // The load transfers, turned indices. Each ramp is bounded where the
-  // smoothed load lies within kEdgeFraction of the fluid load of a line, the
-  // lines shifted by twice the friction on the side where it has turned over.
+  // smoothed load lies within kEdgeFraction of the valves' load of a line,
+  // the lines shifted by twice the friction on the side where it has turned
+  // over.
   std::size_t pickupStart = 0;  ///< last point on the lower line before the load rises
   std::size_t pickupEnd = 0;    ///< first point on the upper line after it
   std::size_t dropStart = 0;    ///< last point on the upper line before the load falls

@@ -193,8 +193,8 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   {
     const std::size_t last = (shape.dropEnd + n - 1) % n;
     const double edge = kEdgeFraction;
-    const double above = loadFraction(shape, shape.load[last]);
-    const double on = loadFraction(shape, shape.load[shape.dropEnd]);
+    const double above = valveFraction(shape, shape.load[last], true);
+    const double on = valveFraction(shape, shape.load[shape.dropEnd], true);
     const double weight = above > edge && on <= edge ? (above - edge) / (above - on) : 1;
     f.netFraction = clamp01(at(last) + weight * (at(shape.dropEnd) - at(last)));
   }
@@ -279,7 +279,13 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   if (!held.empty() && std::isfinite(least)) {
     const std::size_t high = held.size() * 9 / 10;
     std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(high), held.end());
-    f.upstrokeSag = std::max(0.0, (std::min(held[high], shape.upperLine + 0.1 * valveLoad(shape)) - least) / valveLoad(shape));
+    const double highest = std::min(held[high], shape.upperLine + 0.1 * valveLoad(shape));
+    f.upstrokeSag = std::max(0.0, (highest - least) / valveLoad(shape));
+    // Where a worn zone takes up to half the upstroke, the rest holds the
+    // sealed line: the upper quartile stands on it, clear of its noise.
+    const std::size_t quartile = held.size() * 3 / 4;
+    std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(quartile), held.end());
+    f.sealedLine = std::min(held[quartile], highest);
   }
   // Both branches over the middle of the stroke: a gas-locked barrel's gas
   // is squeezed on the way down and let expand on the way up along one

@@ -69,6 +69,10 @@ struct ShapeFeatures {
   /// Fluid-load fractions the load sags below the upper line between a
   /// fifth and four fifths of the upstroke, where a sound pump holds it.
   double upstrokeSag = 0;
+  /// The load the upstroke holds where the plunger seals, lb: its upper
+  /// quartile, which stands on the sealed line where a worn zone takes up to
+  /// half the upstroke (the sag itself is read from the 90th percentile).
+  double sealedLine = 0;
   /// The card's area over its load span times its gross stroke: near 1 for
   /// a pump that lifts its fluid, near 0 for one whose loads go up and come
   /// down along the same curve.

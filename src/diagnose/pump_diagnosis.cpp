@@ -193,11 +193,16 @@ PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
                    "stands at the intake pressure)";
   } else {
     d.plungerFrictionLb = std::max(0.0, -shape.lowerLine);
-    d.fluidLoadLb = shape.upstrokeLine - shape.lowerLine - 2 * d.plungerFrictionLb;
+    // A worn barrel's upstroke line sags where the liquid slips past the
+    // plunger; where it seals the load is the column's.
+    const double upstroke = d.condition == PumpCondition::WornBarrel && d.features.sealedLine > shape.upstrokeLine
+                                ? d.features.sealedLine
+                                : shape.upstrokeLine;
+    d.fluidLoadLb = upstroke - shape.lowerLine - 2 * d.plungerFrictionLb;
     const double intake = intakePressure(discharge, d.fluidLoadLb, area);
     if (intake < -kAtmospherePsi) {
       d.intakeNote = "not determinable from this card: the upstroke load line, " +
-                     std::to_string(static_cast<long>(std::lround(shape.upstrokeLine))) +
+                     std::to_string(static_cast<long>(std::lround(upstroke))) +
                      " lb, is above the whole column's weight on the plunger, " +
                      std::to_string(static_cast<long>(std::lround(area * (discharge + kAtmospherePsi)))) +
                      " lb; the card carries more than fluid (a tag, a stuck plunger, a wrong pump depth)";
