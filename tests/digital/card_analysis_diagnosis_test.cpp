@@ -311,18 +311,19 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
 }
 
 /// The floors each set's readings stand on. The calls' floor is under what
-/// the marks reach today on both sets (90.9 % and 90.7 % timed, 90.5 % and
-/// 91.7 % untimed), short of the goal of 95 % timed and 92 % untimed; the
-/// fillage's is short of every card; the others are the goals.
+/// the marks reach today on both sets (91.4 % and 93.7 % timed, 91.4 % and
+/// 93.2 % untimed), short of the goal of 95 % timed and 92 % untimed; the
+/// fillage's (90 % and 95 % of the cards) is short of every card; the
+/// others are the goals.
 void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const SetSummary& reversed) {
   // Cards read the wrong way round are turned by the analysis: the same
   // calls, and never a figure that cannot be.
   EXPECT_EQ(reversed.impossible, 0);
   EXPECT_GE(reversed.right, timed.right - 0.02 * timed.cards);
   for (const SetSummary* s : {&timed, &untimed}) {
-    EXPECT_GE(s->right, 0.88 * s->cards);
+    EXPECT_GE(s->right, 0.9 * s->cards);
     EXPECT_GE(s->confidentRight, 0.97 * s->confident);
-    EXPECT_GE(s->fillageWithin, 0.8 * s->fillageJudged);
+    EXPECT_GE(s->fillageWithin, 0.85 * s->fillageJudged);
     EXPECT_GE(s->intakeWithin, 0.9 * s->intakeDeterminable);
     EXPECT_GE(s->fluidLoadWithin, 0.9 * s->fluidLoadJudged);
     EXPECT_EQ(s->impossible, 0);
