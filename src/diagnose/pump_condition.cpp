@@ -318,7 +318,11 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   const double held = rising(f.plateau, 0.03, 0.07);
   // A blow at one end of the stroke rings the rods, and the ring reaches
   // the other end weaker: of two blows the greater is the tag.
-  tag = std::min(rising(f.tagDepth, 0.22 + 0.5 * held, 0.3 + 0.6 * held), rising(f.tagDepth - f.tagHeight, 0, 0.1));
+  // And a blow stands out of the rods' ringing over the stroke, three
+  // times its reach.
+  const auto clearOfRing = [&](double blow) { return rising(blow, 3 * f.ringing, 4 * f.ringing + 1e-9); };
+  tag = std::min({rising(f.tagDepth, 0.22 + 0.5 * held, 0.3 + 0.6 * held), rising(f.tagDepth - f.tagHeight, 0, 0.1),
+                  clearOfRing(f.tagDepth)});
   // One leaking valve moves the load early at its own end of the stroke
   // alone. A card whose load leaves both lines early has its friction's
   // turnover misplaced by an analysis that knows only viscous damping (the
@@ -341,7 +345,8 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   gasLock = std::max(falling(f.workFraction, 0.15, 0.25), rising(f.branchRise, 0.15, 0.25));
   const double unlocked = 1 - gasLock;
   tag *= unlocked;
-  tagUp = unlocked * std::min(rising(f.tagHeight, 0.3, 0.36), rising(f.tagHeight - f.tagDepth, 0, 0.1));
+  tagUp = unlocked * std::min({rising(f.tagHeight, 0.3, 0.36), rising(f.tagHeight - f.tagDepth, 0, 0.1),
+                               clearOfRing(f.tagHeight)});
   // A tagging plunger is held on the stop while the rods run on, so the
   // load moves before the plunger's own end of the stroke as a leak's does;
   // the blow is the mark no leak makes.

@@ -60,8 +60,12 @@ struct ShapeFeatures {
   double pickupCurvature = 0.5;
   double earlyUnload = 0;     ///< cycle fraction before the plunger reaches the top that the load leaves the upper line
   double earlyPickup = 0;     ///< cycle fraction before the plunger reaches the bottom that the load leaves the lower line
-  double tagDepth = 0;        ///< fluid-load fractions the load dips below the lower line as the plunger reaches the bottom
-  double tagHeight = 0;       ///< fluid-load fractions the load spikes above the upper line as the plunger reaches the top
+  /// Fluid-load fractions the load dips, as the plunger reaches the bottom,
+  /// below the load on both sides of it in time and below the lower line
+  /// (shifted by the friction's turnover), or below the line itself.
+  double tagDepth = 0;
+  /// The same spike above the upper line as the plunger reaches the top.
+  double tagHeight = 0;
   /// Fluid-load fractions the load rings about its running median over the
   /// middle of the stroke (the 95th percentile of the reach a blow is
   /// measured by), which a blow at the stroke's end must stand out of.
