@@ -287,6 +287,51 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
     std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(quartile), held.end());
     f.sealedLine = std::min(held[quartile], highest);
   }
+  // The liquid a leak takes back, as a share of the gross stroke. The card's
+  // points are evenly spaced in time, so a point's travel is the plunger's
+  // speed. A leak's flow grows with the pressure across it; while the
+  // plunger outruns the leak at the full fluid load the load holds its line
+  // and the barrel loses the leak's flow, and where the plunger is slower
+  // the barrel's pressure settles where the leak matches the plunger, the
+  // load leaving the line: the plunger's speed there is the leak's at the
+  // full load, and the barrel loses min(speed, leak) every point of the
+  // stroke the valve holds the column on. The same slip slows the transfer
+  // the leaking valve's partner makes (the pickup for the travelling valve,
+  // the drop for the standing one): its travel past the other transfer's,
+  // which is the elastic loss, is the leak's too.
+  {
+    const double gross = grossStroke(shape);
+    const double pickupTravel = shape.position[shape.pickupEnd] - shape.position[shape.pickupStart];
+    const double dropTravel = shape.position[shape.dropStart] - shape.position[shape.dropEnd];
+    const auto travel = [&](std::size_t k) { return std::abs(shape.position[(k + 1) % n] - shape.position[k]); };
+    const auto speedAt = [&](std::size_t k) {
+      return (travel((k + n - 2) % n) + travel((k + n - 1) % n) + travel(k) + travel((k + 1) % n)) / 4;
+    };
+    if (gross > 0 && shape.dropStart < shape.topArrival && shape.pickupEnd < shape.dropStart) {
+      const double leak = speedAt(shape.dropStart);
+      double lost = 0;
+      for (std::size_t k = shape.pickupEnd; k < shape.top; ++k) lost += std::min(travel(k), leak);
+      lost += std::max(0.0, pickupTravel - std::max(0.0, dropTravel));
+      f.travellingLeakLoss = clamp01(lost / gross);
+    }
+    if (gross > 0 && f.earlyPickup > 0 && shape.dropEnd > shape.top && shape.pickupStart > shape.dropEnd) {
+      const double leak = speedAt(shape.pickupStart);
+      double lost = 0;
+      for (std::size_t k = shape.dropEnd; k < n; ++k) lost += std::min(travel(k), leak);
+      lost += std::max(0.0, dropTravel - std::max(0.0, pickupTravel));
+      f.standingLeakLoss = clamp01(lost / gross);
+    }
+    // A worn zone slips faster than the plunger rises: the barrel's pressure
+    // stays above the intake's over the zone, the standing valve shut, and
+    // every inch the plunger travels there is filled by the slip.
+    if (gross > 0 && f.sealedLine > 0) {
+      double lost = 0;
+      for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
+        if ((f.sealedLine - shape.load[k]) / valveLoad(shape) > kEdgeFraction) lost += travel(k);
+      }
+      f.wornLoss = clamp01(lost / gross);
+    }
+  }
   // Both branches over the middle of the stroke: a gas-locked barrel's gas
   // is squeezed on the way down and let expand on the way up along one
   // curve, so both branches climb with the plunger together, the friction's

@@ -77,6 +77,12 @@ struct ShapeFeatures {
   /// quartile, which stands on the sealed line where a worn zone takes up to
   /// half the upstroke (the sag itself is read from the 90th percentile).
   double sealedLine = 0;
+  /// The liquid a leaking travelling valve, a leaking standing valve or a
+  /// worn zone takes back over the stroke, as a share of the gross stroke,
+  /// measured from the card (measureShapeFeatures says how).
+  double travellingLeakLoss = 0;
+  double standingLeakLoss = 0;
+  double wornLoss = 0;
   /// The card's area over its load span times its gross stroke: near 1 for
   /// a pump that lifts its fluid, near 0 for one whose loads go up and come
   /// down along the same curve.

@@ -122,15 +122,11 @@ double pumpEfficiency(PumpCondition condition, const ShapeFeatures& f, double ga
     case PumpCondition::RodPart:
       return 0;
     case PumpCondition::TravellingValveLeak:
+      return std::clamp(f.fillage - f.travellingLeakLoss, 0.0, 1.0);
     case PumpCondition::StandingValveLeak:
-      // The load leaves its line early by the share of the cycle the leak
-      // takes back; over the half cycle of the stroke that share of the
-      // barrel is lost.
-      return std::clamp(f.fillage - 2 * (f.earlyUnload + f.earlyPickup), 0.0, 1.0);
+      return std::clamp(f.fillage - f.standingLeakLoss, 0.0, 1.0);
     case PumpCondition::WornBarrel:
-      // The load lost in the zone is the liquid slipping back there, half of
-      // its deepest sag over the middle of the upstroke taken as the mean.
-      return std::clamp(f.fillage * (1 - 0.6 * 0.5 * f.upstrokeSag), 0.0, 1.0);
+      return std::clamp(f.fillage - f.wornLoss, 0.0, 1.0);
     default:
       return std::clamp(f.fillage, 0.0, 1.0);
   }

@@ -126,6 +126,8 @@ struct SetSummary {
   int fluidLoadJudged = 0;
   int fluidLoadWithin = 0;
   int impossible = 0;
+  int leakJudged = 0;      ///< leaking and worn pumps called so
+  int leakWithin = 0;      ///< their efficiency within 10 points of the liquid delivered
   int confident = 0;       ///< calls at 0.9 or more
   int confidentRight = 0;
   std::map<std::pair<int, int>, int> confusion;  ///< (true, called) -> cards
@@ -174,6 +176,14 @@ void count(SetSummary& s, const SetCase& c, const PumpDiagnosis& d, bool print) 
     ++s.fillageJudged;
     s.fillageWithin += std::abs(liquid - 100 * r.trueFillage) <= 5;
   }
+  // A leaking or worn pump's efficiency is the liquid it delivers, measured
+  // off the card where the leak takes it back.
+  const bool leaks = kind == PumpConditionKind::TravellingValveLeak || kind == PumpConditionKind::StandingValveLeak ||
+                     kind == PumpConditionKind::WornBarrel;
+  if (leaks && ok) {
+    ++s.leakJudged;
+    s.leakWithin += std::abs(d.pumpEfficiencyPct - 100 * r.trueFillage) <= 10;
+  }
   // A gas lock's and a parted string's cards carry no intake pressure.
   const bool determinable = kind != PumpConditionKind::GasLock && kind != PumpConditionKind::RodPart;
   if (determinable) {
@@ -220,6 +230,7 @@ void printSummary(const char* title, const SetSummary& s) {
   for (std::size_t b = 0; b + 1 < std::size(kBands); ++b) {
     std::printf("  %.2f-%.2f: %3d, %3d\n", kBands[b], std::min(1.0, kBands[b + 1]), s.bandCalls[b], s.bandRight[b]);
   }
+  std::printf("leaking and worn pumps' efficiency within 10 points on %d of %d\n", s.leakWithin, s.leakJudged);
   std::printf("fillage within 5 points on %d of %d; intake pressure within 10 %% or 30 psi on %d of %d; fluid load "
               "within 3 %% on %d of %d; impossible figures %d\n",
               s.fillageWithin, s.fillageJudged, s.intakeWithin, s.intakeDeterminable, s.fluidLoadWithin,
@@ -313,8 +324,9 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
 /// The floors each set's readings stand on. The calls' floor is under what
 /// the marks reach today on both sets (91.4 % and 93.7 % timed, 91.4 % and
 /// 93.2 % untimed), short of the goal of 95 % timed and 92 % untimed; the
-/// fillage's (90 % and 95 % of the cards) is short of every card; the
-/// others are the goals.
+/// fillage's (90 % and 95 % of the cards) is short of every card, and the
+/// leaks' measured efficiency (88 % and 77 % of the cards timed, 92 % and
+/// 67 % untimed) has a floor under both; the others are the goals.
 void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const SetSummary& reversed) {
   // Cards read the wrong way round are turned by the analysis: the same
   // calls, and never a figure that cannot be.
@@ -327,6 +339,7 @@ void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const Se
     EXPECT_GE(s->intakeWithin, 0.9 * s->intakeDeterminable);
     EXPECT_GE(s->fluidLoadWithin, 0.9 * s->fluidLoadJudged);
     EXPECT_EQ(s->impossible, 0);
+    EXPECT_GE(s->leakWithin, 0.65 * s->leakJudged);
   }
 }
 
