@@ -40,27 +40,39 @@ double spread(const std::vector<double>& values) {
   return median(deviations);
 }
 
+/// The load below which `share` of the samples lie, by nearest rank.
+double loadQuantile(std::vector<double> load, double share) {
+  const std::size_t rank = static_cast<std::size_t>(share * static_cast<double>(load.size() - 1) + 0.5);
+  std::nth_element(load.begin(), load.begin() + static_cast<std::ptrdiff_t>(rank), load.end());
+  return load[rank];
+}
+
 constexpr std::size_t kLeastLevels = 8;
 
 }  // namespace
 
 LoadLines loadLines(const std::vector<double>& position, const std::vector<double>& load) {
   const auto [lowest, highest] = std::minmax_element(position.begin(), position.end());
-  const auto [lightest, heaviest] = std::minmax_element(load.begin(), load.end());
-  const double range = *heaviest - *lightest;
+  // The lines' levels by the 10th and 90th percentiles of the load, so that
+  // the spike of a tag or a pound does not stretch the range past them.
+  const double lightest = loadQuantile(load, 0.1);
+  const double heaviest = loadQuantile(load, 0.9);
+  const double range = heaviest - lightest;
   const std::size_t bottom = static_cast<std::size_t>(lowest - position.begin());
   const std::size_t top = static_cast<std::size_t>(highest - position.begin());
   const double stroke = *highest - *lowest;
   LoadLines lines;
-  if (!(range > 0) || !(stroke > 0)) return lines;
+  if (!(stroke > 0)) return lines;
   constexpr int kLevels = 81;
   for (int i = 0; i < kLevels; ++i) {
     const double level = *lowest + stroke * (0.1 + 0.8 * i / (kLevels - 1));
     const std::optional<double> up = loadAtPosition(position, load, bottom, top, level);
     const std::optional<double> down = loadAtPosition(position, load, top, bottom, level);
-    if (up && down && *up >= *heaviest - range / 4 && *down <= *lightest + range / 4) {
-      lines.up.push_back((*up - *lightest) / range);
-      lines.down.push_back((*down - *lightest) / range);
+    if (up) lines.both.push_back(*up);
+    if (down) lines.both.push_back(*down);
+    if (up && down && range > 0 && *up >= heaviest - range / 4 && *down <= lightest + range / 4) {
+      lines.up.push_back(*up);
+      lines.down.push_back(*down);
     }
   }
   return lines;
@@ -68,21 +80,27 @@ LoadLines loadLines(const std::vector<double>& position, const std::vector<doubl
 
 double loadLineBow(const std::vector<double>& position, const std::vector<double>& load) {
   const LoadLines lines = loadLines(position, load);
-  if (lines.up.size() < kLeastLevels) return 1;
+  if (lines.up.size() < kLeastLevels) {
+    // No two lines: a pump that carries the same load whichever way its
+    // plunger moves (a parted string, a locked pump) has one, flattest at
+    // the right D.
+    return lines.both.size() >= kLeastLevels ? spread(lines.both) : INFINITY;
+  }
   std::vector<double> gaps(lines.up.size());
   for (std::size_t i = 0; i < gaps.size(); ++i) gaps[i] = lines.up[i] - lines.down[i];
   const double gap = spread(gaps);
   const double up = spread(lines.up);
   const double down = spread(lines.down);
-  return std::sqrt(gap * gap + (up * up + down * down) / 2);
+  // Each spread over the noise's share of it: the gap holds the noise of
+  // both lines, √2 that of one.
+  return std::sqrt(gap * gap / 2 + up * up + down * down);
 }
 
 DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high, double surfaceLoadRange) {
   assert(low > 0 && high > low && surfaceLoadRange > 0);
   auto cost = [&](double logD) {
     const PumpCardSamples card = pumpCard(std::exp(logD));
-    const auto [lightest, heaviest] = std::minmax_element(card.load.begin(), card.load.end());
-    return loadLineBow(card.position, card.load) * (*heaviest - *lightest) / surfaceLoadRange;
+    return loadLineBow(card.position, card.load) / surfaceLoadRange;
   };
   constexpr int kScan = 12;
   const double a = std::log(low);
@@ -134,6 +152,7 @@ DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high
     fit.damping = std::exp(a + step * best);
     fit.residual = bestCost;
   }
+  if (!std::isfinite(fit.residual)) fit.residual = 1;
   return fit;
 }
 

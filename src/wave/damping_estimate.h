@@ -19,32 +19,36 @@
 
 namespace pumpcard::wave {
 
-/// The upstroke and downstroke load at the same plunger positions, as
-/// shares of the load range: 81 positions evenly over the middle 80 % of the
-/// travel, kept where both halves lie on their load lines (the upstroke in
-/// the upper quarter of the load range, the downstroke in the lower), so that
-/// a pound or a gas compression, where the downstroke load falls off late, is
-/// left out rather than read as a bulge. The upstroke runs from the lowest
-/// sample to the highest.
+/// The upstroke and downstroke load at the same plunger positions, lb: 81
+/// positions evenly over the middle 80 % of the travel, kept where both
+/// halves lie on their load lines (the upstroke in the upper quarter of the
+/// load range, the downstroke in the lower, the range from the 10th to the
+/// 90th percentile of the load so that a tag's or a pound's spike does not
+/// stretch it), so that a pound or a gas compression, where the downstroke
+/// load falls off late, is left out rather than read as a bow. The upstroke
+/// runs from the lowest sample to the highest. `both` holds the load of
+/// either half at every position, for a card with no two lines.
 struct LoadLines {
   std::vector<double> up;
   std::vector<double> down;
+  std::vector<double> both;
 };
 LoadLines loadLines(const std::vector<double>& position, const std::vector<double>& load);
 
-/// The bow a wrong damping leaves on the load lines, as a share of the pump
-/// card's load range: the root of the sum of squares of the spread of the
-/// up-less-down gap and of the mean square spread of the two lines, each
-/// spread the median absolute deviation from the median (a median, so that a
-/// gradual end of a line that stays within its quarter, as gas gives, does
-/// not pull D); 1 (all of it) when fewer than 8 positions have both halves
-/// on their lines.
+/// The bow a wrong damping leaves on the load lines, lb: the spreads of the
+/// up-less-down gap and of each line, each the median absolute deviation
+/// from the median (a median, so that a gradual end of a line within its
+/// quarter, as gas gives, or an event does not pull D), summed in squares
+/// over the noise's share of each (the gap holds both lines' noise):
+/// √(gap² / 2 + up² + down²). A card with fewer than 8 positions on two
+/// lines (a parted string, a locked pump: one load whichever way the plunger
+/// moves) has the spread of that one line; one with no stroke, infinity.
 double loadLineBow(const std::vector<double>& position, const std::vector<double>& load);
 
 struct DampingFit {
   double damping = 0;   ///< D, 1/s
   const char* rule = "constant up-down gap and flattest load lines";
-  double residual = 0;  ///< the bow at the D found, as a share of the surface load range
+  double residual = 0;  ///< the bow at the D found, as a share of the surface load range (1: no lines)
   bool atBound = false; ///< the best D lay at an end of the range searched
   bool flat = false;    ///< the bow hardly changes over the range: the card does not fix D
 };
@@ -56,10 +60,10 @@ struct PumpCardSamples {
 };
 using PumpCardOfDamping = std::function<PumpCardSamples(double damping)>;
 
-/// The D in [low, high] of the least bow, the bow taken in pounds over the
-/// surface card's load range `surfaceLoadRange` (a scale that does not move
-/// with D, so that a D that stretches the pump card's range is not favoured):
-/// a scan of 12 log-spaced values, then golden sections about the best.
+/// The D in [low, high] of the least bow, the bow over the surface card's
+/// load range `surfaceLoadRange` (a scale that does not move with D, so that
+/// a D that stretches the pump card's range is not favoured): a scan of 12
+/// log-spaced values, then golden sections about the best.
 DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high, double surfaceLoadRange);
 
 }  // namespace pumpcard::wave

@@ -113,8 +113,8 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   const std::vector<Spectrum> raw = cardSpectra(card.time, {&card.position, &card.load}, card.period, harmonics);
   const Spectrum& rawPosition = raw[0];
   const Spectrum& rawLoad = raw[1];
-  const NoiseFloor positionFloor = noiseFloor(rawPosition, samples);
-  const NoiseFloor loadFloor = noiseFloor(rawLoad, samples);
+  const NoiseFloor positionFloor = noiseFloor(rawPosition, card.position);
+  const NoiseFloor loadFloor = noiseFloor(rawLoad, card.load);
   result.positionNoiseIn = positionFloor.standardDeviation;
   result.loadNoiseLb = loadFloor.standardDeviation;
   std::vector<double> positionGains(harmonics + 1, 1.0);

@@ -161,36 +161,48 @@ void printDistribution(const char* what, const std::vector<double>& values) {
 }
 
 /// A uniform 3/4 in rod of 5000 ft whose free bottom moves a cos ωt with
-/// a = 20 in at 6 s a stroke: the closed form U(x) = a cos(k (L - x)) gives
-/// the surface card, and the solver must give the bottom back, at no load.
-TEST(WaveSolver, FreeBottomRodOfKnownMotion) {
+/// a = 20 in at 6 s a stroke under damping D: the closed form
+/// U(x) = a cos(k (L - x)) gives the surface card.
+struct FreeBottomRod {
   TaperedString string;
-  string.tapers = {{5000, 0.4418, 30.5e6, 1.63}};
-  string.buoyantRodWeightLb = 7000;
-  string.staticRodStretchIn = 3;
+  SurfaceCard card;
+};
+
+FreeBottomRod freeBottomRod(double damping) {
+  FreeBottomRod rod;
+  rod.string.tapers = {{5000, 0.4418, 30.5e6, 1.63}};
+  rod.string.buoyantRodWeightLb = 7000;
+  rod.string.staticRodStretchIn = 3;
   const double period = 6;
-  const double damping = 0.25;
   const double omega = 2 * std::numbers::pi / period;
-  const double c = taperWaveSpeed(string.tapers[0]);
-  const double ea = taperStiffness(string.tapers[0]);
+  const double c = taperWaveSpeed(rod.string.tapers[0]);
+  const double ea = taperStiffness(rod.string.tapers[0]);
   const std::complex<double> k = std::sqrt(std::complex<double>(omega * omega, -omega * damping)) / c;
   const double length = 60000;
   // u = Re(U e^{iωt}) is down from the static position: the polished rod's
   // height is -u; a = -20 puts the bottom of the stroke at t = 0 at the pump.
   const std::complex<double> u0 = -20.0 * std::cos(k * length);
   const std::complex<double> f0 = -20.0 * ea * k * std::sin(k * length);
-  SurfaceCard card;
-  card.period = period;
+  rod.card.period = period;
   for (int i = 0; i < 120; ++i) {
     const double t = period * i / 120;
     const std::complex<double> turn = std::exp(std::complex<double>(0, omega * t));
-    card.time.push_back(t);
-    card.position.push_back(-std::real(u0 * turn));
-    card.load.push_back(7000 + std::real(f0 * turn));
+    rod.card.time.push_back(t);
+    rod.card.position.push_back(-std::real(u0 * turn));
+    rod.card.load.push_back(7000 + std::real(f0 * turn));
   }
+  return rod;
+}
+
+/// The solver must give the free rod's bottom back, at no load.
+TEST(WaveSolver, FreeBottomRodOfKnownMotion) {
+  const double damping = 0.25;
+  const FreeBottomRod rod = freeBottomRod(damping);
+  const SurfaceCard& card = rod.card;
+  const double omega = 2 * std::numbers::pi / card.period;
   WaveOptions options;
   options.damping = damping;
-  const WaveResult result = solveWave(string, card, options);
+  const WaveResult result = solveWave(rod.string, card, options);
   ASSERT_TRUE(result.refusal.empty()) << result.refusal;
   for (std::size_t i = 0; i < card.time.size(); ++i) {
     // Pump position = stretch - u(L) with u taken from mid-stroke at the top,
@@ -202,6 +214,10 @@ TEST(WaveSolver, FreeBottomRodOfKnownMotion) {
   }
   EXPECT_EQ(result.positionHarmonicsKept, 1u);
   EXPECT_NEAR(result.pumpWorkInLb, 0, 1e-3);
+  // Withheld, the damping comes back from the card: the free bottom is the
+  // one line, flattest at the right D.
+  const WaveResult found = solveWave(rod.string, card);
+  EXPECT_NEAR(found.dampingUsed, damping, 0.01);
 }
 
 TEST(WaveSolver, CardsThatCannotBeSolvedAreRefusedWithTheReason) {
@@ -243,20 +259,13 @@ TEST(WaveSolver, CardsThatCannotBeSolvedAreRefusedWithTheReason) {
   for (std::size_t i = 0; i < good.time.size(); ++i) EXPECT_NEAR(untimed.time[i], good.time[i], 1e-6);
 }
 
-/// A string so short and light that no damping bows its card: the fit says
-/// the card does not fix D, and a fallback damping given is used instead.
+/// A free-bottom rod whose surface card was made under D = 6 1/s, above
+/// the range searched: the best D lies at the range's end, and the solver
+/// says the card does not fix it, or uses the fallback damping given.
 TEST(WaveSolver, ACardThatDoesNotFixTheDampingSaysSoOrFallsBack) {
-  TaperedString string;
-  string.tapers = {{200, 0.4418, 30.5e6, 1.63}};
-  SurfaceCard card;
-  card.period = 12;
-  for (int i = 0; i < 120; ++i) {
-    const double angle = 2 * std::numbers::pi * i / 120;
-    card.time.push_back(card.period * i / 120);
-    card.position.push_back(50 * (1 - std::cos(angle)));
-    // A full pump's card: the fluid load on the way up, none on the way down.
-    card.load.push_back(326 + (std::sin(angle) > 0 ? 3000 : 0));
-  }
+  const FreeBottomRod rod = freeBottomRod(6);
+  const TaperedString& string = rod.string;
+  const SurfaceCard& card = rod.card;
   const auto warned = [](const WaveResult& r, const char* text) {
     return std::any_of(r.warnings.begin(), r.warnings.end(),
                        [&](const std::string& w) { return w.find(text) != std::string::npos; });
@@ -264,7 +273,8 @@ TEST(WaveSolver, ACardThatDoesNotFixTheDampingSaysSoOrFallsBack) {
   const WaveResult found = solveWave(string, card);
   ASSERT_TRUE(found.refusal.empty()) << found.refusal;
   ASSERT_TRUE(found.dampingFit);
-  EXPECT_TRUE(found.dampingFit->flat || found.dampingFit->atBound);
+  EXPECT_TRUE(found.dampingFit->atBound);
+  EXPECT_NEAR(found.dampingUsed, 3, 0.01);
   EXPECT_TRUE(found.dampingEstimated);
   EXPECT_TRUE(warned(found, "does not fix the damping")) << found.warnings.size();
   EXPECT_TRUE(warned(found, "not to be trusted"));
@@ -400,12 +410,8 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) {
   EXPECT_LE(quantile(s.strokeError, 0.9), 0.3);
   EXPECT_LE(quantile(s.untimedCrankRms, 0.5), 1.0);
   EXPECT_LE(quantile(s.untimedCrankRms, 0.9), 3.0);
-  // Damping withheld: the goals are D within 25 % on 90 % of the cards and
-  // the card's RMS p90 within 2 %. The rules find D within 25 % on about 80 %
-  // (light dampings of shallow strings, whose bow is of the noise's size; tag
-  // cards, whose impact the noise filter takes for noise, leaving a ringing
-  // that a large D smooths), so the set is held here to the median ratio.
-  EXPECT_LE(std::fabs(quantile(s.ratios, 0.5) - 1), 0.25);
+  EXPECT_GE(s.dampingWithinPct, 90.0);
+  EXPECT_LE(quantile(s.withheldRms, 0.9), 2.0);
   EXPECT_LE(quantile(s.reversedGap, 1.0), 1e-9);
 }
 
