@@ -245,6 +245,29 @@ std::string numberCell(const std::optional<double>& value, int digits) {
   return "<td class=\"number\" data-value=\"" + sortValue(value) + "\">" + shownOrDash(value, digits) + "</td>";
 }
 
+/// The columns of a listing: `leading`, then the pump's figures, the worst
+/// loading when some row has one, the warnings and the drawing of the card.
+std::vector<Column> listingColumns(std::vector<Column> leading, bool loading) {
+  leading.insert(leading.end(), {{"Fillage (%)", true, "6em"},
+                                 {"Intake (psi)", true, "6em"},
+                                 {"Production (bbl/day)", true, "7.5em"}});
+  if (loading) leading.push_back({"Worst loading (%)", true, "7em"});
+  leading.push_back({"Warnings", false, "minmax(8em, 2fr)"});
+  leading.push_back({"Pump card", false, "132px"});
+  return leading;
+}
+
+/// The cells of a row's figures in the columns listingColumns gives them.
+template <typename Row>
+std::string figureCells(const Row& row, bool loading) {
+  std::string cells;
+  for (const auto* value : {&row.fillagePct, &row.intakePressurePsi, &row.productionBblDay}) {
+    cells += numberCell(*value, 4);
+  }
+  if (loading) cells += numberCell(row.worstLoadingPct, 3);
+  return cells;
+}
+
 /// The script of a listing: sorting by a column's header, filtering by the
 /// choices above it, the count of the rows shown. Rows without a value in
 /// the column go last either way; equal values keep their order. The keys
@@ -425,15 +448,9 @@ std::string fleetIndexHtml(const std::vector<FleetRow>& rows) {
   }
   body += "</p>\n</header>\n<main>\n" + listingFilters(conditions, true, rows.size(), "wells");
 
-  std::vector<Column> columns = {{"Well", false, "minmax(7em, 1.3fr)"},
-                                 {"Status", false, "5em"},
-                                 {"Condition", false, "minmax(9em, 1.2fr)"},
-                                 {"Fillage (%)", true, "6em"},
-                                 {"Intake (psi)", true, "6em"},
-                                 {"Production (bbl/day)", true, "7.5em"}};
-  if (loading) columns.push_back({"Worst loading (%)", true, "7em"});
-  columns.push_back({"Warnings", false, "minmax(8em, 2fr)"});
-  columns.push_back({"Pump card", false, "132px"});
+  const std::vector<Column> columns = listingColumns(
+      {{"Well", false, "minmax(7em, 1.3fr)"}, {"Status", false, "5em"}, {"Condition", false, "minmax(9em, 1.2fr)"}},
+      loading);
   body += listingHead("wells", "wells", "One row a well; a column's title sorts by it.", columns);
 
   for (const FleetRow* row : ordered) {
@@ -450,10 +467,7 @@ std::string fleetIndexHtml(const std::vector<FleetRow>& rows) {
     } else {
       body += "<td data-value=\"\">&#8211;</td>";
     }
-    for (const auto* value : {&row->fillagePct, &row->intakePressurePsi, &row->productionBblDay}) {
-      body += numberCell(*value, 4);
-    }
-    if (loading) body += numberCell(row->worstLoadingPct, 3);
+    body += figureCells(*row, loading);
     std::string notes;
     if (!row->analysed) notes = "<p class=\"error\">" + markupText(row->error) + "</p>";
     notes += warningList(row->warnings);
@@ -509,14 +523,8 @@ std::string wellHistoryHtml(const std::string& wellName, const std::vector<Histo
   }
   body += "<h2>Cards</h2>\n" + listingFilters(conditions, false, rows.size(), "cards");
 
-  std::vector<Column> columns = {{"Recorded (UTC)", true, "minmax(8.5em, 1fr)"},
-                                 {"Condition", false, "minmax(9em, 1.2fr)"},
-                                 {"Fillage (%)", true, "6em"},
-                                 {"Intake (psi)", true, "6em"},
-                                 {"Production (bbl/day)", true, "7.5em"}};
-  if (loading) columns.push_back({"Worst loading (%)", true, "7em"});
-  columns.push_back({"Warnings", false, "minmax(8em, 2fr)"});
-  columns.push_back({"Pump card", false, "132px"});
+  const std::vector<Column> columns = listingColumns(
+      {{"Recorded (UTC)", true, "minmax(8.5em, 1fr)"}, {"Condition", false, "minmax(9em, 1.2fr)"}}, loading);
   body += listingHead("cards", "cards", "One row a card, the latest first; a column's title sorts by it.", columns);
   for (const HistoryRow* row : ordered) {
     // A condition this program does not know (stored by a newer one) shows
@@ -531,10 +539,7 @@ std::string wellHistoryHtml(const std::string& wellName, const std::vector<Histo
     body += "<td class=\"condition\" data-value=\"" + markupText(row->condition) + "\">" +
             (condition ? badge(*condition) : "<span class=\"badge unclear\">" + markupText(row->condition) + "</span>") +
             " " + figureText(row->confidence, 2) + "</td>";
-    for (const auto* value : {&row->fillagePct, &row->intakePressurePsi, &row->productionBblDay}) {
-      body += numberCell(*value, 4);
-    }
-    if (loading) body += numberCell(row->worstLoadingPct, 3);
+    body += figureCells(*row, loading);
     body += "<td data-value=\"" + std::to_string(row->warnings.size()) + "\">" + warningList(row->warnings) + "</td>";
     body += "<td>" + row->pumpCardSvg + "</td></tr>\n";
   }
