@@ -140,7 +140,11 @@ TEST(HtmlReport, AWellsPageShowsItsPlotsFiguresDiagnosisAndFiles) {
 
 TEST(HtmlReport, EveryRowOfALongIndexIsThereAndShown) {
   std::vector<FleetRow> rows;
-  for (int k = 0; k < 600; ++k) rows.push_back(analysedRow("w" + std::to_string(k), PumpCondition::FullPump));
+  for (int k = 0; k < 600; ++k) {
+    std::string name = "w";
+    name += std::to_string(k);
+    rows.push_back(analysedRow(name, PumpCondition::FullPump));
+  }
   const std::string index = fleetIndexHtml(rows);
   EXPECT_EQ(count(index, "<tr data-status=\"ok\""), 600u);
   EXPECT_EQ(count(index, " hidden"), 0u);
