@@ -500,6 +500,8 @@ phaseDone("200 wells in the browser");
   await checkWellPage(page, 'Pad 7 <east> & "old"', fileUrl(wellPage), "history batch");
   const plots = await page.$$eval("img", (imgs) => imgs.map((img) => img.getAttribute("src")));
   check(plots.includes("card.svg") && plots.includes("trend.svg"), `history batch: the well page shows its card and trend (${plots})`);
+  const sheets = await printedPages(page);
+  check(sheets === 1, `history batch: the well page with its trend prints on one sheet (${sheets})`);
   check(fs.readFileSync(path.join(historyOut, "card-0001", "trend.svg"), "utf8") ===
         fs.readFileSync(path.join(historyPage, "trend.svg"), "utf8"), "history batch: the well page's trend is the history's");
   await checkPlotTexts(page, path.join(historyPage, "trend.svg"));
