@@ -322,10 +322,10 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
 }
 
 /// The floors each set's readings stand on. The calls' floor is under what
-/// the marks reach today on both sets (91.4 % and 93.7 % timed, 91.4 % and
-/// 93.2 % untimed), short of the goal of 95 % timed and 92 % untimed; the
-/// fillage's (90 % and 95 % of the cards) is short of every card, and the
-/// leaks' measured efficiency (88 % and 77 % of the cards timed, 92 % and
+/// the marks reach today on both sets (91.8 % and 93.7 %, timed and
+/// untimed alike), short of the goal of 95 % timed and 92 % untimed; the
+/// fillage's (91 % and 94 % of the cards) is short of every card, and the
+/// leaks' measured efficiency (88 % and 77 % of the cards timed, 90 % and
 /// 67 % untimed) has a floor under both; the others are the goals.
 void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const SetSummary& reversed) {
   // Cards read the wrong way round are turned by the analysis: the same
