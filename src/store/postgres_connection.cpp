@@ -59,16 +59,19 @@ class PostgresConnection final : public SqlConnection {
       } else if (const auto* real = std::get_if<double>(&value)) {
         texts[k] = shortestDecimalText(*real);
         types[k] = kFloat8Oid;
-      } else if (const auto* words = std::get_if<std::string>(&value)) {
-        texts[k] = *words;
+      }
+      // Texts and bytes are sent from where they are.
+      const std::string* sent = &texts[k];
+      if (const auto* words = std::get_if<std::string>(&value)) {
+        sent = words;
         types[k] = kTextOid;
-      } else {
-        texts[k] = std::get<SqlBytes>(value).bytes;
+      } else if (const auto* bytes = std::get_if<SqlBytes>(&value)) {
+        sent = &bytes->bytes;
         types[k] = kByteaOid;
         formats[k] = 1;
       }
-      values[k] = texts[k].data();
-      lengths[k] = static_cast<int>(texts[k].size());
+      values[k] = sent->data();
+      lengths[k] = static_cast<int>(sent->size());
     }
     const std::string statement(text);
     PGresult* result = PQexecParams(connection_, statement.c_str(), static_cast<int>(parameters.size()),
@@ -128,10 +131,6 @@ OpenedConnection openPostgresConnection(const std::string& url) {
     opened.failure = "PostgreSQL: " + answer.failure;
     return opened;
   }
-  // The documents are compressed by the server as they are stored; lz4
-  // does it several times faster than the default, where the server has it
-  // (a server without it keeps its own default).
-  static_cast<SqlConnection&>(*wrapped).run("SET default_toast_compression = 'lz4'");
   opened.connection = std::move(wrapped);
   return opened;
 }

@@ -46,10 +46,12 @@ class SqliteConnection final : public SqlConnection {
       } else if (const auto* real = std::get_if<double>(&value)) {
         bound = sqlite3_bind_double(statement, index, *real);
       } else if (const auto* words = std::get_if<std::string>(&value)) {
-        bound = sqlite3_bind_text64(statement, index, words->data(), words->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        // The parameters outlive the statement's run, which ends with its
+        // bindings cleared: SQLite reads them where they are.
+        bound = sqlite3_bind_text64(statement, index, words->data(), words->size(), SQLITE_STATIC, SQLITE_UTF8);
       } else {
         const std::string& bytes = std::get<SqlBytes>(value).bytes;
-        bound = sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        bound = sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC);
       }
       if (bound != SQLITE_OK) return failed(statement, answer);
     }
@@ -142,9 +144,15 @@ OpenedConnection openSqliteConnection(const std::string& path, OpenMode mode) {
   auto connection = std::make_unique<SqliteConnection>(database);
   // Write-ahead: readers never wait for a writer, and a process killed in a
   // transaction leaves the log that the next opening rolls back. NORMAL
-  // synchronisation loses no committed card to a crash of the process; a
-  // power cut may take the last commits, never the file.
-  for (const char* setting : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
+  // synchronisation writes each commit to the log without waiting for the
+  // disk, so a crash of the process loses no committed card; the disk is
+  // waited for at each checkpoint, when the log is copied into the file. A
+  // checkpoint every 64 MiB of log rather than SQLite's 4 MiB waits for the
+  // disk once for some 500 cards instead of 30: a power cut may take the
+  // commits since the last checkpoint (at most that log, and the kernel has
+  // usually written it out within half a minute), never the file.
+  for (const char* setting : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON",
+                              "PRAGMA wal_autocheckpoint = 16384", "PRAGMA journal_size_limit = 67108864"}) {
     const SqlAnswer answer = static_cast<SqlConnection&>(*connection).run(setting);
     if (!answer.ok()) {
       opened.failure = path + ": " + answer.failure;

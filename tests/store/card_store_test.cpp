@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "store/document_packing.h"
 #include "store/history_places.h"
 
 namespace pumpcard {
@@ -80,11 +81,20 @@ TEST_P(CardStoreTest, ACardComesBackWholeAndExactlyAsStored) {
   // Bytes that are no UTF-8 and a NUL stay in the card as they are.
   static constexpr char kOddBytes[] = "# \xff\xfe caf\xc3\xa9 \0 end\n";
   card.cardText += std::string(kOddBytes, sizeof kOddBytes - 1);
+  // A result's tables, so that packing has runs to pack.
+  for (int k = 0; k < 200; ++k) card.resultJson += std::to_string(k / 7.0) + ", ";
   ASSERT_EQ(storeCard(store, card), "");
   const std::optional<StoredCard> stored = storedCard(store, "smith-4", card.recordedAt);
   ASSERT_TRUE(stored);
   expectSameCard(*stored, card, true);
   EXPECT_FALSE(storedCard(store, "smith-4", card.recordedAt + milliseconds{1}));
+  // The row holds the documents packed, and says so.
+  const SqlAnswer row = store.connection->run("SELECT packing, result_json, card FROM card_documents");
+  ASSERT_EQ(row.rows.size(), 1u) << row.failure;
+  EXPECT_EQ(row.rows[0][0], "1");
+  EXPECT_EQ(row.rows[0][1], packedDocument(card.resultJson));
+  EXPECT_EQ(row.rows[0][2], packedDocument(card.cardText));
+  EXPECT_LT(row.rows[0][1]->size(), card.resultJson.size() * 6 / 10);
 }
 
 TEST_P(CardStoreTest, TextThatLooksLikeSqlIsKeptAsText) {
@@ -237,7 +247,7 @@ TEST_P(CardStoreTest, AMigrationFromTheFirstVersionKeepsEveryRecord) {
   OpenedCardStore opened = openCardStore(place, OpenMode::ExistingOnly);
   ASSERT_TRUE(opened.store) << opened.failure;
   CardStore& store = *opened.store;
-  EXPECT_EQ(storedSchemaVersion(store), 2);
+  EXPECT_EQ(storedSchemaVersion(store), kCardSchemaVersion);
   EXPECT_EQ(storedCounts(store).cards, kCards);
   EXPECT_EQ(storedCounts(store).documents, kCards);
   for (int k = 0; k < kCards; ++k) {
@@ -248,9 +258,18 @@ TEST_P(CardStoreTest, AMigrationFromTheFirstVersionKeepsEveryRecord) {
     ASSERT_TRUE(stored);
     expectSameCard(*stored, expected, true);
   }
-  // The migrated history takes new cards as any other.
-  ASSERT_EQ(storeCard(store, sampleCard("well-0", start - minutes{15})), "");
+  // Their documents stay as they were given; the migrated history takes
+  // new cards, packed, as any other, and gives both back.
+  const SqlAnswer packings =
+      store.connection->run("SELECT packing, COUNT(*) FROM card_documents GROUP BY packing ORDER BY packing");
+  ASSERT_TRUE(packings.ok()) << packings.failure;
+  EXPECT_EQ(packings.rows, (std::vector<SqlRow>{{"0", std::to_string(kCards)}}));
+  const StoredCard added = sampleCard("well-0", start - minutes{15});
+  ASSERT_EQ(storeCard(store, added), "");
   EXPECT_EQ(cardHistory(store, "well-0", std::nullopt, std::nullopt).cards.size(), 11u);
+  const std::optional<StoredCard> stored = storedCard(store, added.wellId, added.recordedAt);
+  ASSERT_TRUE(stored);
+  expectSameCard(*stored, added, true);
 }
 
 TEST_P(CardStoreTest, AHistoryOfANewerSchemaIsRefused) {
@@ -261,7 +280,7 @@ TEST_P(CardStoreTest, AHistoryOfANewerSchemaIsRefused) {
   }
   const OpenedCardStore opened = openCardStore(place_, OpenMode::CreateIfMissing);
   EXPECT_FALSE(opened.store);
-  EXPECT_NE(opened.failure.find("schema version 99, newer than this program's 2"), std::string::npos)
+  EXPECT_NE(opened.failure.find("schema version 99, newer than this program's " + std::to_string(kCardSchemaVersion)), std::string::npos)
       << opened.failure;
 }
 
