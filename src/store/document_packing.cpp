@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace pumpcard {
 namespace {
@@ -19,12 +20,14 @@ constexpr std::array<std::uint8_t, 256> codeTable() {
 }
 constexpr std::array<std::uint8_t, 256> kCodes = codeTable();
 
-void appendCount(std::string& out, std::size_t count) {
+/// Writes a count at `out`, returning the end: at most 10 bytes.
+char* writeCount(char* out, std::size_t count) {
   while (count >= 0x80) {
-    out += static_cast<char>(0x80 | (count & 0x7f));
+    *out++ = static_cast<char>(0x80 | (count & 0x7f));
     count >>= 7;
   }
-  out += static_cast<char>(count);
+  *out++ = static_cast<char>(count);
+  return out;
 }
 
 /// Reads a count at `at`, moving past it; nothing when cut short or longer
@@ -40,39 +43,46 @@ std::optional<std::size_t> readCount(std::string_view packed, std::size_t& at) {
   return std::nullopt;
 }
 
-void appendPair(std::string& out, std::string_view kept, std::string_view run) {
-  appendCount(out, kept.size());
-  out.append(kept);
-  appendCount(out, run.size());
-  std::size_t k = 0;
-  for (; k + 1 < run.size(); k += 2) {
-    out += static_cast<char>(kCodes[static_cast<unsigned char>(run[k])] << 4 |
-                             kCodes[static_cast<unsigned char>(run[k + 1])]);
-  }
-  if (k < run.size()) out += static_cast<char>(kCodes[static_cast<unsigned char>(run[k])] << 4);
+std::uint8_t codeOf(char c) { return kCodes[static_cast<unsigned char>(c)]; }
+
+/// Writes a pair at `out`, returning the end: at most 20 bytes more than
+/// the kept bytes and half the run.
+char* writePair(char* out, std::string_view kept, std::string_view run) {
+  out = writeCount(out, kept.size());
+  if (!kept.empty()) std::memcpy(out, kept.data(), kept.size());
+  out = writeCount(out + kept.size(), run.size());
+  const char* in = run.data();
+  const char* const end = in + run.size();
+  for (; end - in >= 2; in += 2) *out++ = static_cast<char>(codeOf(in[0]) << 4 | codeOf(in[1]));
+  if (in < end) *out++ = static_cast<char>(codeOf(in[0]) << 4);
+  return out;
 }
 
 }  // namespace
 
 std::string packedDocument(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() / 2 + 16);
+  // A pair costs at most 20 bytes beside its bytes, and a pair is written
+  // only for a run of kShortestPackedRun or more, the last one aside.
+  std::string out(text.size() + 20 * (text.size() / kShortestPackedRun + 1), '\0');
+  char* const begin = out.data();
+  char* at = begin;
   std::size_t kept = 0;  // where the bytes kept as they are begin
   std::size_t k = 0;
   while (k < text.size()) {
-    if (kCodes[static_cast<unsigned char>(text[k])] == kNotPacked) {
+    if (codeOf(text[k]) == kNotPacked) {
       ++k;
       continue;
     }
-    std::size_t end = k;
-    while (end < text.size() && kCodes[static_cast<unsigned char>(text[end])] != kNotPacked) ++end;
+    std::size_t end = k + 1;
+    while (end < text.size() && codeOf(text[end]) != kNotPacked) ++end;
     if (end - k >= kShortestPackedRun) {
-      appendPair(out, text.substr(kept, k - kept), text.substr(k, end - k));
+      at = writePair(at, text.substr(kept, k - kept), text.substr(k, end - k));
       kept = end;
     }
     k = end;
   }
-  if (kept < text.size() || out.empty()) appendPair(out, text.substr(kept), {});
+  if (kept < text.size() || at == begin) at = writePair(at, text.substr(kept), {});
+  out.resize(static_cast<std::size_t>(at - begin));
   return out;
 }
 
@@ -88,13 +98,20 @@ std::optional<std::string> unpackedDocument(std::string_view packed) {
     at += *kept;
     const std::optional<std::size_t> run = readCount(packed, at);
     if (!run || *run / 2 + *run % 2 > packed.size() - at) return std::nullopt;
-    for (std::size_t c = 0; c < *run; ++c) {
+    const std::size_t from = text.size();
+    text.resize(from + *run);
+    char* out = text.data() + from;
+    for (std::size_t c = 0; c + 1 < *run; c += 2) {
       const auto byte = static_cast<unsigned char>(packed[at + c / 2]);
-      const unsigned code = c % 2 == 0 ? byte >> 4 : byte & 0x0f;
-      if (code >= kPackedCharacters.size()) return std::nullopt;
-      text += kPackedCharacters[code];
+      if ((byte >> 4) >= kPackedCharacters.size() || (byte & 0x0f) >= kPackedCharacters.size()) return std::nullopt;
+      *out++ = kPackedCharacters[byte >> 4];
+      *out++ = kPackedCharacters[byte & 0x0f];
     }
-    if (*run % 2 == 1 && (static_cast<unsigned char>(packed[at + *run / 2]) & 0x0f) != 0) return std::nullopt;
+    if (*run % 2 == 1) {
+      const auto byte = static_cast<unsigned char>(packed[at + *run / 2]);
+      if ((byte >> 4) >= kPackedCharacters.size() || (byte & 0x0f) != 0) return std::nullopt;
+      *out++ = kPackedCharacters[byte >> 4];
+    }
     at += *run / 2 + *run % 2;
   }
   return text;

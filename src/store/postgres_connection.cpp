@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "base/decimal_text.h"
 #include "store/sql_connection.h"
@@ -73,9 +75,33 @@ class PostgresConnection final : public SqlConnection {
       values[k] = sent->data();
       lengths[k] = static_cast<int>(sent->size());
     }
-    const std::string statement(text);
-    PGresult* result = PQexecParams(connection_, statement.c_str(), static_cast<int>(parameters.size()),
-                                    types.data(), values.data(), lengths.data(), formats.data(), 0);
+    // A statement with parameters is prepared once per connection and
+    // kind of its parameters, so that the server parses and plans each of
+    // the few statements of a card once, not for every card.
+    std::string key(text);
+    for (const Oid type : types) key.append(1, '\0').append(std::to_string(type));
+    const std::string* name = nullptr;
+    if (!parameters.empty()) {
+      auto found = prepared_.find(key);
+      if (found == prepared_.end()) {
+        const std::string fresh = "pumpcard_" + std::to_string(prepared_.size() + 1);
+        PGresult* made = PQprepare(connection_, fresh.c_str(), std::string(text).c_str(),
+                                   static_cast<int>(parameters.size()), types.data());
+        if (!made || PQresultStatus(made) != PGRES_COMMAND_OK) {
+          SqlAnswer refused;
+          refused.failure = messageOf(made ? PQresultErrorMessage(made) : PQerrorMessage(connection_));
+          PQclear(made);
+          return refused;
+        }
+        PQclear(made);
+        found = prepared_.emplace(std::move(key), fresh).first;
+      }
+      name = &found->second;
+    }
+    PGresult* result =
+        name ? PQexecPrepared(connection_, name->c_str(), static_cast<int>(parameters.size()), values.data(),
+                              lengths.data(), formats.data(), 0)
+             : PQexecParams(connection_, std::string(text).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     SqlAnswer answer;
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -106,6 +132,7 @@ class PostgresConnection final : public SqlConnection {
 
  private:
   PGconn* connection_;
+  std::map<std::string, std::string> prepared_;  ///< the statement with its parameters' types, and its name
 };
 
 void ignoreNotice(void*, const char*) {}

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,37 @@ class PostgresServer {
       return "";
     }
     return url(name);
+  }
+
+  /// The processor time the server has used so far, in seconds: its main
+  /// process and every process of its own, those that ended among them (a
+  /// connection's process ends with the connection and is counted once the
+  /// server has reaped it). For the benchmarks, which put a store's cost on
+  /// the server beside its cost in the client.
+  double cpuSeconds() const {
+    std::ifstream pidFile(folder_ + "/data/postmaster.pid");
+    long server = 0;
+    if (!(pidFile >> server)) return 0;
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      std::ifstream statFile(entry.path() / "stat");
+      std::string stat;
+      if (!std::getline(statFile, stat)) continue;
+      // After the name in parentheses: state, ppid, ... utime is field 14.
+      std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+      std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+      if (field.size() < 15) continue;
+      const long pid = std::atol(entry.path().filename().c_str());
+      const long parent = std::atol(field[1].c_str());
+      if (pid == server) {
+        for (std::size_t k : {11, 12, 13, 14}) seconds += std::atof(field[k].c_str()) / tick;  // with reaped children
+      } else if (parent == server) {
+        for (std::size_t k : {11, 12}) seconds += std::atof(field[k].c_str()) / tick;
+      }
+    }
+    return seconds;
   }
 
   ~PostgresServer() {
