@@ -361,9 +361,8 @@ std::optional<StoredCard> storedCard(CardStore& store, const std::string& wellId
   const auto packing = numberOf<std::int64_t>(row[kFigureColumnCount + 2]);
   std::optional<std::string> result = documentOf(row[kFigureColumnCount], packing);
   std::optional<std::string> cardText = documentOf(row[kFigureColumnCount + 1], packing);
-  // A document that does not unpack is a damaged history: assert in a
-  // debug build, and never hand back another text as the one stored.
-  assert(result && cardText);
+  // A document that does not unpack is a damaged history: never hand back
+  // another text as the one stored.
   if (!result || !cardText) return std::nullopt;
   card.resultJson = std::move(*result);
   card.cardText = std::move(*cardText);

@@ -77,7 +77,8 @@ CardHistory cardHistory(CardStore& store, const std::string& wellId, std::option
                         std::optional<UtcTime> until);
 
 /// One card, whole with its result and card texts as they were given
-/// (unpacked); nothing when it is not stored.
+/// (unpacked); nothing when it is not stored, or when its documents do not
+/// unpack (a damaged history).
 std::optional<StoredCard> storedCard(CardStore& store, const std::string& wellId, UtcTime recordedAt);
 
 /// Each well whose latest card is recorded at `since` or later, in the order

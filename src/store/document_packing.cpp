@@ -1,8 +1,10 @@
 #include "store/document_packing.h"
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace pumpcard {
 namespace {
@@ -45,8 +47,8 @@ std::optional<std::size_t> readCount(std::string_view packed, std::size_t& at) {
 
 std::uint8_t codeOf(char c) { return kCodes[static_cast<unsigned char>(c)]; }
 
-/// Writes a pair at `out`, returning the end: at most 20 bytes more than
-/// the kept bytes and half the run.
+/// Writes a pair at `out`, returning the end: two counts more than the
+/// kept bytes and half the run.
 char* writePair(char* out, std::string_view kept, std::string_view run) {
   out = writeCount(out, kept.size());
   if (!kept.empty()) std::memcpy(out, kept.data(), kept.size());
@@ -61,10 +63,14 @@ char* writePair(char* out, std::string_view kept, std::string_view run) {
 }  // namespace
 
 std::string packedDocument(std::string_view text) {
-  // A pair costs at most 20 bytes beside its bytes, and a pair is written
-  // only for a run of kShortestPackedRun or more, the last one aside.
-  std::string out(text.size() + 20 * (text.size() / kShortestPackedRun + 1), '\0');
-  char* const begin = out.data();
+  // A pair costs at most two counts beside its bytes, and a pair is written
+  // only for a run of kShortestPackedRun or more, the last one aside. The
+  // room is left unset, as writing it first would cost more than packing.
+  std::size_t countBytes = 1;
+  for (std::size_t size = text.size(); size >= 0x80; size >>= 7) ++countBytes;
+  const std::size_t room = text.size() + 2 * countBytes * (text.size() / kShortestPackedRun + 1);
+  const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(room);
+  char* const begin = buffer.get();
   char* at = begin;
   std::size_t kept = 0;  // where the bytes kept as they are begin
   std::size_t k = 0;
@@ -82,8 +88,8 @@ std::string packedDocument(std::string_view text) {
     k = end;
   }
   if (kept < text.size() || at == begin) at = writePair(at, text.substr(kept), {});
-  out.resize(static_cast<std::size_t>(at - begin));
-  return out;
+  assert(static_cast<std::size_t>(at - begin) <= room);
+  return std::string(begin, at);
 }
 
 std::optional<std::string> unpackedDocument(std::string_view packed) {

@@ -97,6 +97,29 @@ TEST_P(CardStoreTest, ACardComesBackWholeAndExactlyAsStored) {
   EXPECT_LT(row.rows[0][1]->size(), card.resultJson.size() * 6 / 10);
 }
 
+TEST_P(CardStoreTest, DocumentsThatDoNotUnpackAreNeverGivenAsAnotherText) {
+  CardStore store = open();
+  ASSERT_TRUE(store.connection);
+  const struct {
+    const char* what;
+    std::int64_t packing;
+    std::string result;
+  } cases[] = {
+      {"cut short", 1, packedDocument("{\"a\": [1.25, 2.5, 3.75]}").substr(0, 5)},
+      {"an unknown packing", 7, packedDocument("{}")},
+  };
+  const UtcTime recorded = at("2026-03-01T00:00:00Z");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(storeCard(store, sampleCard("w", recorded)), "");
+    ASSERT_TRUE(store.connection->run("UPDATE card_documents SET packing = $1, result_json = $2",
+                                      {c.packing, SqlBytes{c.result}}).ok());
+    EXPECT_FALSE(storedCard(store, "w", recorded));
+    // Its figures are whole, and read as ever.
+    EXPECT_EQ(cardHistory(store, "w", std::nullopt, std::nullopt).cards.size(), 1u);
+  }
+}
+
 TEST_P(CardStoreTest, TextThatLooksLikeSqlIsKeptAsText) {
   CardStore store = open();
   ASSERT_TRUE(store.connection);
