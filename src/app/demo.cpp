@@ -1,14 +1,19 @@
 #include "app/demo.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/analyse_command.h"
 #include "app/program.h"
+#include "base/decimal_text.h"
 #include "emulated/simulated_tablet.h"
 
 namespace pumpcard {
@@ -48,6 +53,28 @@ void prepareDrive(const fs::path& driveC) {
 }
 
 }  // namespace
+
+std::string statedAndCalledText(const std::vector<DemoDigitalWell>& wells, const std::string& summaryJson) {
+  const nlohmann::json rows = nlohmann::json::parse(summaryJson, nullptr, false);
+  std::string text;
+  for (std::size_t i = 0; i < wells.size(); ++i) {
+    std::string line = "  " + wells[i].name;
+    line.resize(std::max<std::size_t>(line.size() + 1, 22), ' ');
+    line += "stated " + wells[i].statedCondition + ", ";
+    const nlohmann::json* row = rows.is_array() && i < rows.size() ? &rows[i] : nullptr;
+    if (row == nullptr || !row->is_object()) {
+      line += "not analysed";
+    } else if (row->value("status", "") != "ok" || !row->value("condition", nlohmann::json()).is_string() ||
+               !row->value("condition_confidence", nlohmann::json()).is_number()) {
+      line += "pumpcard could not read it: " + row->value("error", std::string("no condition"));
+    } else {
+      line += "pumpcard says " + (*row)["condition"].get<std::string>() + " (confidence " +
+              fixedDecimalText((*row)["condition_confidence"].get<double>(), 2) + ")";
+    }
+    text += line + "\n";
+  }
+  return text;
+}
 
 std::string plotterBranchAnswers(const std::string& fileBranchAnswers) {
   std::vector<std::string> lines = answerLines(fileBranchAnswers);
@@ -109,6 +136,12 @@ int runDemo(const CommandLine& options) {
     batch.inputs.push_back(wellFolder / "well.toml");
   }
   const int batchStatus = status == 0 ? runAnalyse(batch) : 0;
+  if (status == 0) {
+    std::ifstream summary(batch.out / "summary.json", std::ios::binary);
+    const std::string summaryJson{std::istreambuf_iterator<char>(summary), std::istreambuf_iterator<char>()};
+    std::cout << "\nThe pump condition each example's card was made with, and pumpcard's call on it:\n"
+              << statedAndCalledText(bundledDigitalWells(), summaryJson);
+  }
 
   std::cout << "\nThe demo analysed the example well \"" << well.name << "\". Its outputs are in\n  "
             << folder.string() << "\n"

@@ -21,15 +21,23 @@ struct DemoWell {
 const DemoWell& bundledDemoWell();
 
 /// An example well of the digital-card path: its folder name, its well file
-/// and its card, as `pumpcard analyse` reads them.
+/// and its card, as `pumpcard analyse` reads them, and the pump condition
+/// its card was made with, as the diagnosis names it ("full_pump").
 struct DemoDigitalWell {
   std::string name;
   std::string wellFile;
   std::string card;
+  std::string statedCondition;
 };
 
 /// The three example wells the demo analyses from their digital cards.
 const std::vector<DemoDigitalWell>& bundledDigitalWells();
+
+/// Each example's stated condition beside pumpcard's call on its card, one
+/// line a well, from the rows of the batch's summary.json in the wells'
+/// order: "  steel-normal        stated full_pump, pumpcard says full_pump
+/// (confidence 1.00)". A row that is missing or failed says so.
+std::string statedAndCalledText(const std::vector<DemoDigitalWell>& wells, const std::string& summaryJson);
 
 /// The answers of the file branch turned into those of the plotter branch:
 /// "y" to the plotter question and Enter at its two prompts.

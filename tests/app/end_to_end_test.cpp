@@ -2,7 +2,7 @@
 // printer file, drive C and plotter, compared with the reviewed outputs in
 // examples/NAME/expected/. After a deliberate change of behaviour, review the
 // differences and renew the expected files with
-//   PUMPCARD_UPDATE_EXPECTED=1 build-test/pumpcard_tests --gtest_filter='EndToEnd*'
+//   PUMPCARD_UPDATE_EXPECTED=1 build-test/pumpcard_tests --gtest_filter='*EndToEnd*'
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/demo.h"
 #include "support/whole_file.h"
@@ -135,13 +136,15 @@ TEST(EndToEndRes, ARodStringThatCannotMeetResAsksForANewValueUntilItConverges) {
   // A top section of 0.01 inch rod stretches so far under the card's loads
   // that the two displacement estimates of a point lie inches apart.
   std::istringstream in(exampleFile("steel-normal", "answers.txt"));
+  std::vector<std::string> lines;
+  for (std::string answer; std::getline(in, answer);) lines.push_back(answer);
+  // The tubing head pressure is the last pump answer, before the plotter
+  // question, the export file's name and the empty line.
+  const std::size_t tubingHeadPressure = lines.size() - 4;
   std::string answers;
-  int line = 0;
-  for (std::string answer; std::getline(in, answer);) {
-    ++line;
-    if (line == 9) answer = "0.01";  // diameter of rod section 1
-    answers += answer + "\n";
-    if (line == 20) answers += "abc\n-1\n100000\n";  // after the tubing head pressure
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    answers += (line == 8 ? "0.01" : lines[line]) + "\n";  // line 8: diameter of rod section 1
+    if (line == tubingHeadPressure) answers += "abc\n-1\n100000\n";
   }
   const ProgramRun run = runExample("res", exampleFile("steel-normal", "trace.tab"), answers, false);
   ASSERT_EQ(run.status, 0) << run.transcript;

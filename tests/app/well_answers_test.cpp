@@ -30,9 +30,9 @@ TEST(WellAnswers, TheExamplesHandWrittenAnswersComeOutOfTheirWellFiles) {
     long minimum;
     const char* exportFile;
   } examples[] = {
-      {"steel-normal", 11900, 6600, "steel.prn"},
-      {"tapered-fiberglass", 9600, 4400, "fiber.prn"},
-      {"fluid-pound", 17000, 9500, "pound.prn"},
+      {"steel-normal", 13700, 4900, "steel.prn"},
+      {"tapered-fiberglass", 10900, 3000, "fiber.prn"},
+      {"fluid-pound", 19400, 7300, "pound.prn"},
   };
   for (const auto& example : examples) {
     SCOPED_TRACE(example.name);

@@ -182,7 +182,10 @@ TEST(CardAnalysis, AFigureInItsOverflowFormIsWarnedOf) {
   std::string card = testsupport::readWholeFile(kExamples / "steel-normal" / "card.csv");
   card = std::regex_replace(card, std::regex("position,load"), "position,Load (lb)");
   folder.addFile("card.csv", card);
-  folder.addFile("well.toml", std::regex_replace(well, std::regex("standing_valve_lb = 7678"), "standing_valve_lb = 32767"));
+  // The gravity is left to be calculated from the test.
+  const std::string calculated = std::regex_replace(well, std::regex("fluid_gravity = 1\n"), "");
+  ASSERT_NE(calculated, well);
+  folder.addFile("well.toml", std::regex_replace(calculated, std::regex("standing_valve_lb = 7678"), "standing_valve_lb = 32767"));
   // The gravity calculated from such a test is below 0, which no fluid has:
   // the wave solver refuses the well, the march's report still comes out.
   EXPECT_NE(analyseWellFile(folder.root / "well.toml", std::nullopt).failure.find("fluid gravity"), std::string::npos);
