@@ -5,7 +5,12 @@
 // same run of the benchmark (its "efficiency" counter), and the peak memory
 // of the process so far.
 //
-//   build-bench/analyse_bench                      1,000 wells (repeatable)
+// A reference row in the same run analyses the same wells with the
+// characteristics march alone (`--method characteristics`); the wave row's
+// "reference_ratio" is its time over the reference's. The one-core goal is
+// 1,000 cards a second.
+//
+//   build-bench/analyse_bench --benchmark_repetitions=5   1,000 wells, min and median
 //   PUMPCARD_BENCH_WELLS=10000 build-bench/analyse_bench --benchmark_repetitions=1
 //   PUMPCARD_BENCH_OUT=/dev/shm/pumpcard-out ...   outputs in memory, not on the disk
 
@@ -13,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +26,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "../tests/support/whole_file.h"
 #include "app/analyse_command.h"
@@ -91,6 +98,8 @@ void analyseWells(benchmark::State& run) {
   options.out = out ? fs::path(out) : fs::temp_directory_path() / "pumpcard-bench-out";
   options.plots = false;
   options.jobs = jobs;
+  const bool reference = run.range(1) == 1;
+  if (reference) options.method = DownholeMethod::Characteristics;
   std::chrono::steady_clock::duration elapsed{};
   for (auto _ : run) {
     const auto start = std::chrono::steady_clock::now();
@@ -104,7 +113,15 @@ void analyseWells(benchmark::State& run) {
   static double oneCoreRate = 0;
   const double rate = static_cast<double>(wellCount()) * static_cast<double>(run.iterations()) /
                       std::chrono::duration<double>(elapsed).count();
-  if (jobs == 1) oneCoreRate = rate;
+  // The reference row, the march alone on one core, runs first; the wave
+  // solver's one-core row reports its time over the reference's.
+  static double referenceRate = 0;
+  if (reference) {
+    referenceRate = rate;
+  } else if (jobs == 1) {
+    oneCoreRate = rate;
+    if (referenceRate > 0) run.counters["reference_ratio"] = referenceRate / rate;
+  }
   if (jobs > 1 && oneCoreRate > 0) run.counters["efficiency"] = rate / (oneCoreRate * jobs);
   // The process's peak so far: the one-core batch's, then the larger of both.
   rusage usage{};
@@ -112,13 +129,18 @@ void analyseWells(benchmark::State& run) {
   run.counters["peak_rss_mib"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
+void withMinimum(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kSecond)->UseRealTime();
+  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
 void registerRuns() {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  benchmark::RegisterBenchmark("analyseWells/one_core", analyseWells)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime();
-  benchmark::RegisterBenchmark("analyseWells/all_cores", analyseWells)
-      ->Arg(cores)
-      ->Unit(benchmark::kSecond)
-      ->UseRealTime();
+  benchmark::RegisterBenchmark("analyseWells/reference_characteristics_one_core", analyseWells)
+      ->Args({1, 1})
+      ->Apply(withMinimum);
+  benchmark::RegisterBenchmark("analyseWells/one_core", analyseWells)->Args({1, 0})->Apply(withMinimum);
+  benchmark::RegisterBenchmark("analyseWells/all_cores", analyseWells)->Args({cores, 0})->Apply(withMinimum);
 }
 
 const bool registered = (registerRuns(), true);

@@ -23,6 +23,7 @@
 
 #include "app/card_record.h"
 #include "app/command_line.h"
+#include "app/history_command.h"
 #include "platform/atomic_file.h"
 #include "platform/folder_lock.h"
 #include "platform/stop_signals.h"
@@ -48,10 +49,10 @@ constexpr const char* kRunMarker = ".pumpcard-run";
 
 /// The files of a well's folder as this run leaves it: every output of an
 /// analysed well, or only the result of a failed one, which says why.
-FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome, bool plots, bool html) {
+FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome, bool plots, bool html, bool trend) {
   FolderFiles files;
   files.emplace_back(kRunMarker, runId);
-  if (html) files.emplace_back(kWellPageName, wellPageHtml(outcome, plots));
+  if (html) files.emplace_back(kWellPageName, wellPageHtml(outcome, plots, trend));
   if (outcome.analysis) {
     const CardAnalysis& analysis = *outcome.analysis;
     files.emplace_back("report.prn", analysis.report);
@@ -74,13 +75,13 @@ FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome
 /// written, goes, so that nothing of an earlier run stands as this run's.
 /// Returns whether a write was refused for want of room on the disk.
 bool writeWellFolder(FolderAside& aside, const fs::path& folder, const std::string& runId, WellOutcome& outcome,
-                     bool plots, bool html) {
-  const FileWrite written = aside.replace(folder, wellFolderFiles(runId, outcome, plots, html));
+                     bool plots, bool html, bool trend) {
+  const FileWrite written = aside.replace(folder, wellFolderFiles(runId, outcome, plots, html, trend));
   if (written.failure.empty()) return false;
   if (outcome.analysis) {
     outcome.failure = written.failure;
     outcome.analysis.reset();
-    if (aside.replace(folder, wellFolderFiles(runId, outcome, plots, html)).failure.empty()) {
+    if (aside.replace(folder, wellFolderFiles(runId, outcome, plots, html, trend)).failure.empty()) {
       return isNoRoomError(written.error);
     }
   }
@@ -114,6 +115,8 @@ struct FinishedWell {
   std::string message;
   bool noRoom = false;
   std::optional<FleetRow> fleet;  ///< its row of the index, with --html
+  std::string historyWellId;      ///< the well its card is stored under, when queued for the history
+  fs::path folder;
 };
 
 
@@ -159,17 +162,45 @@ std::optional<std::string> wholeText(const fs::path& file) {
 }
 
 /// Queues an analysed well's card for the history: the result.json just
-/// written into its folder, byte for byte, and its card file as read.
-/// Returns the failure to read either, or "".
-std::string queueForHistory(CardWriter& history, WellOutcome& outcome, const fs::path& folder, UtcTime runTime) {
+/// written into its folder, byte for byte, and its card file as read; the
+/// id it is stored under into `wellId`. Returns the failure to read either,
+/// or "".
+std::string queueForHistory(CardWriter& history, WellOutcome& outcome, const fs::path& folder, UtcTime runTime,
+                            std::string& wellId) {
   const std::optional<std::string> result = wholeText(folder / "result.json");
   const std::optional<std::string> card = wholeText(outcome.analysis->well.card);
   if (!result || !card) {
     return "cannot read " + (result ? outcome.analysis->well.card : folder / "result.json").string() +
            " for the card history";
   }
-  history.add(storedCardOf(outcome, *result, *card, runTime, outcome.warnings), outcome.wellFile.string());
+  StoredCard stored = storedCardOf(outcome, *result, *card, runTime, outcome.warnings);
+  wellId = stored.wellId;
+  history.add(std::move(stored), outcome.wellFile.string());
   return "";
+}
+
+/// Whether a well's page shows its trend from the history: written once the
+/// batch's cards are stored, so that it has every card of the batch.
+bool wellTrend(const AnalyseOptions& options) { return options.html && options.plots && !options.db.empty(); }
+
+/// Writes each well's trend.svg beside its page from the history, once for
+/// every well, whose cards may stand in several folders; says on standard
+/// error which could not be written.
+void writeWellTrends(const std::string& db, const std::map<std::string, std::vector<fs::path>>& folders) {
+  if (folders.empty()) return;
+  OpenedCardStore opened = openCardStore(db, OpenMode::ExistingOnly);
+  if (!opened.store) {
+    std::cerr << "pumpcard analyse: no trend plots: " << opened.failure << "\n";
+    return;
+  }
+  for (const auto& [wellId, wellFolders] : folders) {
+    const CardHistory history = cardHistory(*opened.store, wellId, std::nullopt, std::nullopt);
+    for (const fs::path& folder : wellFolders) {
+      const std::string failure =
+          history.failure.empty() ? writeTrendPlot(history.cards, wellId, folder) : history.failure;
+      if (!failure.empty()) std::cerr << "pumpcard analyse: no trend plot in " << folder.string() << ": " << failure << "\n";
+    }
+  }
 }
 
 FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const fs::path& folder, const std::string& runId,
@@ -185,11 +216,13 @@ FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const fs::
     } catch (...) {
       outcome = stoppedOutcome(wellFile, "an unknown exception");
     }
-    finished.noRoom = writeWellFolder(aside, folder, runId, outcome, options.plots, options.html);
+    finished.noRoom = writeWellFolder(aside, folder, runId, outcome, options.plots, options.html, wellTrend(options));
     if (history && outcome.analysis) {
-      if (const std::string failure = queueForHistory(*history, outcome, folder, runTime); !failure.empty()) {
+      if (const std::string failure = queueForHistory(*history, outcome, folder, runTime, finished.historyWellId);
+          !failure.empty()) {
         outcome.warnings.push_back(failure);
       }
+      finished.folder = folder;
     }
     finishRow(finished, outcome, folder.filename().string(), options.html);
   } catch (const std::exception& error) {
@@ -693,6 +726,7 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
   // The index needs every row at once: a few hundred bytes and the small
   // drawing of each well.
   std::vector<FleetRow> fleetRows;
+  std::map<std::string, std::vector<fs::path>> trendFolders;  // by the well's id in the history
   auto stopping = [&] { return StopRequests::requested() != 0 || !stopReason.empty(); };
 
   auto worker = [&]() {
@@ -730,6 +764,7 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
         }
         if (!row.ok) ++failed;
         if (row.fleet) fleetRows.push_back(std::move(*row.fleet));
+        if (wellTrend(options) && !row.historyWellId.empty()) trendFolders[row.historyWellId].push_back(row.folder);
         if (!row.message.empty()) {
           if (terminal) std::cerr << "\r\033[K";
           std::cerr << row.message;
@@ -750,6 +785,7 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
     const std::vector<std::string> unstored = history->finish();
     for (const std::string& failure : unstored) std::cerr << "pumpcard analyse: " << failure << "\n";
     failed += unstored.size();
+    writeWellTrends(options.db, trendFolders);
   }
 
   const FileWrite committed = commitSummary(summary, options.out);

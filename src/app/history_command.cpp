@@ -7,21 +7,23 @@
 
 #include "base/decimal_text.h"
 #include "platform/atomic_file.h"
+#include "results/html_report.h"
 #include "results/trend_chart.h"
-#include "store/card_store.h"
 
 namespace pumpcard {
 namespace {
 
 std::string usage() {
   return "usage: pumpcard history WELL [--db PATH|URL] [--since DATE] [--until DATE] [--out DIR] "
-         "[--format table|csv|json]\n"
+         "[--format table|csv|json] [--html]\n"
          "  WELL           the well's id (the well file's id, by default its name)\n"
          "  --db PATH|URL  the card history (default pumpcard.db)\n"
          "  --since DATE   cards from DATE on: a day, 2026-03-01, or a time, 2026-03-01T06:00:00Z\n"
          "  --until DATE   cards before DATE; a day takes in the whole day\n"
          "  --out DIR      write the trend plot DIR/trend.svg\n"
-         "  --format F     table (default), csv or json on the standard output\n";
+         "  --format F     table (default), csv or json on the standard output\n"
+         "  --html         the page DIR/history.html (DIR: the current folder when not given), one row a card,\n"
+         "                 with the trend plot beside it; the cards go to the standard output only with --format\n";
 }
 
 /// A figure of the table: fixed decimals, "-" when the card lacks it.
@@ -71,7 +73,10 @@ HistoryCommandLine parseHistoryArguments(const std::vector<std::string>& argumen
       options.db = arguments[++k];
     } else if (argument == "--out" && hasValue) {
       options.out = arguments[++k];
+    } else if (argument == "--html") {
+      options.html = true;
     } else if (argument == "--format" && hasValue) {
+      options.formatGiven = true;
       const std::string& text = arguments[++k];
       if (text == "table") options.format = HistoryFormat::Table;
       else if (text == "csv") options.format = HistoryFormat::Csv;
@@ -160,6 +165,29 @@ std::string historyJson(const std::vector<StoredCard>& cards) {
   return rows.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
+std::string writeTrendPlot(const std::vector<StoredCard>& cards, const std::string& wellId,
+                           const std::filesystem::path& folder) {
+  const std::string title = cards.empty() || cards.back().wellName.empty() ? wellId : cards.back().wellName;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return writeFileAtomically(folder / kTrendPlotName, trendSvg(cards, title));
+}
+
+std::string writeHistoryPage(CardStore& store, const std::vector<StoredCard>& cards, const std::string& wellId,
+                             const std::filesystem::path& folder) {
+  if (const std::string failure = writeTrendPlot(cards, wellId, folder); !failure.empty()) return failure;
+  std::vector<HistoryRow> rows;
+  rows.reserve(cards.size());
+  const std::size_t firstDrawn = cards.size() > kMostDrawnCards ? cards.size() - kMostDrawnCards : 0;
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    std::optional<StoredCard> whole;
+    if (k >= firstDrawn) whole = storedCard(store, cards[k].wellId, cards[k].recordedAt);
+    rows.push_back(historyRow(whole ? *whole : cards[k]));
+  }
+  const std::string name = cards.empty() || cards.back().wellName.empty() ? wellId : cards.back().wellName;
+  return writeFileAtomically(folder / kHistoryPageName, wellHistoryHtml(name, rows, kTrendPlotName));
+}
+
 int runHistoryCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors) {
   for (const std::string& argument : arguments) {
     if (argument == "--help" || argument == "-h") {
@@ -192,18 +220,23 @@ int runHistoryCommand(const std::vector<std::string>& arguments, std::ostream& o
            << "\" in the history" << (options.since || options.until ? " in that span" : "") << "\n";
     return 1;
   }
-  switch (options.format) {
-    case HistoryFormat::Table: out << historyTable(history.cards); break;
-    case HistoryFormat::Csv: out << historyCsv(history.cards); break;
-    case HistoryFormat::Json: out << historyJson(history.cards); break;
+  if (!options.html || options.formatGiven) {
+    switch (options.format) {
+      case HistoryFormat::Table: out << historyTable(history.cards); break;
+      case HistoryFormat::Csv: out << historyCsv(history.cards); break;
+      case HistoryFormat::Json: out << historyJson(history.cards); break;
+    }
   }
-  if (!options.out.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(options.out, error);
-    const std::string title = history.cards.back().wellName.empty() ? options.wellId : history.cards.back().wellName;
-    const std::string failure =
-        writeFileAtomically(std::filesystem::path(options.out) / "trend.svg", trendSvg(history.cards, title));
-    if (!failure.empty()) {
+  if (options.html) {
+    const std::filesystem::path folder = options.out.empty() ? "." : options.out;
+    if (const std::string failure = writeHistoryPage(*opened.store, history.cards, options.wellId, folder);
+        !failure.empty()) {
+      errors << "pumpcard history: " << failure << "\n";
+      return 2;
+    }
+    if (!options.formatGiven) out << (folder / kHistoryPageName).string() << "\n";
+  } else if (!options.out.empty()) {
+    if (const std::string failure = writeTrendPlot(history.cards, options.wellId, options.out); !failure.empty()) {
       errors << "pumpcard history: " << failure << "\n";
       return 2;
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "base/decimal_text.h"
 #include "intake/input_error.h"
@@ -72,6 +73,14 @@ th[aria-sort="ascending"] button::after { content: " \25B2"; }
 th[aria-sort="descending"] button::after { content: " \25BC"; }
 .filters { margin: 0.8em 0; display: flex; gap: 1.5em; flex-wrap: wrap; align-items: center; }
 svg.minicard { width: 120px; height: 60px; display: block; }
+@media screen {
+  table.listing, table.listing caption, table.listing thead, table.listing tbody { display: block; }
+  table.listing tr { display: grid; align-items: center; border-bottom: 1px solid #c8c8c8; }
+  table.listing th, table.listing td { display: block; border-bottom: none; overflow-wrap: anywhere; }
+  table.listing thead tr { background: #eef1f5; position: sticky; top: 0; z-index: 1; }
+  table.listing tbody tr { content-visibility: auto; contain-intrinsic-size: auto 4.5em; }
+  table.listing tr[hidden] { display: none; }
+}
 @media print {
   @page { size: A4; margin: 12mm; }
   body { margin: 0; font-size: 9pt; line-height: 1.25; }
@@ -104,14 +113,22 @@ std::string badgeStyle() {
 }
 
 std::string page(const std::string& title, const std::string& bodyClass, const std::string& body,
-                 const std::string& script) {
+                 const std::string& script, const std::string& style = "") {
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                     "<noscript><style>#wells tbody tr[hidden] { display: table-row; }</style></noscript>\n<title>" +
-                     markupText(title) + "</title>\n<style>" + kStyle + badgeStyle() + "</style>\n</head>\n<body class=\"" +
-                     bodyClass + "\">\n" + body;
+                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
+                     markupText(title) + "</title>\n<style>" + kStyle + badgeStyle() + style +
+                     "</style>\n</head>\n<body class=\"" + bodyClass + "\">\n" + body;
   if (!script.empty()) html += "<script>" + script + "</script>\n";
   return html + "</body>\n</html>\n";
+}
+
+/// The condition of a stored key, and whether the key is one this program
+/// writes.
+std::optional<PumpCondition> conditionOfKey(const std::string& key) {
+  for (const PumpCondition condition : kConditions) {
+    if (conditionKey(condition) == key) return condition;
+  }
+  return std::nullopt;
 }
 
 std::string badge(PumpCondition condition) {
@@ -133,20 +150,22 @@ std::string sortValue(const std::optional<double>& value) {
 }
 
 /// The small drawing of a pump card: its outline scaled into 120 by 60.
-std::string miniCard(const AnalysisState& s, const std::string& name) {
-  if (s.GridCount < 3) return "";
-  double left = s.PumpPosition[1], right = left, low = s.PumpLoad[1], high = low;
-  for (int k = 1; k <= s.GridCount; ++k) {
-    const std::size_t n = static_cast<std::size_t>(k);
-    if (!std::isfinite(s.PumpPosition[n]) || !std::isfinite(s.PumpLoad[n])) return "";
-    left = std::min<double>(left, s.PumpPosition[n]);
-    right = std::max<double>(right, s.PumpPosition[n]);
-    low = std::min<double>(low, s.PumpLoad[n]);
-    high = std::max<double>(high, s.PumpLoad[n]);
+/// Nothing for fewer than three points, a point that is not a number, or a
+/// card without a span of position or of load.
+std::string miniCard(const std::vector<double>& position, const std::vector<double>& load, const std::string& name) {
+  const std::size_t count = std::min(position.size(), load.size());
+  if (count < 3) return "";
+  double left = position[0], right = left, low = load[0], high = low;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!std::isfinite(position[k]) || !std::isfinite(load[k])) return "";
+    left = std::min(left, position[k]);
+    right = std::max(right, position[k]);
+    low = std::min(low, load[k]);
+    high = std::max(high, load[k]);
   }
   if (!(right > left) || !(high > low)) return "";
   // Some sixty points of the outline are enough at this size.
-  const int every = std::max(1, s.GridCount / 60);
+  const std::size_t every = std::max<std::size_t>(1, count / 60);
   // One decimal, in the C locale's form whatever the program's locale.
   auto coordinate = [](double value) {
     char text[32];
@@ -154,11 +173,10 @@ std::string miniCard(const AnalysisState& s, const std::string& name) {
     return std::string(text, written.ptr);
   };
   std::string points;
-  for (int k = 1; k <= s.GridCount; k += every) {
-    const std::size_t n = static_cast<std::size_t>(k);
+  for (std::size_t k = 0; k < count; k += every) {
     if (!points.empty()) points += ' ';
-    points += coordinate(3 + (s.PumpPosition[n] - left) / (right - left) * 114) + "," +
-              coordinate(57 - (s.PumpLoad[n] - low) / (high - low) * 54);
+    points += coordinate(3 + (position[k] - left) / (right - left) * 114) + "," +
+              coordinate(57 - (load[k] - low) / (high - low) * 54);
   }
   return "<svg class=\"minicard\" viewBox=\"0 0 120 60\" role=\"img\" aria-label=\"pump card of " + markupText(name) +
          "\"><polygon points=\"" + points + "\" fill=\"#f6e3e1\" stroke=\"#c0392b\" stroke-width=\"1.2\"/></svg>";
@@ -171,61 +189,137 @@ std::string warningList(const std::vector<std::string>& warnings) {
   return list + "</ul>";
 }
 
-/// The rows a long index shows at first.
-constexpr std::size_t kFirstRows = 250;
+/// A column of a listing: its title, whether it holds numbers, and its
+/// width on screen as a grid track.
+struct Column {
+  const char* title;
+  bool number;
+  const char* width;
+};
 
-/// The index's script: sorting by a column's header, filtering by the two
-/// choices, the count of the rows shown. Rows without a value in the column
-/// go last either way; equal values keep their order. A long list shows its
-/// first rows until asked for all: a browser lays out a table of thousands
-/// of rows for a good part of a second at every sort.
-const char* const kIndexScript = R"(
+/// The columns of a listing laid out on screen: every row a grid of the
+/// same tracks, so that a row is laid out alone, and only when in view.
+std::string listingStyle(const std::vector<Column>& columns) {
+  std::string tracks;
+  for (const Column& column : columns) tracks += std::string(tracks.empty() ? "" : " ") + column.width;
+  return "@media screen { table.listing tr { grid-template-columns: " + tracks + "; } }\n";
+}
+
+/// The filters above a listing: the conditions present (and the status,
+/// when `status`), and the count of the rows shown.
+std::string listingFilters(const std::map<PumpCondition, int>& conditions, bool status, std::size_t rows,
+                           const char* noun) {
+  std::string html = "<div class=\"filters\">\n<label>Condition <select id=\"condition-filter\" "
+                     "data-filter=\"condition\"><option value=\"\">all</option>";
+  for (const PumpCondition condition : kConditions) {
+    if (conditions.count(condition) == 0) continue;
+    html += "<option value=\"" + std::string(conditionKey(condition)) + "\">" + std::string(conditionText(condition)) +
+            "</option>";
+  }
+  html += "</select></label>\n";
+  if (status) {
+    html += "<label>Status <select id=\"status-filter\" data-filter=\"status\"><option value=\"\">all</option>"
+            "<option value=\"ok\">ok</option><option value=\"failed\">failed</option></select></label>\n";
+  }
+  return html + "<span id=\"shown\" role=\"status\">" + std::to_string(rows) + " of " + std::to_string(rows) + " " +
+         noun + " shown</span>\n</div>\n";
+}
+
+/// The head of a listing's table, a button in each sortable column's title.
+std::string listingHead(const char* id, const char* noun, const std::string& caption,
+                        const std::vector<Column>& columns) {
+  std::string html = "<table id=\"" + std::string(id) + "\" class=\"listing\" data-noun=\"" + noun + "\">\n<caption>" +
+                     caption + "</caption>\n<thead>\n<tr>";
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const Column& column = columns[k];
+    const bool sortable = k + 1 < columns.size();  // the drawing of the card is not sorted by
+    html += std::string("<th scope=\"col\"") + (column.number ? " class=\"number\" data-type=\"number\"" : "") + ">" +
+            (sortable ? "<button type=\"button\">" + std::string(column.title) + "</button>" : column.title) +
+            "</th>";
+  }
+  return html + "</tr>\n</thead>\n<tbody>\n";
+}
+
+/// A cell of a figure, sorted by its exact value.
+std::string numberCell(const std::optional<double>& value, int digits) {
+  return "<td class=\"number\" data-value=\"" + sortValue(value) + "\">" + shownOrDash(value, digits) + "</td>";
+}
+
+/// The columns of a listing: `leading`, then the pump's figures, the worst
+/// loading when some row has one, the warnings and the drawing of the card.
+std::vector<Column> listingColumns(std::vector<Column> leading, bool loading) {
+  leading.insert(leading.end(), {{"Fillage (%)", true, "6em"},
+                                 {"Intake (psi)", true, "6em"},
+                                 {"Production (bbl/day)", true, "7.5em"}});
+  if (loading) leading.push_back({"Worst loading (%)", true, "7em"});
+  leading.push_back({"Warnings", false, "minmax(8em, 2fr)"});
+  leading.push_back({"Pump card", false, "132px"});
+  return leading;
+}
+
+/// The cells of a row's figures in the columns listingColumns gives them.
+template <typename Row>
+std::string figureCells(const Row& row, bool loading) {
+  std::string cells;
+  for (const auto* value : {&row.fillagePct, &row.intakePressurePsi, &row.productionBblDay}) {
+    cells += numberCell(*value, 4);
+  }
+  if (loading) cells += numberCell(row.worstLoadingPct, 3);
+  return cells;
+}
+
+/// The script of a listing: sorting by a column's header, filtering by the
+/// choices above it, the count of the rows shown. Rows without a value in
+/// the column go last either way; equal values keep their order. The keys
+/// of a column are read once, at its first sort, and a sort moves the rows
+/// in one step through a fragment; as the rows are laid out only when in
+/// view, a list of thousands sorts in a fraction of a second.
+const char* const kListingScript = R"(
 (function () {
   "use strict";
-  var firstRows = +document.getElementById("wells").dataset.firstRows;
-  var table = document.getElementById("wells");
+  var table = document.querySelector("table.listing");
   var body = table.tBodies[0];
   var rows = Array.prototype.slice.call(body.rows);
-  rows.forEach(function (row, index) { row.dataset.order = index; });
   var headers = Array.prototype.slice.call(table.tHead.rows[0].cells);
   var shown = document.getElementById("shown");
-  var showAll = document.getElementById("show-all");
-  var conditionChoice = document.getElementById("condition-filter");
-  var statusChoice = document.getElementById("status-filter");
-  var everyRow = false;
+  var noun = table.dataset.noun;
+  var choices = Array.prototype.slice.call(document.querySelectorAll("select[data-filter]"));
+  var compareTexts = new Intl.Collator().compare;
+  var keys = [];
+
+  function keysOf(column) {
+    if (keys[column]) return keys[column];
+    var numeric = headers[column].dataset.type === "number";
+    keys[column] = rows.map(function (row, order) {
+      var text = row.cells[column].dataset.value;
+      return { row: row, empty: text === "", key: numeric ? parseFloat(text) : text, order: order };
+    });
+    return keys[column];
+  }
 
   function refresh() {
-    var condition = conditionChoice.value, status = statusChoice.value, matching = 0, count = 0;
+    var wanted = choices.filter(function (choice) { return choice.value !== ""; });
+    var count = 0;
     rows.forEach(function (row) {
-      var keep = (condition === "" || row.dataset.condition === condition) &&
-                 (status === "" || row.dataset.status === status);
-      if (keep) ++matching;
-      var show = keep && (everyRow || matching <= firstRows);
-      if (row.hidden === show) row.hidden = !show;
-      if (show) ++count;
+      var keep = wanted.every(function (choice) { return row.dataset[choice.dataset.filter] === choice.value; });
+      if (row.hidden === keep) row.hidden = !keep;
+      if (keep) ++count;
     });
-    shown.textContent = count + " of " + rows.length + " wells shown" +
-                        (count < matching ? ", the first " + count + " of the " + matching + " chosen" : "");
-    showAll.hidden = count === matching;
+    shown.textContent = count + " of " + rows.length + " " + noun + " shown";
   }
 
   function sortBy(column, ascending) {
     var numeric = headers[column].dataset.type === "number";
-    var keyed = rows.map(function (row) {
-      var text = row.cells[column].dataset.value;
-      return { row: row, empty: text === "", key: numeric ? parseFloat(text) : text, order: +row.dataset.order };
-    });
+    var keyed = keysOf(column).slice();
     keyed.sort(function (a, b) {
       if (a.empty !== b.empty) return a.empty ? 1 : -1;
       var c = 0;
-      if (!a.empty) c = numeric ? a.key - b.key : a.key.localeCompare(b.key);
+      if (!a.empty) c = numeric ? a.key - b.key : compareTexts(a.key, b.key);
       if (!ascending) c = -c;
       return c !== 0 ? c : a.order - b.order;
     });
-    rows = keyed.map(function (k) { return k.row; });
-    refresh();
     var fragment = document.createDocumentFragment();
-    rows.forEach(function (row) { fragment.appendChild(row); });
+    keyed.forEach(function (k) { fragment.appendChild(k.row); });
     body.appendChild(fragment);
     headers.forEach(function (header, k) {
       if (k === column) header.setAttribute("aria-sort", ascending ? "ascending" : "descending");
@@ -240,12 +334,47 @@ const char* const kIndexScript = R"(
       sortBy(column, header.getAttribute("aria-sort") !== "ascending");
     });
   });
-  conditionChoice.addEventListener("change", refresh);
-  statusChoice.addEventListener("change", refresh);
-  showAll.addEventListener("click", function () { everyRow = true; refresh(); });
-  refresh();
+  choices.forEach(function (choice) { choice.addEventListener("change", refresh); });
 })();
 )";
+
+/// The downhole card of a stored result.json: its positions and loads, or
+/// nothing when the text holds none. A result is a hundred kilobytes of
+/// tables and a page draws thousands of them, so the member is read alone
+/// where the result is laid out as this program writes it: a member of the
+/// outer object starts a line indented by two spaces, and ends at the
+/// first line that is those two spaces and its closing brace (a JSON text
+/// has no line break inside a string). A result laid out otherwise is read
+/// whole, keeping that member only.
+std::pair<std::vector<double>, std::vector<double>> downholeCardOf(const std::string& resultJson) {
+  using Json = nlohmann::json;
+  if (resultJson.empty()) return {};
+  Json card;
+  const std::string key = "\n  \"downhole_card\": {";
+  const std::size_t start = resultJson.find(key);
+  const std::size_t end = start == std::string::npos ? start : resultJson.find("\n  }", start);
+  if (end != std::string::npos) {
+    card = Json::parse(resultJson.begin() + static_cast<std::ptrdiff_t>(start + key.size() - 1),
+                       resultJson.begin() + static_cast<std::ptrdiff_t>(end + 4), nullptr, false);
+  } else {
+    Json result = Json::parse(
+        resultJson,
+        [](int depth, Json::parse_event_t event, Json& parsed) {
+          return !(depth == 1 && event == Json::parse_event_t::key && parsed != "downhole_card");
+        },
+        false);
+    if (result.is_object() && result.contains("downhole_card")) card = std::move(result["downhole_card"]);
+  }
+  std::pair<std::vector<double>, std::vector<double>> drawn;
+  for (const auto& [name, values] : {std::pair{"position_in", &drawn.first}, std::pair{"load_lb", &drawn.second}}) {
+    if (!card.is_object() || !card.contains(name) || !card[name].is_array()) return {};
+    for (const Json& value : card[name]) {
+      if (!value.is_number()) return {};
+      values->push_back(value.get<double>());
+    }
+  }
+  return drawn;
+}
 
 }  // namespace
 
@@ -288,7 +417,13 @@ FleetRow fleetRow(const WellOutcome& outcome, const std::string& folder) {
     row.productionBblDay = d.productionBblDay;
   }
   if (a.loading.worstTaper) row.worstLoadingPct = a.loading.tapers[*a.loading.worstTaper].loadingPct;
-  row.pumpCardSvg = miniCard(a.state, outcome.name);
+  const AnalysisState& s = a.state;
+  std::vector<double> position, load;
+  for (int k = 1; k <= s.GridCount; ++k) {
+    position.push_back(s.PumpPosition[static_cast<std::size_t>(k)]);
+    load.push_back(s.PumpLoad[static_cast<std::size_t>(k)]);
+  }
+  row.pumpCardSvg = miniCard(position, load, outcome.name);
   return row;
 }
 
@@ -311,58 +446,28 @@ std::string fleetIndexHtml(const std::vector<FleetRow>& rows) {
   for (const auto& [condition, count] : conditions) {
     body += " " + badge(condition) + " " + std::to_string(count);
   }
-  body += "</p>\n</header>\n<main>\n<div class=\"filters\">\n<label>Condition <select id=\"condition-filter\">"
-          "<option value=\"\">all</option>";
-  for (const PumpCondition condition : kConditions) {
-    if (conditions.count(condition) == 0) continue;
-    body += "<option value=\"" + std::string(conditionKey(condition)) + "\">" + std::string(conditionText(condition)) + "</option>";
-  }
-  body += "</select></label>\n<label>Status <select id=\"status-filter\"><option value=\"\">all</option>"
-          "<option value=\"ok\">ok</option><option value=\"failed\">failed</option></select></label>\n"
-          "<span id=\"shown\" role=\"status\">" + std::to_string(rows.size()) + " of " + std::to_string(rows.size()) +
-          " wells shown</span>\n<button type=\"button\" id=\"show-all\" hidden>Show all chosen wells</button>\n"
-          "</div>\n";
+  body += "</p>\n</header>\n<main>\n" + listingFilters(conditions, true, rows.size(), "wells");
 
-  struct Column {
-    const char* title;
-    bool number;
-  };
-  std::vector<Column> columns = {{"Well", false},          {"Status", false},      {"Condition", false},
-                                 {"Fillage (%)", true},    {"Intake (psi)", true}, {"Production (bbl/day)", true}};
-  if (loading) columns.push_back({"Worst loading (%)", true});
-  columns.push_back({"Warnings", false});
-  body += "<table id=\"wells\" data-first-rows=\"" + std::to_string(kFirstRows) + "\">\n<caption>One row a well; a column's title sorts by it.</caption>\n<thead>\n<tr>";
-  for (const Column& column : columns) {
-    body += std::string("<th scope=\"col\"") + (column.number ? " class=\"number\" data-type=\"number\"" : "") +
-            "><button type=\"button\">" + column.title + "</button></th>";
-  }
-  body += "<th scope=\"col\">Pump card</th></tr>\n</thead>\n<tbody>\n";
+  const std::vector<Column> columns = listingColumns(
+      {{"Well", false, "minmax(7em, 1.3fr)"}, {"Status", false, "5em"}, {"Condition", false, "minmax(9em, 1.2fr)"}},
+      loading);
+  body += listingHead("wells", "wells", "One row a well; a column's title sorts by it.", columns);
 
-  // The rows past the first are hidden from the start, so that the browser
-  // never lays them out; a browser without scripts shows them all.
-  std::size_t rowNumber = 0;
   for (const FleetRow* row : ordered) {
-    const bool later = rowNumber++ >= kFirstRows;
     const std::string link = detail::linkSegment(row->folder) + "/" + kWellPageName;
     const std::string key = row->analysed ? std::string(conditionKey(row->condition)) : "";
-    body += "<tr data-status=\"" + std::string(row->analysed ? "ok" : "failed") + "\" data-condition=\"" + key + "\"" +
-            (later ? " hidden" : "") + ">";
+    body += "<tr data-status=\"" + std::string(row->analysed ? "ok" : "failed") + "\" data-condition=\"" + key + "\">";
     body += "<th scope=\"row\" data-value=\"" + markupText(row->name) + "\"><a href=\"" + link + "\">" +
             markupText(row->name) + "</a></th>";
     body += "<td data-value=\"" + std::string(row->analysed ? "ok" : "failed") + "\">" + statusBadge(row->analysed) +
             "</td>";
     if (row->analysed) {
-      body += "<td class=\"condition\" data-value=\"" + key + "\">" + badge(row->condition) + " " + figureText(row->confidence, 2) + "</td>";
+      body += "<td class=\"condition\" data-value=\"" + key + "\">" + badge(row->condition) + " " +
+              figureText(row->confidence, 2) + "</td>";
     } else {
       body += "<td data-value=\"\">&#8211;</td>";
     }
-    for (const auto* value : {&row->fillagePct, &row->intakePressurePsi, &row->productionBblDay}) {
-      body += "<td class=\"number\" data-value=\"" + sortValue(*value) + "\">" + shownOrDash(*value, 4) + "</td>";
-    }
-    if (loading) {
-      body += "<td class=\"number\" data-value=\"" + sortValue(row->worstLoadingPct) + "\">" +
-              shownOrDash(row->worstLoadingPct, 3) + "</td>";
-    }
+    body += figureCells(*row, loading);
     std::string notes;
     if (!row->analysed) notes = "<p class=\"error\">" + markupText(row->error) + "</p>";
     notes += warningList(row->warnings);
@@ -372,10 +477,77 @@ std::string fleetIndexHtml(const std::vector<FleetRow>& rows) {
     body += "<td>" + row->pumpCardSvg + "</td></tr>\n";
   }
   body += "</tbody>\n</table>\n</main>\n";
-  return page("Fleet report", "index", body, kIndexScript);
+  return page("Fleet report", "index", body, kListingScript, listingStyle(columns));
 }
 
-std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
+HistoryRow historyRow(const StoredCard& card) {
+  HistoryRow row;
+  row.recordedAt = card.recordedAt;
+  row.condition = card.condition;
+  row.confidence = card.confidence;
+  row.fillagePct = card.fillagePct;
+  row.intakePressurePsi = card.intakePressurePsi;
+  row.productionBblDay = card.productionBblDay;
+  row.worstLoadingPct = card.worstLoadingPct;
+  row.warnings = card.warnings;
+  const auto [position, load] = downholeCardOf(card.resultJson);
+  row.pumpCardSvg = miniCard(position, load, card.wellName + " at " + minuteText(card.recordedAt) + " UTC");
+  return row;
+}
+
+std::string wellHistoryHtml(const std::string& wellName, const std::vector<HistoryRow>& rows,
+                            const std::string& trendPlot) {
+  std::vector<const HistoryRow*> ordered;
+  for (const HistoryRow& row : rows) ordered.push_back(&row);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const HistoryRow* a, const HistoryRow* b) { return a->recordedAt > b->recordedAt; });
+  const bool loading = std::any_of(rows.begin(), rows.end(), [](const HistoryRow& row) { return row.worstLoadingPct; });
+  std::map<PumpCondition, int> conditions;
+  for (const HistoryRow& row : rows) ++conditions[conditionOfKey(row.condition).value_or(PumpCondition::Unclear)];
+
+  const std::string name = markupText(wellName);
+  std::string body = "<header>\n<h1>" + name + ": card history</h1>\n<p>" + std::to_string(rows.size()) +
+                     (rows.size() == 1 ? " card" : " cards");
+  if (!ordered.empty()) {
+    body += " from " + minuteText(ordered.back()->recordedAt) + " to " + minuteText(ordered.front()->recordedAt) +
+            " UTC";
+  }
+  body += ".";
+  for (const auto& [condition, count] : conditions) body += " " + badge(condition) + " " + std::to_string(count);
+  body += "</p>\n</header>\n<main>\n";
+  if (!trendPlot.empty()) {
+    body += "<h2>Trend</h2>\n<figure><img src=\"" + detail::linkSegment(trendPlot) + "\" alt=\"Trend of " + name +
+            ": fillage, pump intake pressure, production and peak polished-rod load against time\">"
+            "<figcaption>Fillage (%), pump intake pressure (psi), production (bbl/day) and peak polished-rod load (lb) "
+            "of each card against time, each change of the pump's condition marked.</figcaption></figure>\n";
+  }
+  body += "<h2>Cards</h2>\n" + listingFilters(conditions, false, rows.size(), "cards");
+
+  const std::vector<Column> columns = listingColumns(
+      {{"Recorded (UTC)", true, "minmax(8.5em, 1fr)"}, {"Condition", false, "minmax(9em, 1.2fr)"}}, loading);
+  body += listingHead("cards", "cards", "One row a card, the latest first; a column's title sorts by it.", columns);
+  for (const HistoryRow* row : ordered) {
+    // A condition this program does not know (stored by a newer one) shows
+    // as its key and is filtered with the unclear cards.
+    const std::optional<PumpCondition> condition = conditionOfKey(row->condition);
+    const std::string key(conditionKey(condition.value_or(PumpCondition::Unclear)));
+    const long long milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(row->recordedAt.time_since_epoch()).count();
+    body += "<tr data-condition=\"" + key + "\">";
+    body += "<th scope=\"row\" data-value=\"" + std::to_string(milliseconds) + "\"><time datetime=\"" +
+            rfc3339Text(row->recordedAt) + "\">" + minuteText(row->recordedAt) + "</time></th>";
+    body += "<td class=\"condition\" data-value=\"" + markupText(row->condition) + "\">" +
+            (condition ? badge(*condition) : "<span class=\"badge unclear\">" + markupText(row->condition) + "</span>") +
+            " " + figureText(row->confidence, 2) + "</td>";
+    body += figureCells(*row, loading);
+    body += "<td data-value=\"" + std::to_string(row->warnings.size()) + "\">" + warningList(row->warnings) + "</td>";
+    body += "<td>" + row->pumpCardSvg + "</td></tr>\n";
+  }
+  body += "</tbody>\n</table>\n</main>\n";
+  return page(wellName + ": card history", "history", body, kListingScript, listingStyle(columns));
+}
+
+std::string wellPageHtml(const WellOutcome& outcome, bool plots, bool trend) {
   const std::string name = markupText(outcome.name);
   std::string body = "<nav><a href=\"../index.html\">&#8592; all wells</a></nav>\n<header>\n<h1>" + name + "</h1>\n";
   if (!outcome.analysis) {
@@ -417,6 +589,13 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
               "range.</figcaption></figure>\n";
     }
     body += "</div>\n";
+  }
+  if (trend) {
+    body += "<h2>Trend</h2>\n<figure><img src=\"" + std::string(kTrendPlotName) + "\" alt=\"Trend of " + name +
+            " from the card history: fillage, pump intake pressure, production and peak polished-rod load against "
+            "time\"><figcaption>The well's cards in the history: fillage (%), pump intake pressure (psi), production "
+            "(bbl/day) and peak polished-rod load (lb) against time, each change of the pump's condition marked."
+            "</figcaption></figure>\n";
   }
 
   struct Figure {
@@ -529,6 +708,7 @@ std::string wellPageHtml(const WellOutcome& outcome, bool plots) {
             "<li><a href=\"torque.svg\">torque.svg</a> the torque</li>\n"
             "<li><a href=\"goodman.svg\">goodman.svg</a> the rods' Goodman diagram</li>\n";
   }
+  if (trend) body += "<li><a href=\"" + std::string(kTrendPlotName) + "\">" + kTrendPlotName + "</a> the trend</li>\n";
   body += "</ul>\n</main>\n";
   return page(outcome.name + ": " + std::string(conditionText(d.condition)), "wellpage", body, "");
 }

@@ -570,11 +570,14 @@ std::string chartColumnSvg(const std::vector<Chart>& charts, const std::string& 
          std::to_string(height) + "\">\n";
   svg += "<title>" + markupText(title) + "</title>\n";
   // Each chart is a picture of its own nested at its place in the column:
-  // its document less the XML declaration, its outer element moved down.
+  // its document less the XML declaration, its outer element moved down
+  // and given its own height (without one it would take the column's, and
+  // every chart would be drawn in the middle of the column).
   for (std::size_t k = 0; k < charts.size(); ++k) {
     std::string picture = chartSvg(charts[k]);
     picture.erase(0, picture.find('\n') + 1);
-    picture.insert(std::string("<svg ").size(), "y=\"" + std::to_string(kHeight * static_cast<int>(k)) + "\" ");
+    picture.insert(std::string("<svg ").size(), "y=\"" + std::to_string(kHeight * static_cast<int>(k)) +
+                                                    "\" height=\"" + std::to_string(kHeight) + "\" ");
     svg += picture;
   }
   return svg + "</svg>\n";

@@ -8,8 +8,9 @@
 namespace pumpcard {
 namespace {
 
-/// So many changes of condition are labelled; more are drawn unlabelled,
-/// as labels that many would cover each other.
+/// So many changes of condition are labelled each with the condition it
+/// changed to; more would cover each other, and are drawn with one name for
+/// them all, on the first, so that the legend still names the mark.
 constexpr std::size_t kMostLabelledChanges = 12;
 
 }  // namespace
@@ -43,8 +44,10 @@ std::string trendSvg(const std::vector<StoredCard>& cards, const std::string& ti
   for (std::size_t k = 1; k < cards.size(); ++k) changeCount += cards[k].condition != cards[k - 1].condition;
   for (std::size_t k = 1; k < cards.size(); ++k) {
     if (cards[k].condition == cards[k - 1].condition) continue;
-    changes.push_back({false, timeOf(cards[k]), changeCount <= kMostLabelledChanges ? cards[k].condition : "",
-                       "#e67e22"});
+    const std::string label = changeCount <= kMostLabelledChanges ? cards[k].condition
+                              : changes.empty()                    ? "condition changes (" + std::to_string(changeCount) + ")"
+                                                                   : "";
+    changes.push_back({false, timeOf(cards[k]), label, "#e67e22"});
   }
   std::vector<Chart> charts;
   for (const Figure& figure : figures) {

@@ -166,10 +166,11 @@ std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum
   return values;
 }
 
-NoiseFloor noiseFloor(const Spectrum& spectrum, std::size_t samples) {
+NoiseFloor noiseFloor(const Spectrum& spectrum, const std::vector<double>& samples) {
   const std::size_t harmonics = spectrum.harmonics();
+  const std::size_t count = samples.size();
   NoiseFloor floor;
-  if (harmonics < 4) return floor;
+  if (harmonics < 4 || count < 3) return floor;
   std::vector<double> powers;
   for (std::size_t n = harmonics - harmonics / 4 + 1; n <= harmonics; ++n) {
     powers.push_back(std::norm(spectrum.coefficients[n]));
@@ -177,7 +178,20 @@ NoiseFloor noiseFloor(const Spectrum& spectrum, std::size_t samples) {
   auto middle = powers.begin() + static_cast<std::ptrdiff_t>(powers.size() / 2);
   std::nth_element(powers.begin(), middle, powers.end());
   floor.powerPerCoefficient = *middle / std::numbers::ln2;
-  floor.standardDeviation = std::sqrt(floor.powerPerCoefficient * static_cast<double>(samples));
+  floor.standardDeviation = std::sqrt(floor.powerPerCoefficient * static_cast<double>(count));
+
+  // The closed stroke's samples wrap around.
+  std::vector<double> differences(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    differences[k] = std::fabs(samples[(k + count - 1) % count] - 2 * samples[k] + samples[(k + 1) % count]);
+  }
+  auto half = differences.begin() + static_cast<std::ptrdiff_t>(count / 2);
+  std::nth_element(differences.begin(), half, differences.end());
+  const double sampled = *half / (0.6745 * std::sqrt(6.0));
+  if (sampled < floor.standardDeviation) {
+    floor.standardDeviation = sampled;
+    floor.powerPerCoefficient = sampled * sampled / static_cast<double>(count);
+  }
   return floor;
 }
 

@@ -41,16 +41,22 @@ std::vector<Spectrum> cardSpectra(const std::vector<double>& times, const std::v
 std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum*>& series,
                                                 const std::vector<double>& times);
 
-/// The noise of a series estimated from its highest harmonics, where a
-/// polished rod's card carries next to no signal: the median |c_n|² of the
-/// top quarter of the harmonics over ln 2 (the median of an exponential
-/// variable is its mean × ln 2) is the noise power per coefficient, σ² / N
-/// for white noise of standard deviation σ over N samples.
+/// The noise of a series estimated two ways, the lesser taken. From its
+/// highest harmonics, where a polished rod's card carries next to no signal:
+/// the median |c_n|² of the top quarter of the harmonics over ln 2 (the
+/// median of an exponential variable is its mean × ln 2) is the noise power
+/// per coefficient, σ² / N for white noise of standard deviation σ over N
+/// samples. And from the samples themselves: the second difference
+/// y[k-1] - 2 y[k] + y[k+1] of white noise has standard deviation σ √6,
+/// and the median of its size is 0.6745 of that (nearly normal, a sum of
+/// three draws); a sharp event of the card (a pound, a tag), which puts
+/// signal into the highest harmonics and would read there as noise, moves
+/// only the few differences at the event and so not their median.
 struct NoiseFloor {
   double powerPerCoefficient = 0;
   double standardDeviation = 0;  ///< σ of one sample, in the series' unit
 };
-NoiseFloor noiseFloor(const Spectrum& spectrum, std::size_t samples);
+NoiseFloor noiseFloor(const Spectrum& spectrum, const std::vector<double>& samples);
 
 /// The gain kept of each harmonic 0..H: a harmonic whose power stands above
 /// the universal threshold ln(H) × floor (the level pure noise reaches in

@@ -25,49 +25,82 @@ std::optional<double> loadAtPosition(const std::vector<double>& position, const 
   return std::nullopt;
 }
 
+double median(std::vector<double> values) {
+  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+/// The median absolute deviation from the median.
+double spread(const std::vector<double>& values) {
+  const double centre = median(values);
+  std::vector<double> deviations;
+  deviations.reserve(values.size());
+  for (double v : values) deviations.push_back(std::fabs(v - centre));
+  return median(deviations);
+}
+
+/// The load below which `share` of the samples lie, by nearest rank.
+double loadQuantile(std::vector<double> load, double share) {
+  const std::size_t rank = static_cast<std::size_t>(share * static_cast<double>(load.size() - 1) + 0.5);
+  std::nth_element(load.begin(), load.begin() + static_cast<std::ptrdiff_t>(rank), load.end());
+  return load[rank];
+}
+
+constexpr std::size_t kLeastLevels = 8;
+
 }  // namespace
 
-std::vector<double> loadGaps(const std::vector<double>& position, const std::vector<double>& load) {
+LoadLines loadLines(const std::vector<double>& position, const std::vector<double>& load) {
   const auto [lowest, highest] = std::minmax_element(position.begin(), position.end());
-  const auto [lightest, heaviest] = std::minmax_element(load.begin(), load.end());
-  const double range = *heaviest - *lightest;
+  // The lines' levels by the 10th and 90th percentiles of the load, so that
+  // the spike of a tag or a pound does not stretch the range past them.
+  const double lightest = loadQuantile(load, 0.1);
+  const double heaviest = loadQuantile(load, 0.9);
+  const double range = heaviest - lightest;
   const std::size_t bottom = static_cast<std::size_t>(lowest - position.begin());
   const std::size_t top = static_cast<std::size_t>(highest - position.begin());
   const double stroke = *highest - *lowest;
-  std::vector<double> gaps;
-  if (!(range > 0) || !(stroke > 0)) return gaps;
-  constexpr int kLevels = 41;
+  LoadLines lines;
+  if (!(stroke > 0)) return lines;
+  constexpr int kLevels = 81;
   for (int i = 0; i < kLevels; ++i) {
     const double level = *lowest + stroke * (0.1 + 0.8 * i / (kLevels - 1));
     const std::optional<double> up = loadAtPosition(position, load, bottom, top, level);
     const std::optional<double> down = loadAtPosition(position, load, top, bottom, level);
-    // Only where both halves lie on their load lines: the upstroke in the
-    // upper quarter of the load range, the downstroke in the lower.
-    if (up && down && *up >= *heaviest - range / 4 && *down <= *lightest + range / 4) gaps.push_back(*up - *down);
+    if (up) lines.both.push_back(*up);
+    if (down) lines.both.push_back(*down);
+    if (up && down && range > 0 && *up >= heaviest - range / 4 && *down <= lightest + range / 4) {
+      lines.up.push_back(*up);
+      lines.down.push_back(*down);
+    }
   }
-  for (double& g : gaps) g /= range;
-  return gaps;
+  return lines;
 }
 
-double loadGapSpread(const std::vector<double>& position, const std::vector<double>& load) {
-  const std::vector<double> gaps = loadGaps(position, load);
-  if (gaps.size() < 8) return 1;
-  auto median = [](std::vector<double> values) {
-    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-  };
-  const double centre = median(gaps);
-  std::vector<double> deviations;
-  for (double g : gaps) deviations.push_back(std::fabs(g - centre));
-  return median(deviations);
+double loadLineBow(const std::vector<double>& position, const std::vector<double>& load) {
+  const LoadLines lines = loadLines(position, load);
+  if (lines.up.size() < kLeastLevels) {
+    // No two lines: a pump that carries the same load whichever way its
+    // plunger moves (a parted string, a locked pump) has one, flattest at
+    // the right D.
+    return lines.both.size() >= kLeastLevels ? spread(lines.both) : INFINITY;
+  }
+  std::vector<double> gaps(lines.up.size());
+  for (std::size_t i = 0; i < gaps.size(); ++i) gaps[i] = lines.up[i] - lines.down[i];
+  const double gap = spread(gaps);
+  const double up = spread(lines.up);
+  const double down = spread(lines.down);
+  // Each spread over the noise's share of it: the gap holds the noise of
+  // both lines, √2 that of one.
+  return std::sqrt(gap * gap / 2 + up * up + down * down);
 }
 
-DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high) {
-  assert(low > 0 && high > low);
+DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high, double surfaceLoadRange) {
+  assert(low > 0 && high > low && surfaceLoadRange > 0);
   auto cost = [&](double logD) {
     const PumpCardSamples card = pumpCard(std::exp(logD));
-    return loadGapSpread(card.position, card.load);
+    return loadLineBow(card.position, card.load) / surfaceLoadRange;
   };
   constexpr int kScan = 12;
   const double a = std::log(low);
@@ -75,8 +108,10 @@ DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high
   const double step = (b - a) / (kScan - 1);
   int best = 0;
   double bestCost = INFINITY;
+  double worstCost = 0;
   for (int i = 0; i < kScan; ++i) {
     const double c = cost(a + step * i);
+    worstCost = std::max(worstCost, c);
     if (c < bestCost) {
       bestCost = c;
       best = i;
@@ -84,6 +119,10 @@ DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high
   }
   DampingFit fit;
   fit.atBound = best == 0 || best == kScan - 1;
+  // A card the damping hardly changes (no load lines to bow, or lines the
+  // noise bows more than any D) leaves the cost within a tenth of its least
+  // over a 600-fold range of D.
+  fit.flat = !(worstCost > 1.1 * bestCost);
   double left = a + step * std::max(0, best - 1);
   double right = a + step * std::min(kScan - 1, best + 1);
   constexpr double kGolden = 0.6180339887498949;
@@ -113,6 +152,7 @@ DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high
     fit.damping = std::exp(a + step * best);
     fit.residual = bestCost;
   }
+  if (!std::isfinite(fit.residual)) fit.residual = 1;
   return fit;
 }
 

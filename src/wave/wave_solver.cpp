@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "wave/card_orientation.h"
@@ -112,8 +113,8 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   const std::vector<Spectrum> raw = cardSpectra(card.time, {&card.position, &card.load}, card.period, harmonics);
   const Spectrum& rawPosition = raw[0];
   const Spectrum& rawLoad = raw[1];
-  const NoiseFloor positionFloor = noiseFloor(rawPosition, samples);
-  const NoiseFloor loadFloor = noiseFloor(rawLoad, samples);
+  const NoiseFloor positionFloor = noiseFloor(rawPosition, card.position);
+  const NoiseFloor loadFloor = noiseFloor(rawLoad, card.load);
   result.positionNoiseIn = positionFloor.standardDeviation;
   result.loadNoiseLb = loadFloor.standardDeviation;
   std::vector<double> positionGains(harmonics + 1, 1.0);
@@ -152,11 +153,31 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
     result.dampingUsed = *options.damping;
   } else {
     const PumpCardOfDamping ofDamping = [&](double d) { return pumpCard(solve(string, topDisplacement, topForce, d, false)); };
-    const DampingFit fit = fitDamping(ofDamping, options.lowestDamping, options.highestDamping);
+    const auto [lightest, heaviest] = std::minmax_element(card.load.begin(), card.load.end());
+    const DampingFit fit = fitDamping(ofDamping, options.lowestDamping, options.highestDamping, *heaviest - *lightest);
     result.dampingFit = fit;
     result.dampingUsed = fit.damping;
     result.dampingEstimated = true;
-    if (fit.atBound) result.warnings.push_back("the damping found lies at an end of the range searched");
+    if (fit.atBound || fit.flat) {
+      auto perSecond = [](double d) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3g 1/s", d);
+        return std::string(text);
+      };
+      const std::string why = "the card does not fix the damping (" +
+                              std::string(fit.flat ? "its load lines bow alike under every damping"
+                                                   : "the best lies at an end of the range searched") +
+                              "): ";
+      if (options.fallbackDamping) {
+        result.dampingUsed = *options.fallbackDamping;
+        result.dampingEstimated = false;
+        result.warnings.push_back(why + perSecond(*options.fallbackDamping) + " was used, not the " +
+                                  perSecond(fit.damping) + " found");
+      } else {
+        result.warnings.push_back(why + "the " + perSecond(fit.damping) +
+                                  " found is not to be trusted; give the well's damping");
+      }
+    }
   }
 
   const Solution solution = solve(string, topDisplacement, topForce, result.dampingUsed, true);

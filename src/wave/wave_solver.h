@@ -34,6 +34,10 @@ struct SurfaceCard {
 
 struct WaveOptions {
   std::optional<double> damping;  ///< D, 1/s; none: found from the card
+  /// D, 1/s, used when it is to be found but the card does not fix it (the
+  /// best lies at an end of the range searched, or the fit's cost is flat);
+  /// none: the D found is used and a warning says it is not to be trusted.
+  std::optional<double> fallbackDamping;
   bool filterNoise = true;
   /// The unit's stroke shape for an untimed card; none: harmonic.
   std::optional<StrokeShape> strokeShape;

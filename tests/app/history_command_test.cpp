@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "results/trend_chart.h"
 #include "store/card_store.h"
 #include "store/history_places.h"
 
@@ -33,6 +34,7 @@ TEST(HistoryCommand, ArgumentsAreReadOrRefusedWithTheReason) {
       {{"pad-1", "--format", "xml"}, "--format takes table, csv or json, not \"xml\""},
       {{"pad-1", "--colour", "red"}, "unknown option --colour"},
       {{"pad-1", "--db"}, "--db needs a value"},
+      {{"pad-1", "--html", "--out", "page"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.back());
@@ -133,6 +135,60 @@ TEST_P(HistoryCommandTest, AnalysedCardsAreReadBackInTimeOrderWithTheirTrend) {
 INSTANTIATE_TEST_SUITE_P(Histories, HistoryCommandTest,
                          ::testing::Values(testsupport::kSqlite, testsupport::kPostgres),
                          testsupport::historyKindName);
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
+/// The pages to look at: each well's page of `analyse --html --db` shows the
+/// trend of all its cards, those of the batch too, and `history --html`
+/// writes a page of a well's cards with their drawings beside its trend.
+TEST(HistoryCommand, TheHistoryIsShownAsPagesWithTheTrend) {
+  testsupport::TemporaryFolder folder;
+  const std::string db = (folder.root / "fleet.db").string();
+  testsupport::writeTimedWells(folder.root / "wells", 0, 12, kStart, 3);
+  const ProgramRun analysed = runProgram(folder.root, {"analyse", "--html", "--db", db, "wells"});
+  ASSERT_EQ(analysed.status, 0) << analysed.err;
+  const fs::path out = folder.root / "pumpcard-out";
+  ASSERT_EQ(std::system("command -v xmllint >/dev/null 2>&1"), 0) << "xmllint (Debian libxml2-utils) is needed";
+  for (const char* well : {"well-0", "well-1", "well-4"}) {
+    SCOPED_TRACE(well);
+    const fs::path trend = out / well / "trend.svg";
+    ASSERT_TRUE(fs::exists(trend));
+    EXPECT_EQ(std::system(("xmllint --noout '" + trend.string() + "'").c_str()), 0);
+    EXPECT_NE(testsupport::readWholeFile(out / well / "well.html").find("<img src=\"trend.svg\""), std::string::npos);
+  }
+  // pad-1's cards 1, 4, 7 and 10 have one trend, of all four.
+  const std::string padOne = testsupport::readWholeFile(out / "well-1" / "trend.svg");
+  EXPECT_EQ(padOne, testsupport::readWholeFile(out / "well-4" / "trend.svg"));
+  EXPECT_NE(padOne, testsupport::readWholeFile(out / "well-0" / "trend.svg"));
+  OpenedCardStore opened = openCardStore(db, OpenMode::ExistingOnly);
+  ASSERT_TRUE(opened.store) << opened.failure;
+  const CardHistory history = cardHistory(*opened.store, "pad-1", std::nullopt, std::nullopt);
+  ASSERT_EQ(history.cards.size(), 4u);
+  EXPECT_EQ(padOne, trendSvg(history.cards, "Pad 1"));
+  // Without the history, or without plots, no trend.
+  ASSERT_EQ(runProgram(folder.root, {"analyse", "--html", "--out", "plain", "wells"}).status, 0);
+  EXPECT_FALSE(fs::exists(folder.root / "plain" / "well-1" / "trend.svg"));
+  EXPECT_EQ(testsupport::readWholeFile(folder.root / "plain" / "well-1" / "well.html").find("trend.svg"),
+            std::string::npos);
+
+  const ProgramRun page = runProgram(folder.root, {"history", "pad-1", "--db", db, "--html", "--out", "page"});
+  ASSERT_EQ(page.status, 0) << page.err;
+  EXPECT_EQ(page.out, (fs::path("page") / "history.html").string() + "\n");
+  const std::string html = testsupport::readWholeFile(folder.root / "page" / "history.html");
+  EXPECT_EQ(count(html, "<tr data-condition="), 4u);
+  EXPECT_EQ(count(html, "<svg class=\"minicard\""), 4u);
+  EXPECT_NE(html.find("<img src=\"trend.svg\""), std::string::npos);
+  EXPECT_EQ(testsupport::readWholeFile(folder.root / "page" / "trend.svg"), padOne);
+  // With --format the cards go to the standard output as well.
+  const ProgramRun both =
+      runProgram(folder.root, {"history", "pad-1", "--db", db, "--html", "--out", "page", "--format", "csv"});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.out.rfind("recorded_at,condition,", 0), 0u) << both.out;
+}
 
 TEST(HistoryCommand, AHistoryThatIsNotThereIsNotMade) {
   testsupport::TemporaryFolder folder;

@@ -1,10 +1,13 @@
 // The HTML report of `pumpcard analyse --html` in a real browser: headless
 // Chromium, driven by puppeteer-core, opens the index of the three examples
 // and of a generated batch of 200 wells from file://, sorts, filters, follows
-// every well's link and looks at its images; the pages go through an HTML
-// validator and every SVG through libxml2's parser. Screenshots of the index
-// and of a well page are left in the artefact folder, and the time a batch of
-// 2,000 wells takes to open and sort is reported (not judged).
+// every well's link and looks at its images; the same for the history page
+// of a generated well with many cards (`pumpcard history --html`) and the
+// trend on its well pages (`analyse --html --db`). The pages go through an
+// HTML validator and every SVG through libxml2's parser. Screenshots of the
+// index, of a well page and of a history page are left in the artefact
+// folder, and the time a batch of 2,000 wells takes to open and sort, every
+// row shown, is reported (not judged).
 //
 //   node report_test.mjs PUMPCARD_BINARY SOURCE_DIR ARTEFACT_DIR
 //
@@ -102,12 +105,48 @@ function makeBatch(folder, count) {
   }
 }
 
+/// `count` cards of one well, an hour apart, in a folder of their own: the
+/// sources' well files in turns of 25 cards, each under the well's id and
+/// the card's time, so that the condition changes now and then.
+const historyWell = "pad-7";
+function makeHistory(folder, count) {
+  fs.mkdirSync(folder, { recursive: true });
+  const start = Date.parse("2026-03-01T00:00:00Z");
+  for (let i = 0; i < count; ++i) {
+    const source = sources[Math.floor(i / 25) % sources.length];
+    let text = fs.readFileSync(path.join(source, "well.toml"), "utf8");
+    text = text.replace(/^(card|id|recorded_at) = .*\n/gm, "");
+    const recorded = new Date(start + i * 3600e3).toISOString().replace(".000Z", "Z");
+    text = text.replace(/^name = .*$/m, `name = "Pad 7 <east> & \\"old\\""\nid = "${historyWell}"\nrecorded_at = ${recorded}\n` +
+                        "card = " + JSON.stringify(path.join(source, "card.csv")));
+    fs.writeFileSync(path.join(folder, `card-${String(i + 1).padStart(4, "0")}.toml`), text);
+  }
+}
+
+function history(out, db) {
+  const run = spawnSync(binary, ["history", historyWell, "--db", db, "--html", "--out", out], { encoding: "utf8" });
+  if (run.status !== 0) {
+    console.error(run.stderr);
+    throw new Error(`pumpcard history ended with status ${run.status}`);
+  }
+  return run.stdout;
+}
+
 const examplesOut = path.join(work, "examples");
 analyse(examplesOut, sources.slice(0, 3).map((folder) => path.join(folder, "well.toml")));
 const batchIn = path.join(work, "batch-200");
 const batchOut = path.join(work, "batch-200-out");
 makeBatch(batchIn, 200);
 analyse(batchOut, [batchIn]);
+const historyCards = 400;
+const historyIn = path.join(work, "history-cards");
+const historyDb = path.join(work, "history.db");
+const historyOut = path.join(work, "history-out");
+const historyPage = path.join(work, "history-page");
+makeHistory(historyIn, historyCards);
+analyse(historyOut, ["--db", historyDb, historyIn]);
+const historyNamed = history(historyPage, historyDb);
+check(historyNamed.trim() === path.join(historyPage, "history.html"), `history --html names its page (${historyNamed.trim()})`);
 
 phaseDone("batches analysed");
 
@@ -128,12 +167,16 @@ const simulatedPlots = [...filesUnder(path.join(sourceDir, "examples", "simulate
                         ...filesUnder(path.join(sourceDir, "examples", "equipment-loading"), ".svg")];
 const simulatedLint = spawnSync("xmllint", ["--noout", ...simulatedPlots], { encoding: "utf8" });
 check(simulatedPlots.length > 0 && simulatedLint.status === 0, `xmllint takes the simulated examples' plots: ${simulatedLint.stderr}`);
-for (const out of [examplesOut, batchOut]) {
+for (const [out, listing] of [[examplesOut, "index.html"], [batchOut, "index.html"], [historyOut, "index.html"],
+                              [historyPage, "history.html"]]) {
   const svgs = filesUnder(out, ".svg");
-  check(svgs.length >= 6, `${out}: SVG files written (${svgs.length})`);
-  const lint = spawnSync("xmllint", ["--noout", ...svgs], { encoding: "utf8" });
-  check(lint.status === 0, `xmllint takes every SVG of ${out}: ${lint.stderr}`);
-  const index = fs.readFileSync(path.join(out, "index.html"), "utf8");
+  check(svgs.length >= (out === historyPage ? 1 : 6), `${out}: SVG files written (${svgs.length})`);
+  // Thousands of files take several runs of the parser.
+  for (let k = 0; k < svgs.length; k += 500) {
+    const lint = spawnSync("xmllint", ["--noout", ...svgs.slice(k, k + 500)], { encoding: "utf8" });
+    check(lint.status === 0, `xmllint takes every SVG of ${out}: ${lint.stderr}`);
+  }
+  const index = fs.readFileSync(path.join(out, listing), "utf8");
   const inline = index.match(/<svg[\s\S]*?<\/svg>/g) || [];
   check(inline.length > 0, `${out}: the index draws the pump cards`);
   const document = '<?xml version="1.0" encoding="UTF-8"?>\n<drawings>' +
@@ -150,12 +193,12 @@ phaseDone("SVGs read");
 
 // A page's title is the well's name, as long as the name its owner gave it.
 const validator = new HtmlValidate({ extends: ["html-validate:recommended"], rules: { "long-title": "off" } });
-for (const out of [examplesOut, batchOut]) {
-  for (const file of filesUnder(out, ".html")) {
-    const report = await validator.validateFile(file);
-    const messages = report.results.flatMap((result) => result.messages.map((m) => `${m.line}:${m.column} ${m.ruleId} ${m.message}`));
-    check(report.valid, `${file} is valid HTML:\n  ${messages.slice(0, 10).join("\n  ")}`);
-  }
+const pagesToValidate = [...filesUnder(examplesOut, ".html"), ...filesUnder(batchOut, ".html"),
+                         ...filesUnder(historyPage, ".html"), path.join(historyOut, "card-0001", "well.html")];
+for (const file of pagesToValidate) {
+  const report = await validator.validateFile(file);
+  const messages = report.results.flatMap((result) => result.messages.map((m) => `${m.line}:${m.column} ${m.ruleId} ${m.message}`));
+  check(report.valid, `${file} is valid HTML:\n  ${messages.slice(0, 10).join("\n  ")}`);
 }
 
 phaseDone("pages validated");
@@ -190,18 +233,41 @@ async function watchedPage() {
 
 function fileUrl(file) { return pathToFileURL(file).href; }
 
-/// The names of the rows shown, in their order.
-function shownColumn(page, column) {
-  return page.$$eval("#wells tbody tr", (rows, column) =>
+/// The sort values of a column of the rows shown, in their order.
+function shownColumn(page, column, table = "#wells") {
+  return page.$$eval(`${table} tbody tr`, (rows, column) =>
     rows.filter((row) => !row.hidden).map((row) => row.cells[column].dataset.value), column);
 }
 
-async function clickHeader(page, title) {
-  const headers = await page.$$eval("#wells thead th", (cells) => cells.map((cell) => cell.textContent.trim()));
+async function clickHeader(page, title, table = "#wells") {
+  const headers = await page.$$eval(`${table} thead th`, (cells) => cells.map((cell) => cell.textContent.trim()));
   const column = headers.indexOf(title);
   if (column < 0) throw new Error(`no column ${title} in ${headers.join(", ")}`);
-  await page.click(`#wells thead th:nth-child(${column + 1}) button`);
+  await page.click(`${table} thead th:nth-child(${column + 1}) button`);
   return column;
+}
+
+/// Sorting by each of `columns` ([title, numeric]) up and then down, and
+/// the condition filter showing each condition's rows alone.
+async function checkSortsAndFilter(page, label, table, columns) {
+  for (const [title, numeric] of columns) {
+    const column = await clickHeader(page, title, table);
+    check(sortedAs(await shownColumn(page, column, table), numeric, true), `${label}: a click on ${title} sorts up`);
+    await clickHeader(page, title, table);
+    check(sortedAs(await shownColumn(page, column, table), numeric, false), `${label}: a second click on ${title} sorts down`);
+  }
+  const conditions = await page.$$eval("#condition-filter option", (options) => options.map((o) => o.value).filter((v) => v));
+  check(conditions.length >= 1, `${label}: the condition filter offers the conditions`);
+  const all = (await shownColumn(page, 0, table)).length;
+  for (const condition of conditions) {
+    await page.select("#condition-filter", condition);
+    const shown = await page.$$eval(`${table} tbody tr`, (rows) => rows.filter((r) => !r.hidden).map((r) => r.dataset.condition));
+    check(shown.length > 0 && shown.every((c) => c === condition), `${label}: the filter ${condition} shows only its rows`);
+    if (conditions.length > 1) check(shown.length < all, `${label}: the filter ${condition} hides the others`);
+  }
+  await page.select("#condition-filter", "");
+  check((await shownColumn(page, 0, table)).length === all, `${label}: every row again without a filter`);
+  return all;
 }
 
 function sortedAs(values, numeric, ascending) {
@@ -258,23 +324,10 @@ async function checkIndex(out, label) {
   const firstOk = statuses.indexOf("ok");
   check(statuses.slice(firstOk).every((s) => s === "ok"), `${label}: the failed wells come first`);
 
-  for (const [title, column, numeric] of [["Well", 0, false], ["Fillage (%)", 3, true], ["Intake (psi)", 4, true]]) {
+  for (const [title, column] of [["Well", 0], ["Fillage (%)", 3], ["Intake (psi)", 4]]) {
     check((await clickHeader(page, title)) === column, `${label}: ${title} is column ${column}`);
-    check(sortedAs(await shownColumn(page, column), numeric, true), `${label}: a click on ${title} sorts up`);
-    await clickHeader(page, title);
-    check(sortedAs(await shownColumn(page, column), numeric, false), `${label}: a second click on ${title} sorts down`);
   }
-
-  const conditions = await page.$$eval("#condition-filter option", (options) => options.map((o) => o.value).filter((v) => v));
-  check(conditions.length >= 1, `${label}: the condition filter offers the conditions`);
-  const all = (await shownColumn(page, 0)).length;
-  for (const condition of conditions) {
-    await page.select("#condition-filter", condition);
-    const shown = await page.$$eval("#wells tbody tr", (rows) => rows.filter((r) => !r.hidden).map((r) => r.dataset.condition));
-    check(shown.length > 0 && shown.every((c) => c === condition), `${label}: the filter ${condition} shows only its wells`);
-    if (conditions.length > 1) check(shown.length < all, `${label}: the filter ${condition} hides the others`);
-  }
-  await page.select("#condition-filter", "");
+  const all = await checkSortsAndFilter(page, label, "#wells", [["Well", false], ["Fillage (%)", true], ["Intake (psi)", true]]);
   await page.select("#status-filter", "failed");
   const failedShown = await page.$$eval("#wells tbody tr", (rows) => rows.filter((r) => !r.hidden).map((r) => r.dataset.status));
   check(failedShown.every((s) => s === "failed"), `${label}: the status filter shows the failed wells alone`);
@@ -283,8 +336,31 @@ async function checkIndex(out, label) {
   for (const { text, colour, background } of await textColours(page)) {
     check(contrast(colour, background) >= 4.5, `${label}: contrast of "${text}" (${colour} on ${background}) at least 4.5`);
   }
-  const drawings = await page.$$eval("svg.minicard", (svgs) => svgs.map((s) => s.getBoundingClientRect().width));
-  check(drawings.length > 0 && drawings.every((w) => w > 0), `${label}: the pump cards of the index are drawn`);
+  // A row is laid out once in view: the first and the last drawing, each
+  // scrolled to, have their size.
+  const drawings = await page.$$eval("#wells tbody tr", (rows) => rows.map((row) => row.querySelector("svg.minicard") !== null));
+  const analysedRows = await page.$$eval('#wells tbody tr[data-status="ok"]', (rows) => rows.length);
+  check(drawings.filter((d) => d).length === analysedRows, `${label}: a pump card drawn for every well analysed`);
+  for (const end of ["first", "last"]) {
+    const width = await page.evaluate((end) => {
+      const svgs = document.querySelectorAll("#wells svg.minicard");
+      const svg = svgs[end === "first" ? 0 : svgs.length - 1];
+      svg.scrollIntoView();
+      return svg.getBoundingClientRect().width;
+    }, end);
+    check(width > 0, `${label}: the ${end} pump card of the index is drawn in view (${width})`);
+  }
+  await page.evaluate(() => window.scrollTo(0, 0));
+  // On screen each row is laid out as a grid of its own; the table is still a
+  // table with a row for each well to assistive technology.
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  const roles = {};
+  (function walk(node) {
+    roles[node.role] = (roles[node.role] || 0) + 1;
+    (node.children || []).forEach(walk);
+  })(tree);
+  check(roles.table === 1 && roles.row === all + 1 && roles.columnheader >= 8,
+        `${label}: the listing is a table of rows to assistive technology (${roles.table} table, ${roles.row} rows, ${roles.columnheader} column headers)`);
   const links = await page.$$eval("#wells tbody tr th a", (anchors) => anchors.map((a) => [a.textContent, a.href]));
   check(links.length === all, `${label}: a link for every well`);
   return { page, links };
@@ -311,11 +387,13 @@ async function checkWellPage(page, name, url, label) {
 /// the browser lays the letters out.
 async function checkPlotTexts(page, file) {
   await page.goto(fileUrl(file), { waitUntil: "load" });
-  const { boxes, frame, picture } = await page.evaluate(() => {
+  const { boxes, picture } = await page.evaluate(() => {
     const rect = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
     return {
-      boxes: Array.from(document.querySelectorAll("text")).map((t) => ({ cls: t.getAttribute("class") || "legend", text: t.textContent, ...rect(t) })),
-      frame: rect(document.querySelector("rect.frame")),
+      // A column of charts nests a picture for each: a label's frame is its own chart's.
+      boxes: Array.from(document.querySelectorAll("text")).map((t) => ({
+        cls: t.getAttribute("class") || "legend", text: t.textContent, ...rect(t),
+        frame: rect(t.closest("svg").querySelector("rect.frame") || document.querySelector("rect.frame")) })),
       picture: rect(document.documentElement),
     };
   });
@@ -323,6 +401,7 @@ async function checkPlotTexts(page, file) {
     const a = boxes[i];
     check(a.left >= picture.left - 0.5 && a.right <= picture.right + 0.5 && a.top >= picture.top - 0.5 &&
           a.bottom <= picture.bottom + 0.5, `${file}: "${a.text}" inside the picture`);
+    const frame = a.frame;
     if (a.cls === "markerlabel" || a.cls === "reflabel") {
       check(a.left >= frame.left && a.right <= frame.right && a.top >= frame.top && a.bottom <= frame.bottom,
             `${file}: "${a.text}" inside the frame`);
@@ -389,6 +468,58 @@ phaseDone("examples in the browser");
 
 phaseDone("200 wells in the browser");
 
+// The history of a well with many cards: its page sorts and filters its
+// cards, draws them and its trend; the well pages of the batch that stored
+// them show the same trend; the trend's labels stand clear of each other.
+{
+  const page = await watchedPage();
+  await page.goto(fileUrl(path.join(historyPage, "history.html")), { waitUntil: "load" });
+  check(page.problems.length === 0, `history: the page opens without an error: ${page.problems.join("; ")}`);
+  check((await page.$eval("h1", (h) => h.textContent)) === 'Pad 7 <east> & "old": card history', "history: titled by the well's name");
+  const times = await shownColumn(page, 0, "#cards");
+  check(times.length === historyCards, `history: a row a card (${times.length} of ${historyCards})`);
+  check(sortedAs(times, true, false), "history: the latest card first");
+  const all = await checkSortsAndFilter(page, "history", "#cards",
+                                        [["Recorded (UTC)", true], ["Fillage (%)", true], ["Production (bbl/day)", true]]);
+  check(all === historyCards, `history: every card shown (${all})`);
+  const drawings = await page.$$eval("#cards svg.minicard", (svgs) => svgs.length);
+  check(drawings === historyCards, `history: every card drawn (${drawings})`);
+  await page.evaluate(() => document.querySelector("#cards tbody tr").scrollIntoView());
+  const width = await page.$eval("#cards tbody tr svg.minicard", (svg) => svg.getBoundingClientRect().width);
+  check(width > 0, `history: the drawing of a card in view has a size (${width})`);
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await page.screenshot({ path: path.join(artefactDir, "history.png") });
+  const images = await page.$$eval("img", (imgs) => imgs.map((img) => ({ src: img.getAttribute("src"), complete: img.complete,
+    natural: img.naturalWidth, height: img.getBoundingClientRect().height })));
+  check(images.length === 1 && images[0].src === "trend.svg" && images[0].complete && images[0].natural > 0 && images[0].height > 0,
+        `history: the trend renders (${JSON.stringify(images)})`);
+  check(page.problems.length === 0, `history: no error while sorting and filtering: ${page.problems.join("; ")}`);
+
+  // The batch's own pages: each well page shows the whole history's trend.
+  const wellPage = path.join(historyOut, "card-0001", "well.html");
+  await checkWellPage(page, 'Pad 7 <east> & "old"', fileUrl(wellPage), "history batch");
+  const plots = await page.$$eval("img", (imgs) => imgs.map((img) => img.getAttribute("src")));
+  check(plots.includes("card.svg") && plots.includes("trend.svg"), `history batch: the well page shows its card and trend (${plots})`);
+  const sheets = await printedPages(page);
+  check(sheets === 1, `history batch: the well page with its trend prints on one sheet (${sheets})`);
+  check(fs.readFileSync(path.join(historyOut, "card-0001", "trend.svg"), "utf8") ===
+        fs.readFileSync(path.join(historyPage, "trend.svg"), "utf8"), "history batch: the well page's trend is the history's");
+  await checkPlotTexts(page, path.join(historyPage, "trend.svg"));
+  // Each chart's legend names its line, the first card's condition and the
+  // changes: each one when they are few, all together when many.
+  const legends = await page.evaluate(() => Array.from(document.querySelectorAll("svg svg")).map((chart) => ({
+    names: Array.from(chart.querySelectorAll("text.legendname")).map((t) => t.textContent),
+    changes: chart.querySelectorAll("line.refline").length })));
+  check(legends.length === 4, `history: four charts in the trend (${legends.length})`);
+  for (const { names, changes } of legends) {
+    check(changes > 0 && names.length === 2 + (changes <= 12 ? changes : 1),
+          `history: the legend names every mark of the trend (${changes} changes: ${names})`);
+  }
+  await page.close();
+}
+
+phaseDone("history in the browser");
+
 // A batch of 2,000 wells: the time to open the index and to sort it once,
 // reported.
 {
@@ -412,27 +543,33 @@ phaseDone("200 wells in the browser");
       return performance.now() - t;
     }, column));
   }
-  const shownRows = await page.$$eval("#wells tbody tr", (rows) => rows.filter((r) => !r.hidden).length);
-  const allMs = await page.evaluate(() => {
+  const filterMs = await page.evaluate(() => {
+    const choice = document.getElementById("condition-filter");
     const t = performance.now();
-    document.getElementById("show-all").click();
+    choice.value = choice.options[1].value;
+    choice.dispatchEvent(new Event("change"));
     void document.body.offsetHeight;
-    return performance.now() - t;
+    const chosen = performance.now() - t;
+    choice.value = "";
+    choice.dispatchEvent(new Event("change"));
+    void document.body.offsetHeight;
+    return [chosen, performance.now() - t - chosen];
   });
-  const allRows = await page.$$eval("#wells tbody tr", (rows) => rows.filter((r) => !r.hidden).length);
-  check(allRows === 2000, `2000 wells: "show all" shows every row (${allRows})`);
+  const shownRows = await page.$$eval("#wells tbody tr", (rows) => rows.filter((r) => !r.hidden).length);
+  check(shownRows === 2000, `2000 wells: every row shown (${shownRows})`);
+  check(sortedAs(await shownColumn(page, 4), true, true), "2000 wells: sorted by the last column clicked");
   check(page.problems.length === 0, `2000 wells: the index opens without an error: ${page.problems.join("; ")}`);
   const bytes = fs.statSync(path.join(bigOut, "index.html")).size;
   console.log(`2000 wells: analysed in ${analyseSeconds.toFixed(1)} s; index.html ${(bytes / 1e6).toFixed(2)} MB opens ` +
               `in ${openMs} ms (load event at ${loadEvent.toFixed(0)} ms); a sort takes ` +
-              `${sortMs.map((t) => t.toFixed(0)).join(", ")} ms with the first ${shownRows} rows shown; showing all ` +
-              `2,000 takes ${allMs.toFixed(0)} ms (goal: open and sort under 2,000 ms)`);
+              `${sortMs.map((t) => t.toFixed(0)).join(", ")} ms and a filter ${filterMs.map((t) => t.toFixed(0)).join(", ")} ms ` +
+              `with all ${shownRows} rows shown (goal: open and sort under 2,000 ms)`);
   await page.close();
 }
 
 await browser.close();
 fs.rmSync(work, { recursive: true, force: true });
 fs.rmSync(profile, { recursive: true, force: true });
-console.log(`screenshots: ${path.join(artefactDir, "index.png")} ${path.join(artefactDir, "well.png")}`);
+console.log(`screenshots: ${["index.png", "well.png", "history.png"].map((f) => path.join(artefactDir, f)).join(" ")}`);
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -138,5 +138,116 @@ TEST(HtmlReport, AWellsPageShowsItsPlotsFiguresDiagnosisAndFiles) {
   EXPECT_EQ(withoutPlots.find("card.svg"), std::string::npos);
 }
 
+TEST(HtmlReport, EveryRowOfALongIndexIsThereAndShown) {
+  std::vector<FleetRow> rows;
+  for (int k = 0; k < 600; ++k) {
+    std::string name = "w";
+    name += std::to_string(k);
+    rows.push_back(analysedRow(name, PumpCondition::FullPump));
+  }
+  const std::string index = fleetIndexHtml(rows);
+  EXPECT_EQ(count(index, "<tr data-status=\"ok\""), 600u);
+  EXPECT_EQ(count(index, " hidden"), 0u);
+  EXPECT_NE(index.find(">600 of 600 wells shown<"), std::string::npos);
+  // Each row is laid out on its own, in the columns the page names for all.
+  EXPECT_NE(index.find("content-visibility: auto"), std::string::npos);
+  EXPECT_EQ(count(index, "table.listing tr { grid-template-columns:"), 1u);
+}
+
+TEST(HtmlReport, AWellsPageShowsItsTrendOnlyWhenAsked) {
+  const WellOutcome outcome = analyseWellFile(kExamples / "steel-normal" / "well.toml", std::nullopt);
+  ASSERT_TRUE(outcome.analysis) << outcome.failure;
+  EXPECT_NE(wellPageHtml(outcome, true, true).find("<img src=\"trend.svg\""), std::string::npos);
+  EXPECT_NE(wellPageHtml(outcome, true, true).find("<a href=\"trend.svg\">"), std::string::npos);
+  EXPECT_EQ(wellPageHtml(outcome, true, false).find("trend.svg"), std::string::npos);
+}
+
+StoredCard storedAt(const std::string& time, const std::string& condition) {
+  StoredCard card;
+  card.wellId = "pad-1";
+  card.wellName = "Pad <1>";
+  card.recordedAt = *rfc3339Time(time);
+  card.condition = condition;
+  card.confidence = 0.75;
+  card.fillagePct = 88.5;
+  card.intakePressurePsi = 1500;
+  card.productionBblDay = 120;
+  card.peakLoadLb = 15000;
+  return card;
+}
+
+TEST(HtmlReport, AHistoryPageHasARowACardTheLatestFirst) {
+  StoredCard early = storedAt("2026-03-01T06:00:00Z", "full_pump");
+  StoredCard late = storedAt("2026-03-02T06:00:00Z", "fluid_pound");
+  late.warnings = {"</td><script>x</script>"};
+  late.fillagePct.reset();
+  StoredCard newer = storedAt("2026-03-01T12:00:00Z", "sand_bridge");  // a condition of a later program
+  const std::string page =
+      wellHistoryHtml("Pad <1>", {historyRow(early), historyRow(late), historyRow(newer)}, "trend.svg");
+  const std::size_t first = page.find(">2026-03-02 06:00<");
+  const std::size_t second = page.find(">2026-03-01 12:00<");
+  const std::size_t third = page.find(">2026-03-01 06:00<");
+  ASSERT_NE(third, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  // Sorted by the time in milliseconds, shown to the minute.
+  EXPECT_NE(page.find("data-value=\"" + std::to_string(1772431200000LL) + "\"><time datetime=\"2026-03-02T06:00:00Z\">"),
+            std::string::npos);
+  EXPECT_EQ(count(page, "<tr data-condition="), 3u);
+  EXPECT_NE(page.find("<tr data-condition=\"unclear\"><th"), std::string::npos);
+  EXPECT_NE(page.find(">sand_bridge</span>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Pad &lt;1&gt;: card history</h1>"), std::string::npos);
+  EXPECT_EQ(page.find("<script>x"), std::string::npos);
+  EXPECT_EQ(count(page, "<script>"), 1u);
+  EXPECT_NE(page.find("<img src=\"trend.svg\""), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"number\" data-value=\"\">&#8211;</td>"), std::string::npos);
+  EXPECT_EQ(page.find("Worst loading"), std::string::npos);
+  EXPECT_EQ(page.find("status-filter"), std::string::npos);  // every stored card was analysed
+  EXPECT_NE(page.find("<option value=\"fluid_pound\">"), std::string::npos);
+  EXPECT_NE(page.find(">3 of 3 cards shown<"), std::string::npos);
+
+  late.worstLoadingPct = 104.25;
+  const std::string loaded = wellHistoryHtml("Pad <1>", {historyRow(early), historyRow(late)}, "");
+  EXPECT_NE(loaded.find("Worst loading (%)"), std::string::npos);
+  EXPECT_NE(loaded.find("data-value=\"104.25\">104</td>"), std::string::npos);
+  EXPECT_EQ(loaded.find("<img"), std::string::npos);
+}
+
+TEST(HtmlReport, AStoredCardIsDrawnFromTheDownholeCardOfItsResult) {
+  const std::string laidOut =
+      "{\n  \"well\": \"x\",\n  \"surface_card\": {\n    \"position_in\": [0, 9],\n    \"load_lb\": [0, 9]\n  },\n"
+      "  \"downhole_card\": {\n    \"time_s\": [0, 1, 2, 3],\n    \"position_in\": [0, 100, 100, 0],\n"
+      "    \"load_lb\": [1000, 1000, 5000, 5000]\n  },\n  \"pump_card\": {}\n}\n";
+  const std::string compact = "{\"downhole_card\":{\"position_in\":[0,100,100,0],\"load_lb\":[1000,1000,5000,5000]},"
+                              "\"surface_card\":{\"position_in\":[0,9],\"load_lb\":[0,9]}}";
+  const struct {
+    const char* what;
+    std::string result;
+    bool drawn;
+  } cases[] = {
+      {"as analyse writes it", laidOut, true},
+      {"laid out otherwise", compact, true},
+      {"read without its result", "", false},
+      {"no downhole card", "{\"surface_card\": {}}", false},
+      {"not JSON", "{\"downhole_card\": [", false},
+      {"a load that is no number", "{\"downhole_card\":{\"position_in\":[0,1,2],\"load_lb\":[0,\"x\",2]}}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoredCard card = storedAt("2026-03-01T06:00:00Z", "full_pump");
+    card.resultJson = c.result;
+    const HistoryRow row = historyRow(card);
+    if (!c.drawn) {
+      EXPECT_EQ(row.pumpCardSvg, "");
+      continue;
+    }
+    // The box of the card fills the drawing: positions to 3..117, loads to 57..3.
+    EXPECT_NE(row.pumpCardSvg.find("points=\"3.0,57.0 117.0,57.0 117.0,3.0 3.0,3.0\""), std::string::npos)
+        << row.pumpCardSvg;
+    EXPECT_NE(row.pumpCardSvg.find("aria-label=\"pump card of Pad &lt;1&gt; at 2026-03-01 06:00 UTC\""),
+              std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace pumpcard

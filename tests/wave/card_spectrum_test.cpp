@@ -62,11 +62,36 @@ TEST(CardSpectrum, NoiseFloorOfUniformNoiseIsItsStandardDeviation) {
     values.push_back(1000 * std::sin(2 * kPi * static_cast<double>(k) / n) + draw(generator));
   }
   const Spectrum s = cardSpectrum(times, values, 5, highestHarmonic(n));
-  const NoiseFloor floor = noiseFloor(s, n);
+  const NoiseFloor floor = noiseFloor(s, values);
   EXPECT_NEAR(floor.standardDeviation, 30 / std::sqrt(3.0), 0.15 * 30 / std::sqrt(3.0));
   const std::vector<double> gains = noiseGains(s, floor, true);
   EXPECT_GT(gains[1], 0.99);  // the stroke itself
   EXPECT_EQ(gains[2], 0);     // and nothing after it
+}
+
+TEST(CardSpectrum, ASharpEventIsNotReadAsNoise) {
+  // A load that steps by 3000 lb twice a stroke, as a valve's opening and a
+  // pound give, has harmonics of 3000 × 2 / (π n) all the way up: the top
+  // quarter alone would read them as noise of some 60 lb. The samples'
+  // second differences see the steps at four samples only.
+  std::mt19937_64 generator(7);
+  std::uniform_real_distribution<double> draw(-30, 30);
+  const std::size_t n = 500;
+  struct Case {
+    const char* name;
+    double noise;
+  };
+  for (const Case c : {Case{"clean", 0.0}, Case{"noisy", 30.0}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> times, values;
+    for (std::size_t k = 0; k < n; ++k) {
+      times.push_back(static_cast<double>(k) * 0.01);
+      values.push_back((k > 40 && k < 260 ? 3000 : 0) + c.noise * draw(generator) / 30);
+    }
+    const Spectrum s = cardSpectrum(times, values, 5, highestHarmonic(n));
+    const double sigma = c.noise / std::sqrt(3.0);
+    EXPECT_NEAR(noiseFloor(s, values).standardDeviation, sigma, 0.15 * sigma + 1e-9);
+  }
 }
 
 }  // namespace

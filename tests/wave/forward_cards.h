@@ -61,11 +61,12 @@ inline double span(const std::vector<double>& values) {
   return *high - *low;
 }
 
-/// RMS of the load difference at the same samples, % of the true load range.
-inline double rmsLoadErrorPct(const std::vector<double>& load, const std::vector<double>& truth) {
+/// RMS of the load difference at the same samples, % of `range` (the true
+/// load range when not given).
+inline double rmsLoadErrorPct(const std::vector<double>& load, const std::vector<double>& truth, double range = 0) {
   double square = 0;
   for (std::size_t k = 0; k < truth.size(); ++k) square += (load[k] - truth[k]) * (load[k] - truth[k]);
-  return 100 * std::sqrt(square / static_cast<double>(truth.size())) / span(truth);
+  return 100 * std::sqrt(square / static_cast<double>(truth.size())) / (range > 0 ? range : span(truth));
 }
 
 /// The value below which `share` (0..1) of `values` lie, by nearest rank.
