@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -20,9 +22,8 @@ namespace {
 /// it gives up: long enough for any batch's single card.
 constexpr int kBusyTimeoutMs = 60000;
 
-/// The log's length, in pages of 4 KiB, from which it is copied into the
-/// file: 16 MiB, some 230 cards.
-constexpr int kCheckpointPages = 4096;
+/// The log's length from which it is copied into the file: some 230 cards.
+constexpr int kCheckpointBytes = 16 << 20;
 
 /// Copies the write-ahead log into the database file from a thread and a
 /// connection of its own, so that a commit never waits for it. A copy
@@ -34,7 +35,8 @@ constexpr int kCheckpointPages = 4096;
 /// copied whole.
 class Checkpointer {
  public:
-  explicit Checkpointer(std::string path) : path_(std::move(path)) {}
+  Checkpointer(std::string path, int pageBytes)
+      : path_(std::move(path)), pages_(std::max(1, kCheckpointBytes / std::max(pageBytes, 512))) {}
   ~Checkpointer() {
     {
       std::lock_guard<std::mutex> guard(lock_);
@@ -48,7 +50,8 @@ class Checkpointer {
 
   /// After each commit, with the pages the log now holds.
   static int afterCommit(void* self, sqlite3*, const char*, int pages) {
-    if (pages >= kCheckpointPages) static_cast<Checkpointer*>(self)->request();
+    auto* checkpointer = static_cast<Checkpointer*>(self);
+    if (pages >= checkpointer->pages_) checkpointer->request();
     return SQLITE_OK;
   }
 
@@ -84,6 +87,7 @@ class Checkpointer {
   }
 
   std::string path_;
+  int pages_;  ///< the log's pages from which it is copied
   std::mutex lock_;
   std::condition_variable wake_;
   bool wanted_ = false;
@@ -93,8 +97,7 @@ class Checkpointer {
 
 class SqliteConnection final : public SqlConnection {
  public:
-  SqliteConnection(sqlite3* database, const std::string& path)
-      : database_(database), checkpointer_(std::make_unique<Checkpointer>(path)) {}
+  SqliteConnection(sqlite3* database, std::string path) : database_(database), path_(std::move(path)) {}
   ~SqliteConnection() override {
     // The copier first: the last connection to close copies what is left.
     sqlite3_wal_hook(database_, nullptr, nullptr);
@@ -103,8 +106,12 @@ class SqliteConnection final : public SqlConnection {
     sqlite3_close(database_);
   }
 
-  /// From here the log is copied by the checkpointer.
-  void copyLogAside() { sqlite3_wal_hook(database_, Checkpointer::afterCommit, checkpointer_.get()); }
+  /// From here the log is copied by a checkpointer, of pages of
+  /// `pageBytes`.
+  void copyLogAside(int pageBytes) {
+    checkpointer_ = std::make_unique<Checkpointer>(path_, pageBytes);
+    sqlite3_wal_hook(database_, Checkpointer::afterCommit, checkpointer_.get());
+  }
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
 
@@ -206,6 +213,7 @@ class SqliteConnection final : public SqlConnection {
   }
 
   sqlite3* database_;
+  std::string path_;
   std::unique_ptr<Checkpointer> checkpointer_;
   std::map<std::string, sqlite3_stmt*> statements_;
 };
@@ -234,15 +242,19 @@ OpenedConnection openSqliteConnection(const std::string& path, OpenMode mode) {
   // copy (at most that log, and the kernel has usually written it out
   // within half a minute), never the file. The log is cut back to 16 MiB
   // when it starts again.
-  for (const char* setting : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON",
-                              "PRAGMA journal_size_limit = 16777216"}) {
+  // A new file takes pages of 16 KiB rather than 4: a card's documents
+  // span a quarter as many, and the one writer of a batch writes them in
+  // about two thirds of the time (an existing file keeps its pages).
+  for (const char* setting : {"PRAGMA page_size = 16384", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+                              "PRAGMA foreign_keys = ON", "PRAGMA journal_size_limit = 16777216"}) {
     const SqlAnswer answer = static_cast<SqlConnection&>(*connection).run(setting);
     if (!answer.ok()) {
       opened.failure = path + ": " + answer.failure;
       return opened;
     }
   }
-  connection->copyLogAside();
+  const SqlAnswer pageSize = static_cast<SqlConnection&>(*connection).run("PRAGMA page_size");
+  connection->copyLogAside(pageSize.ok() && !pageSize.rows.empty() ? std::atoi(pageSize.rows[0][0].value_or("4096").c_str()) : 4096);
   opened.connection = std::move(connection);
   return opened;
 }

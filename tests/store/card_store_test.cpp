@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -317,6 +319,29 @@ TEST(CardStore, AMissingSqliteFileIsNotMadeWhenOnlyAnExistingHistoryWillDo) {
   EXPECT_FALSE(opened.store);
   EXPECT_NE(opened.failure.find("no card history at"), std::string::npos) << opened.failure;
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(CardStore, ANewSqliteHistoryHasPagesOf16KiBAndAnOlderFileKeepsItsOwn) {
+  testsupport::TemporaryFolder folder;
+  const std::string older = (folder.root / "older.db").string();
+  {
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(older.c_str(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database, "PRAGMA page_size = 4096; CREATE TABLE other (x INTEGER)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+  }
+  for (const auto& [path, pageSize] : {std::pair{(folder.root / "new.db").string(), "16384"}, {older, "4096"}}) {
+    SCOPED_TRACE(path);
+    OpenedCardStore opened = openCardStore(path, OpenMode::CreateIfMissing);
+    ASSERT_TRUE(opened.store) << opened.failure;
+    ASSERT_EQ(storeCard(*opened.store, sampleCard("w", at("2026-03-01T00:00:00Z"))), "");
+    const SqlAnswer answer = opened.store->connection->run("PRAGMA page_size");
+    ASSERT_EQ(answer.rows.size(), 1u) << answer.failure;
+    EXPECT_EQ(answer.rows[0][0], pageSize);
+    EXPECT_TRUE(storedCard(*opened.store, "w", at("2026-03-01T00:00:00Z")));
+  }
 }
 
 TEST(CardStore, AnUnreachableServerIsNamedWithoutItsPassword) {
