@@ -244,9 +244,12 @@ OpenedConnection openSqliteConnection(const std::string& path, OpenMode mode) {
   // when it starts again.
   // A new file takes pages of 16 KiB rather than 4: a card's documents
   // span a quarter as many, and the one writer of a batch writes them in
-  // about two thirds of the time (an existing file keeps its pages).
-  for (const char* setting : {"PRAGMA page_size = 16384", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
-                              "PRAGMA foreign_keys = ON", "PRAGMA journal_size_limit = 16777216"}) {
+  // about two thirds of the time (an existing file keeps its pages). The
+  // cache of 16 MiB instead of 2 keeps the alerts' scans of the figures as
+  // fast as with the smaller pages.
+  for (const char* setting :
+       {"PRAGMA page_size = 16384", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+        "PRAGMA foreign_keys = ON", "PRAGMA journal_size_limit = 16777216", "PRAGMA cache_size = -16384"}) {
     const SqlAnswer answer = static_cast<SqlConnection&>(*connection).run(setting);
     if (!answer.ok()) {
       opened.failure = path + ": " + answer.failure;
