@@ -154,11 +154,25 @@ double lineOver(const CardShape& shape, std::size_t first, std::size_t last) {
 // The ramps about the two crossings of the middle level, walked out from each
 // crossing until the load lies on a line. A walk goes at most half way to the
 // other crossing, so a load that never settles cannot carry a ramp across it.
+//
+// Coulomb friction F (the plunger's, and the rods' on the tubing, which an
+// analysis without friction lays on the pump) turns over with the rods
+// before the valves change over: at the top the load falls by 2 F from the
+// upper line first, while the fluid is still on the plunger, and at the
+// bottom it rises by 2 F off the lower line before the travelling valve
+// shuts. So the fluid load leaves the upper line on the downstroke from
+// 2 F below it, and reaches the upper line on the upstroke from 2 F above
+// the lower: the ramps are walked to those shifted lines, and the friction's
+// own turnover is no part of a valve's transfer.
 void findTransfers(CardShape& shape, std::size_t begin, std::size_t end) {
   const std::size_t n = shape.count;
-  const double fo = fluidLoad(shape);
+  // The edge is a share of the load the valves move, friction aside: a
+  // gradual compression curve nears the lower line slowly, and an edge
+  // widened by the friction would end it early.
+  const double fo = valveLoad(shape);
   const double onLower = shape.lowerLine + kEdgeFraction * fo;
   const double onUpper = shape.upperLine - kEdgeFraction * fo;
+  const double turnover = 2 * shape.friction;
   const std::size_t highHalf = arcLength(begin, end, n) / 2;
   const std::size_t lowHalf = (n - arcLength(begin, end, n)) / 2;
   const std::vector<double>& load = shape.load;
@@ -167,14 +181,42 @@ void findTransfers(CardShape& shape, std::size_t begin, std::size_t end) {
   for (std::size_t steps = 0; steps < highHalf && load[k] < onUpper; ++steps) k = nextIndex(k, n);
   shape.pickupEnd = k;
   k = previousIndex(begin, n);
-  for (std::size_t steps = 0; steps < lowHalf && load[k] > onLower; ++steps) k = previousIndex(k, n);
+  for (std::size_t steps = 0; steps < lowHalf && load[k] > onLower + turnover; ++steps) k = previousIndex(k, n);
   shape.pickupStart = k;
   k = previousIndex(end, n);
-  for (std::size_t steps = 0; steps < highHalf && load[k] < onUpper; ++steps) k = previousIndex(k, n);
+  for (std::size_t steps = 0; steps < highHalf && load[k] < onUpper - turnover; ++steps) k = previousIndex(k, n);
   shape.dropStart = k;
   k = end;
   for (std::size_t steps = 0; steps < lowHalf && load[k] > onLower; ++steps) k = nextIndex(k, n);
   shape.dropEnd = k;
+}
+
+// Where the valves' transfers cross the middles of the lines friction
+// shifts: the drop the middle of the downstroke's lines (the upper shifted
+// down by 2 F, and the lower), met first from the middle of the upstroke on
+// (a leaking travelling valve lets the load go before the top); the pickup
+// the middle of the upstroke's lines, met first after the drop. False when
+// either is never met.
+bool valveCrossings(const CardShape& shape, std::size_t& begin, std::size_t& end) {
+  const std::size_t n = shape.count;
+  const double middleDown = shape.lowerLine + valveLoad(shape) / 2;
+  const double middleUp = shape.upperLine - valveLoad(shape) / 2;
+  bool dropFound = false;
+  for (std::size_t step = 0, k = shape.top / 2; step < n; ++step, k = nextIndex(k, n)) {
+    if (shape.load[k] < middleDown) {
+      end = k;
+      dropFound = true;
+      break;
+    }
+  }
+  if (!dropFound) return false;
+  for (std::size_t step = 0, k = end; step < n; ++step, k = nextIndex(k, n)) {
+    if (shape.load[k] > middleUp) {
+      begin = k;
+      return begin != end;
+    }
+  }
+  return false;
 }
 
 template <typename T>
@@ -204,6 +246,14 @@ std::size_t inputIndex(const CardShape& shape, std::size_t turnedIndex) {
 bool onUpstroke(const CardShape& shape, std::size_t turnedIndex) { return turnedIndex <= shape.top; }
 
 double fluidLoad(const CardShape& shape) { return shape.upperLine - shape.lowerLine; }
+
+double valveLoad(const CardShape& shape) { return fluidLoad(shape) - 2 * shape.friction; }
+
+double valveFraction(const CardShape& shape, double load, bool downstroke) {
+  const double valve = valveLoad(shape);
+  if (!(valve > 0)) return 0;
+  return (load - shape.lowerLine - (downstroke ? 0 : 2 * shape.friction)) / valve;
+}
 
 double grossStroke(const CardShape& shape) { return shape.topPosition - shape.bottomPosition; }
 
@@ -293,6 +343,17 @@ ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector
     if (!(upper - lower > 6 * shape.loadNoise) || !(upper > lower)) break;
     shape.upperLine = upper;
     shape.lowerLine = lower;
+  }
+  // The friction is read off the lines once they stand: a downstroke line
+  // below zero, when it is beyond the lines' edge. The valves' transfers
+  // then cross the middles of the shifted lines, which the middle of the
+  // two lines need not lie between (a friction over half the fluid load
+  // leaves a pounding barrel's plateau, Fo - F, below it).
+  const double friction = std::max(0.0, -shape.lowerLine);
+  if (friction > kEdgeFraction * fluidLoad(shape) && friction < 0.4 * fluidLoad(shape)) {
+    shape.friction = friction;
+    std::size_t begin = 0, end = 0;
+    if (valveCrossings(shape, begin, end)) findTransfers(shape, begin, end);
   }
   // The plunger carries the fluid on the upstroke: the high arc must hold
   // most of it, or the card is upside down or not a pump card.

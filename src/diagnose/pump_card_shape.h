@@ -40,8 +40,14 @@ struct CardShape {
   double lowerLine = 0;          ///< load while it falls through liquid, lb
   double upstrokeLine = 0;       ///< the upper line over the upstroke alone, lb
   double loadNoise = 0;          ///< robust spread of the load about its smoothed line, lb
+  /// The Coulomb friction the lines show (a downstroke line below zero),
+  /// lb, when it is beyond the lines' edge and under 40 % of the fluid load
+  /// (more would leave no valve transfer between the shifted lines); else 0.
+  double friction = 0;
   // The load transfers, turned indices. Each ramp is bounded where the
-  // smoothed load lies within kEdgeFraction of the fluid load of a line.
+  // smoothed load lies within kEdgeFraction of the valves' load of a line,
+  // the lines shifted by twice the friction on the side where it has turned
+  // over.
   std::size_t pickupStart = 0;  ///< last point on the lower line before the load rises
   std::size_t pickupEnd = 0;    ///< first point on the upper line after it
   std::size_t dropStart = 0;    ///< last point on the upper line before the load falls
@@ -82,6 +88,15 @@ bool onUpstroke(const CardShape& shape, std::size_t turned);
 
 /// The fluid load the card shows: upper line less lower line, lb.
 double fluidLoad(const CardShape& shape);
+
+/// The load the valves move: the fluid load less twice the friction, lb.
+double valveLoad(const CardShape& shape);
+
+/// A load as a fraction of the valves' load above the line they move it
+/// from or to: on the downstroke the lower line (0) and the upper line less
+/// twice the friction (1); on the upstroke the lower line plus twice the
+/// friction (0) and the upper line (1). loadFraction without friction.
+double valveFraction(const CardShape& shape, double load, bool downstroke);
 
 /// The plunger's gross stroke: top turn less bottom turn, in.
 double grossStroke(const CardShape& shape);

@@ -25,8 +25,8 @@ double halfwayFraction(const CardShape& shape, std::size_t first, std::size_t la
   if (std::abs(finish - start) < 0.04 || (last + n - first) % n < 6) return 0.5;
   std::size_t before = first;
   for (std::size_t k = (first + 1) % n;; k = (k + 1) % n) {
-    const double here = loadFraction(shape, shape.load[k]) - 0.5;
-    const double there = loadFraction(shape, shape.load[before]) - 0.5;
+    const double here = valveFraction(shape, shape.load[k], falls) - 0.5;
+    const double there = valveFraction(shape, shape.load[before], falls) - 0.5;
     if (falls ? here <= 0 : here >= 0) {
       const double weight = there != here ? there / (there - here) : 0;
       const double u = strokeFraction(shape, shape.position[before]) +
@@ -36,6 +36,60 @@ double halfwayFraction(const CardShape& shape, std::size_t first, std::size_t la
     if (k == last) return 0.5;
     before = k;
   }
+}
+
+/// The smoothed load where the plunger passes a stroke fraction, on the
+/// upstroke (bottom turn to top turn) or the downstroke: the first crossing
+/// met, interpolated between the points about it.
+double branchLoad(const CardShape& shape, double fraction, bool upstroke) {
+  const std::size_t n = shape.count;
+  const std::size_t first = upstroke ? 0 : shape.top;
+  const std::size_t last = upstroke ? shape.top : n;
+  for (std::size_t k = first; k < last; ++k) {
+    const std::size_t next = (k + 1) % n;
+    const double here = strokeFraction(shape, shape.position[k]) - fraction;
+    const double there = strokeFraction(shape, shape.position[next]) - fraction;
+    if (here == 0) return shape.load[k];
+    if ((here < 0) != (there < 0)) {
+      const double weight = here / (here - there);
+      return shape.load[k] + weight * (shape.load[next] - shape.load[k]);
+    }
+  }
+  return shape.load[first];
+}
+
+/// How far the load as given (averaged over three points) stands out of the
+/// load on both sides of it in time, lb: below the lesser of the medians
+/// over the twenty-fourth of the cycle before it and after it (`dip`), or
+/// above the greater (`spike`). A blow stands out of both; a step (a valve's
+/// transfer, the friction's turnover) or a ramp stands out of one side at
+/// most, and reads zero or less.
+struct BlowReach {
+  std::vector<double> dip;
+  std::vector<double> spike;
+};
+
+BlowReach blowReach(const CardShape& shape) {
+  const std::size_t n = shape.count;
+  const std::size_t reach = std::max<std::size_t>(3, n / 24);
+  BlowReach r{std::vector<double>(n), std::vector<double>(n)};
+  std::vector<double> before(reach - 1), after(reach - 1);
+  const auto middle = [](std::vector<double>& values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t j = 0; j + 1 < reach; ++j) {
+      before[j] = shape.rawLoad[(k + n - 2 - j) % n];
+      after[j] = shape.rawLoad[(k + 2 + j) % n];
+    }
+    const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
+    const double earlier = middle(before);
+    const double later = middle(after);
+    r.dip[k] = std::min(earlier, later) - mean;
+    r.spike[k] = mean - std::max(earlier, later);
+  }
+  return r;
 }
 
 std::string percent(double fraction) {
@@ -139,8 +193,8 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   {
     const std::size_t last = (shape.dropEnd + n - 1) % n;
     const double edge = kEdgeFraction;
-    const double above = loadFraction(shape, shape.load[last]);
-    const double on = loadFraction(shape, shape.load[shape.dropEnd]);
+    const double above = valveFraction(shape, shape.load[last], true);
+    const double on = valveFraction(shape, shape.load[shape.dropEnd], true);
     const double weight = above > edge && on <= edge ? (above - edge) / (above - on) : 1;
     f.netFraction = clamp01(at(last) + weight * (at(shape.dropEnd) - at(last)));
   }
@@ -158,67 +212,133 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   if (!onUpstroke(shape, shape.pickupStart) && shape.pickupStart < shape.bottomArrival) {
     f.earlyPickup = static_cast<double>(shape.bottomArrival - shape.pickupStart) / static_cast<double>(n);
   }
-  // Coulomb friction (a downstroke line below zero is the plunger's and the
-  // rods' friction, Ff) turns over as the rods do, from the top of the
-  // string down, before the plunger arrives at the end of its stroke: the
-  // load moves by 2 Ff then, and by the fluid load only when the valves
-  // change over. So on such a card the load has left its line early only
-  // where it has gone past that turnover, 2 Ff and the edge from its line.
-  // A friction within the lines' edge is lost in it.
-  const double friction = std::max(0.0, -shape.lowerLine);
-  f.frictionFraction = friction / fluidLoad(shape);
-  if (f.frictionFraction > kEdgeFraction) {
-    const double edge = kEdgeFraction * fluidLoad(shape);
-    const double held = shape.upperLine - 2 * friction - edge;
-    const double rested = shape.lowerLine + 2 * friction + edge;
-    std::size_t lastHeld = shape.pickupEnd;
-    for (std::size_t k = shape.pickupEnd; k < shape.topArrival; ++k) {
-      if (shape.load[k] >= held) lastHeld = k;
-    }
-    f.earlyUnload = std::min(f.earlyUnload, static_cast<double>(shape.topArrival - 1 - lastHeld) / static_cast<double>(n));
-    std::size_t lastRested = shape.dropEnd;
-    for (std::size_t k = shape.dropEnd; k < shape.bottomArrival && k < n; ++k) {
-      if (shape.load[k] <= rested) lastRested = k;
-    }
-    if (shape.dropEnd < shape.bottomArrival) {
-      f.earlyPickup =
-          std::min(f.earlyPickup, static_cast<double>(shape.bottomArrival - 1 - lastRested) / static_cast<double>(n));
-    }
-  }
+  // The friction the card shows; the transfers were walked to the lines it
+  // shifts, so a leak's early unload or pickup is counted from there.
+  f.frictionFraction = std::max(0.0, -shape.lowerLine) / fluidLoad(shape);
   // A tag is brief and comes as the plunger reaches the bottom, so it is
   // looked for in the load as given, averaged over three points only, while
   // the plunger is within a twentieth of the stroke of the bottom, from an
   // eighth of the cycle before it arrives there (the analysis, which knows
   // nothing of the barrel's foot, lets the rods' end run on past the stop
   // after the blow) to a tenth of the cycle after.
-  double lowest = shape.lowerLine;
+  // The blow is measured against the load about it in time, before and
+  // after (blowReach), which a valve's transfer or the friction's turnover,
+  // anywhere between the lines, does not read as. The same reach over the
+  // middle of the stroke is the rods' ringing, against which a blow must
+  // stand out.
+  const BlowReach reach = blowReach(shape);
   const std::size_t before = n / 8;
   const std::size_t after = n / 10;
-  for (std::size_t step = 0; step <= before + after; ++step) {
-    const std::size_t k = (shape.bottomArrival + n - before + step) % n;
-    if (at(k) >= 0.05) continue;
-    const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
-    lowest = std::min(lowest, mean);
-  }
-  f.tagDepth = std::max(0.0, -loadFraction(shape, lowest));
+  // A plunger held on the stop while the rods run on compresses them over
+  // as long as the free motion would have gone past it: a long blow is a
+  // dip below the line itself, which the running median follows; the
+  // deeper reading of the two counts.
+  const auto spike = [&](std::size_t arrival, bool bottom) {
+    double most = 0;
+    for (std::size_t step = 0; step <= before + after; ++step) {
+      const std::size_t k = (arrival + n - before + step) % n;
+      if (bottom ? at(k) >= 0.05 : at(k) <= 0.95) continue;
+      const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
+      // Past its line too: the stop pushes the plunger up, below the lower
+      // line, or pulls it down, above the upper (each shifted by the
+      // friction's turnover, which may be under way as the plunger arrives).
+      // A rebound of the load within the lines as the valves change over is
+      // no blow.
+      const double past = bottom ? shape.lowerLine + 2 * shape.friction - mean : mean - (shape.upperLine - 2 * shape.friction);
+      const double against = bottom ? reach.dip[k] : reach.spike[k];
+      most = std::max({most, std::min(against, past), bottom ? shape.lowerLine - mean : mean - shape.upperLine});
+    }
+    return most / valveLoad(shape);
+  };
+  f.tagDepth = spike(shape.bottomArrival % n, true);
   // A tag up is the same blow at the top, the rods pulled down by the pump's
   // top as the plunger arrives there.
-  double highest = shape.upperLine;
-  for (std::size_t step = 0; step <= before + after; ++step) {
-    const std::size_t k = (shape.topArrival + n - before + step) % n;
-    if (at(k) <= 0.95) continue;
-    const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
-    highest = std::max(highest, mean);
+  f.tagHeight = spike(shape.topArrival, false);
+  std::vector<double> ringing;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (at(k) >= 0.1 && at(k) <= 0.9) ringing.push_back(std::max({0.0, reach.dip[k], reach.spike[k]}));
   }
-  f.tagHeight = std::max(0.0, loadFraction(shape, highest) - 1);
+  if (!ringing.empty()) {
+    const std::size_t high = ringing.size() * 95 / 100;
+    std::nth_element(ringing.begin(), ringing.begin() + static_cast<std::ptrdiff_t>(high), ringing.end());
+    f.ringing = ringing[high] / valveLoad(shape);
+  }
   // Between the pickup and the drop, over the middle of the upstroke, a
   // sound plunger holds the load on the upper line.
-  double least = 1;
+  // The line a worn barrel sags from is the load where the plunger has not
+  // yet met the worn zone or has left it, the highest the upstroke holds (its
+  // 90th percentile, past the noise): the median line of an upstroke that
+  // sags over most of its travel lies inside the sag.
+  double least = INFINITY;
+  std::vector<double> held;
   for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
+    held.push_back(shape.load[k]);
     if (at(k) < 0.2 || at(k) > 0.8) continue;
-    least = std::min(least, loadFraction(shape, shape.load[k]));
+    least = std::min(least, shape.load[k]);
   }
-  f.upstrokeSag = std::max(0.0, 1 - least);
+  if (!held.empty() && std::isfinite(least)) {
+    const std::size_t high = held.size() * 9 / 10;
+    std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(high), held.end());
+    const double highest = std::min(held[high], shape.upperLine + 0.1 * valveLoad(shape));
+    f.upstrokeSag = std::max(0.0, (highest - least) / valveLoad(shape));
+    // Where a worn zone takes up to half the upstroke, the rest holds the
+    // sealed line: the upper quartile stands on it, clear of its noise.
+    const std::size_t quartile = held.size() * 3 / 4;
+    std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(quartile), held.end());
+    f.sealedLine = std::min(held[quartile], highest);
+  }
+  // The liquid a leak takes back, as a share of the gross stroke. The card's
+  // points are evenly spaced in time, so a point's travel is the plunger's
+  // speed. A leak's flow grows with the pressure across it; while the
+  // plunger outruns the leak at the full fluid load the load holds its line
+  // and the barrel loses the leak's flow, and where the plunger is slower
+  // the barrel's pressure settles where the leak matches the plunger, the
+  // load leaving the line: the plunger's speed there is the leak's at the
+  // full load, and the barrel loses min(speed, leak) every point of the
+  // stroke the valve holds the column on. The same slip slows the transfer
+  // the leaking valve's partner makes (the pickup for the travelling valve,
+  // the drop for the standing one): its travel past the other transfer's,
+  // which is the elastic loss, is the leak's too.
+  {
+    const double gross = grossStroke(shape);
+    const double pickupTravel = shape.position[shape.pickupEnd] - shape.position[shape.pickupStart];
+    const double dropTravel = shape.position[shape.dropStart] - shape.position[shape.dropEnd];
+    const auto travel = [&](std::size_t k) { return std::abs(shape.position[(k + 1) % n] - shape.position[k]); };
+    const auto speedAt = [&](std::size_t k) {
+      return (travel((k + n - 2) % n) + travel((k + n - 1) % n) + travel(k) + travel((k + 1) % n)) / 4;
+    };
+    if (gross > 0 && shape.dropStart < shape.topArrival && shape.pickupEnd < shape.dropStart) {
+      const double leak = speedAt(shape.dropStart);
+      double lost = 0;
+      for (std::size_t k = shape.pickupEnd; k < shape.top; ++k) lost += std::min(travel(k), leak);
+      lost += std::max(0.0, pickupTravel - std::max(0.0, dropTravel));
+      f.travellingLeakLoss = clamp01(lost / gross);
+    }
+    if (gross > 0 && f.earlyPickup > 0 && shape.dropEnd > shape.top && shape.pickupStart > shape.dropEnd) {
+      const double leak = speedAt(shape.pickupStart);
+      double lost = 0;
+      for (std::size_t k = shape.dropEnd; k < n; ++k) lost += std::min(travel(k), leak);
+      lost += std::max(0.0, dropTravel - std::max(0.0, pickupTravel));
+      f.standingLeakLoss = clamp01(lost / gross);
+    }
+    // A worn zone slips faster than the plunger rises: the barrel's pressure
+    // stays above the intake's over the zone, the standing valve shut, and
+    // every inch the plunger travels there is filled by the slip.
+    if (gross > 0 && f.sealedLine > 0) {
+      double lost = 0;
+      for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
+        if ((f.sealedLine - shape.load[k]) / valveLoad(shape) > kEdgeFraction) lost += travel(k);
+      }
+      f.wornLoss = clamp01(lost / gross);
+    }
+  }
+  // Both branches over the middle of the stroke: a gas-locked barrel's gas
+  // is squeezed on the way down and let expand on the way up along one
+  // curve, so both branches climb with the plunger together, the friction's
+  // 2 F apart; any card that transfers a fluid load holds both flat there.
+  f.branchRise = std::min(branchLoad(shape, 0.8, true) - branchLoad(shape, 0.2, true),
+                          branchLoad(shape, 0.8, false) - branchLoad(shape, 0.2, false)) /
+                 valveLoad(shape);
   // The card's area against the box of its load span and stroke.
   const auto [low, high] = std::minmax_element(shape.load.begin(), shape.load.end());
   const double loadSpan = *high - *low;
@@ -239,15 +359,27 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   double& sv = s.score[slot(PumpCondition::StandingValveLeak)];
   // The blow of a fluid pound or of compressed gas giving way sets the rods
   // ringing, and the ring reaches below the lower line near the bottom: on
-  // such a card a tag has to dip deeper than the ring.
+  // such a card a tag has to dip deeper than the ring, past 0.72 Fo.
   const double held = rising(f.plateau, 0.03, 0.07);
-  tag = rising(f.tagDepth, 0.3 + 0.15 * held, 0.36 + 0.24 * held);
-  tv = rising(f.earlyUnload, 0.008, 0.014);
+  // A blow at one end of the stroke rings the rods, and the ring reaches
+  // the other end weaker: of two blows the greater is the tag.
+  // And a blow stands out of the rods' ringing over the stroke, three
+  // times its reach.
+  const auto clearOfRing = [&](double blow) { return rising(blow, 3 * f.ringing, 4 * f.ringing + 1e-9); };
+  tag = std::min({rising(f.tagDepth, 0.22 + 0.5 * held, 0.3 + 0.6 * held), rising(f.tagDepth - f.tagHeight, 0, 0.1),
+                  clearOfRing(f.tagDepth)});
+  // One leaking valve moves the load early at its own end of the stroke
+  // alone. A card whose load leaves both lines early has its friction's
+  // turnover misplaced by an analysis that knows only viscous damping (the
+  // rods turn over from the top down, and the load the friction lays on
+  // them reaches the pump's row early at both ends alike): no leak.
+  const double oneEnd = falling(std::min(f.earlyUnload, f.earlyPickup), 0.005, 0.015);
+  tv = std::min(rising(f.earlyUnload, 0.008, 0.014), oneEnd);
   // A standing valve leak lets the load go from the top of the stroke on:
   // a barrel that holds the load into the downstroke is short of liquid or
   // holds gas, and its own blow or compression leaves the load off the line
   // before the bottom.
-  sv = std::min(rising(f.earlyPickup, 0.018, 0.028), falling(f.plateau, 0.02, 0.04));
+  sv = std::min({rising(f.earlyPickup, 0.018, 0.028), falling(f.plateau, 0.02, 0.04), oneEnd});
   // The valve and tag marks override the shape of the corners: a leaking or
   // tagging pump can have any of them.
   double& tagUp = s.score[slot(PumpCondition::PumpTagUp)];
@@ -255,12 +387,17 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   double& gasLock = s.score[slot(PumpCondition::GasLock)];
   // A gas lock's loads go up and come down along one curve: the card
   // encloses next to nothing, and every other mark on it is the curve's.
-  gasLock = falling(f.workFraction, 0.15, 0.25);
+  gasLock = std::max(falling(f.workFraction, 0.15, 0.25), rising(f.branchRise, 0.15, 0.25));
   const double unlocked = 1 - gasLock;
   tag *= unlocked;
-  tv *= unlocked;
-  sv *= unlocked;
-  tagUp = unlocked * rising(f.tagHeight, 0.3, 0.4);
+  tagUp = unlocked * std::min({rising(f.tagHeight, 0.3, 0.36), rising(f.tagHeight - f.tagDepth, 0, 0.1),
+                               clearOfRing(f.tagHeight)});
+  // A tagging plunger is held on the stop while the rods run on, so the
+  // load moves before the plunger's own end of the stroke as a leak's does;
+  // the blow is the mark no leak makes.
+  const double untagged = 1 - std::max(tag, tagUp);
+  tv *= unlocked * untagged;
+  sv *= unlocked * untagged;
   // A worn barrel lets the load sag where the plunger outruns the slip and
   // win it back where the plunger slows; a leak at the travelling valve
   // lets it go only as the plunger slows at the top.

@@ -60,11 +60,29 @@ struct ShapeFeatures {
   double pickupCurvature = 0.5;
   double earlyUnload = 0;     ///< cycle fraction before the plunger reaches the top that the load leaves the upper line
   double earlyPickup = 0;     ///< cycle fraction before the plunger reaches the bottom that the load leaves the lower line
-  double tagDepth = 0;        ///< fluid-load fractions the load dips below the lower line as the plunger reaches the bottom
-  double tagHeight = 0;       ///< fluid-load fractions the load spikes above the upper line as the plunger reaches the top
+  /// Fluid-load fractions the load dips, as the plunger reaches the bottom,
+  /// below the load on both sides of it in time and below the lower line
+  /// (shifted by the friction's turnover), or below the line itself.
+  double tagDepth = 0;
+  /// The same spike above the upper line as the plunger reaches the top.
+  double tagHeight = 0;
+  /// Fluid-load fractions the load rings about its running median over the
+  /// middle of the stroke (the 95th percentile of the reach a blow is
+  /// measured by), which a blow at the stroke's end must stand out of.
+  double ringing = 0;
   /// Fluid-load fractions the load sags below the upper line between a
   /// fifth and four fifths of the upstroke, where a sound pump holds it.
   double upstrokeSag = 0;
+  /// The load the upstroke holds where the plunger seals, lb: its upper
+  /// quartile, which stands on the sealed line where a worn zone takes up to
+  /// half the upstroke (the sag itself is read from the 90th percentile).
+  double sealedLine = 0;
+  /// The liquid a leaking travelling valve, a leaking standing valve or a
+  /// worn zone takes back over the stroke, as a share of the gross stroke,
+  /// measured from the card (measureShapeFeatures says how).
+  double travellingLeakLoss = 0;
+  double standingLeakLoss = 0;
+  double wornLoss = 0;
   /// The card's area over its load span times its gross stroke: near 1 for
   /// a pump that lifts its fluid, near 0 for one whose loads go up and come
   /// down along the same curve.
@@ -72,6 +90,11 @@ struct ShapeFeatures {
   /// The upper load line over the card's load span: above 0 wherever the
   /// plunger carries fluid, below it when the whole card lies under zero.
   double upperLineFraction = 1;
+  /// Fluid-load fractions both branches climb between a fifth and four
+  /// fifths of the stroke (the lesser of the two): near 0 on a card that
+  /// transfers its fluid load at the ends of the stroke, large where the
+  /// loads go up and come down along one curve.
+  double branchRise = 0;
   /// The friction the card shows (its downstroke line below zero) over the
   /// fluid load.
   double frictionFraction = 0;

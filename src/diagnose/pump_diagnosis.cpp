@@ -26,7 +26,7 @@ PumpDiagnosis unreadable(std::string reason) {
   return diagnosis;
 }
 
-/// A card that lies below zero load all round, or carries nothing, where the
+/// A card that lies well below zero load all round, where the
 /// column would weigh `columnLoad` on the plunger: the rods above a break
 /// are all the polished rod holds, and the analysis, which hangs the whole
 /// string, finds the plunger pushed up by the weight of the rods left below.
@@ -34,16 +34,15 @@ std::optional<PumpDiagnosis> partedString(const DiagnosisInput& input, double co
   if (input.load.empty() || !(columnLoad > 0)) return std::nullopt;
   double mean = 0;
   double highest = -INFINITY;
-  double lowest = INFINITY;
   for (const double load : input.load) {
     if (!std::isfinite(load)) return std::nullopt;
     mean += load / static_cast<double>(input.load.size());
     highest = std::max(highest, load);
-    lowest = std::min(lowest, load);
   }
-  // Only the rods' ringing moves the load; a card whose load swings by as
-  // much as it lies below zero is a pump card (read upside down, perhaps).
-  if (!(mean < -0.1 * columnLoad && highest < 0.1 * columnLoad && highest - lowest < -mean)) return std::nullopt;
+  // Only the rods' ringing and their friction move the load, never up to
+  // zero: a card that reaches zero or lies on it, with a line a fluid load
+  // below, is a pump card (read upside down, perhaps).
+  if (!(mean < -0.1 * columnLoad && highest < -0.1 * columnLoad)) return std::nullopt;
   PumpDiagnosis d;
   d.condition = PumpCondition::RodPart;
   d.confidence = 0.95;
@@ -109,21 +108,25 @@ std::optional<double> fluidLevel(double pumpDepthFt, double intakePressurePsi, d
   return pumpDepthFt - (intakePressurePsi - casingPressurePsi) / (kWaterGradientPsiPerFt * fluidGravity);
 }
 
-double pumpEfficiency(PumpCondition condition, const ShapeFeatures& f) {
+double gasVolumeShare(double intakePressurePsi, double dischargePressurePsi) {
+  if (!(intakePressurePsi >= 0) || !(dischargePressurePsi > intakePressurePsi)) return 0;
+  return std::pow((intakePressurePsi + kAtmospherePsi) / (dischargePressurePsi + kAtmospherePsi), 1 / kBarrelGasExponent);
+}
+
+double pumpEfficiency(PumpCondition condition, const ShapeFeatures& f, double gasShare) {
   switch (condition) {
+    case PumpCondition::GasInterference:
+      return gasShare > 0 && gasShare < 1 ? std::clamp((f.fillage - gasShare) / (1 - gasShare), 0.0, 1.0)
+                                          : std::clamp(f.fillage, 0.0, 1.0);
     case PumpCondition::GasLock:
     case PumpCondition::RodPart:
       return 0;
     case PumpCondition::TravellingValveLeak:
+      return std::clamp(f.fillage - f.travellingLeakLoss, 0.0, 1.0);
     case PumpCondition::StandingValveLeak:
-      // The load leaves its line early by the share of the cycle the leak
-      // takes back; over the half cycle of the stroke that share of the
-      // barrel is lost.
-      return std::clamp(f.fillage - 2 * (f.earlyUnload + f.earlyPickup), 0.0, 1.0);
+      return std::clamp(f.fillage - f.standingLeakLoss, 0.0, 1.0);
     case PumpCondition::WornBarrel:
-      // The load lost in the zone is the liquid slipping back there, half of
-      // its deepest sag over the middle of the upstroke taken as the mean.
-      return std::clamp(f.fillage * (1 - 0.6 * 0.5 * f.upstrokeSag), 0.0, 1.0);
+      return std::clamp(f.fillage - f.wornLoss, 0.0, 1.0);
     default:
       return std::clamp(f.fillage, 0.0, 1.0);
   }
@@ -175,8 +178,6 @@ PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
   d.plungerAreaSqIn = area;
   d.dischargePressurePsi = discharge;
   d.pumpDisplacementBblDay = barrelsPerDay(input.strokesPerMinute, d.grossStrokeIn, area);
-  d.pumpEfficiencyPct = 100 * pumpEfficiency(d.condition, d.features);
-  d.productionBblDay = d.pumpDisplacementBblDay * d.pumpEfficiencyPct / 100;
 
   // The upstroke line is the fluid load plus the friction; a downstroke
   // line below zero is that friction pushing the plunger back up, and is
@@ -188,11 +189,16 @@ PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
                    "stands at the intake pressure)";
   } else {
     d.plungerFrictionLb = std::max(0.0, -shape.lowerLine);
-    d.fluidLoadLb = shape.upstrokeLine - shape.lowerLine - 2 * d.plungerFrictionLb;
+    // A worn barrel's upstroke line sags where the liquid slips past the
+    // plunger; where it seals the load is the column's.
+    const double upstroke = d.condition == PumpCondition::WornBarrel && d.features.sealedLine > shape.upstrokeLine
+                                ? d.features.sealedLine
+                                : shape.upstrokeLine;
+    d.fluidLoadLb = upstroke - shape.lowerLine - 2 * d.plungerFrictionLb;
     const double intake = intakePressure(discharge, d.fluidLoadLb, area);
     if (intake < -kAtmospherePsi) {
       d.intakeNote = "not determinable from this card: the upstroke load line, " +
-                     std::to_string(static_cast<long>(std::lround(shape.upstrokeLine))) +
+                     std::to_string(static_cast<long>(std::lround(upstroke))) +
                      " lb, is above the whole column's weight on the plunger, " +
                      std::to_string(static_cast<long>(std::lround(area * (discharge + kAtmospherePsi)))) +
                      " lb; the card carries more than fluid (a tag, a stuck plunger, a wrong pump depth)";
@@ -201,6 +207,10 @@ PumpDiagnosis diagnosePump(const DiagnosisInput& input) {
       if (intake < 0) d.intakeNote = "pumped off: the card's intake pressure is at the atmosphere's";
     }
   }
+  d.pumpEfficiencyPct =
+      100 * pumpEfficiency(d.condition, d.features,
+                           d.pumpIntakePressurePsi ? gasVolumeShare(*d.pumpIntakePressurePsi, discharge) : 0.0);
+  d.productionBblDay = d.pumpDisplacementBblDay * d.pumpEfficiencyPct / 100;
   if (d.pumpIntakePressurePsi && input.casingPressurePsi) {
     const std::optional<double> level =
         fluidLevel(input.pumpDepthFt, *d.pumpIntakePressurePsi, *input.casingPressurePsi, input.fluidGravity);

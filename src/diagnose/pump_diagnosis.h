@@ -35,9 +35,22 @@ struct DiagnosisInput {
   double surfaceStrokeIn = 0;     ///< polished-rod stroke; 0 when unknown
 };
 
+/// The polytropic exponent of gas squeezed in a pump barrel over one
+/// stroke: between the isothermal 1 and natural gas's adiabatic 1.3.
+inline constexpr double kBarrelGasExponent = 1.2;
+
+/// The share of its volume at the intake pressure that gas keeps at the
+/// discharge pressure, ((Pi + 14.7) / (Pd + 14.7))^(1/n), 0..1; 0 when a
+/// pressure is unknown. 300 psi in, 1400 psi out: (314.7 / 1414.7)^(1/1.2) = 0.286.
+double gasVolumeShare(double intakePressurePsi, double dischargePressurePsi);
+
 /// The pump efficiency a condition leaves, 0..1, from the fillage and the
-/// marks of its card: what the plunger fills, less what slips back.
-double pumpEfficiency(PumpCondition condition, const ShapeFeatures& features);
+/// marks of its card: what the plunger fills, less what slips back. A gassy
+/// barrel's fillage point counts the gas still in it at the discharge
+/// pressure, a share `gasShare` (gasVolumeShare) of the gas it took in: with
+/// liquid ℓ of the barrel, the travelling valve opens at ℓ + (1 − ℓ) r of the
+/// stroke, so ℓ = (fillage − r) / (1 − r).
+double pumpEfficiency(PumpCondition condition, const ShapeFeatures& features, double gasShare = 0);
 
 /// A valve event: the card point where it happens.
 struct ValveEvent {

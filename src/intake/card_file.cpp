@@ -64,7 +64,6 @@ struct Unit {
 };
 
 constexpr double kInchesPerMetre = 1 / 0.0254;
-constexpr double kPoundsPerNewton = 1 / 4.4482216152605;
 
 constexpr Unit kTimeUnits[] = {{"s", 1}, {"sec", 1}, {"secs", 1}, {"second", 1}, {"seconds", 1}, {"ms", 0.001}};
 constexpr Unit kPositionUnits[] = {{"in", 1},   {"inch", 1},       {"inches", 1},

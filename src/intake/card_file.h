@@ -46,6 +46,9 @@
 namespace pumpcard {
 
 inline constexpr std::size_t kMinimumCardSamples = 20;
+
+/// Pounds-force in a newton.
+inline constexpr double kPoundsPerNewton = 1 / 4.4482216152605;
 /// More samples than a stroke of any controller holds (a stroke of a minute
 /// at 1000 samples a second is 60000): a larger card is refused before its
 /// samples are kept.

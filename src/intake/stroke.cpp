@@ -7,8 +7,13 @@
 #include <string>
 #include <tuple>
 
+#include "well/constants.h"
+
 namespace pumpcard {
 namespace {
+
+/// Pounds in a kilonewton: a card in kN read as pounds is this much light.
+constexpr double kPoundsPerKilonewton = 1000 * kPoundsPerNewton;
 
 /// The sum of the positions of the window of `reach` samples each side of
 /// sample `i`, round the closed card, added in the window's order.
@@ -117,6 +122,56 @@ double leastBuoyantRodWeightLb(const Well& well) {
   return weight;
 }
 
+/// The most the polished rod can carry on average over a stroke with the
+/// whole string hanging, lb: every rod at the heavier density either
+/// material has in air (no buoyancy), a sixth more for couplings and
+/// sinker-bar ends, and the whole column above the plunger (the discharge
+/// pressure with no pressure at the intake, in a fluid of the well's gravity
+/// or of 1.3) lifted every moment of the stroke.
+double heaviestStringLoadLb(const Well& well) {
+  constexpr double kPi = 3.14159265358979323846;
+  double weight = 0;
+  double length = 0;
+  for (const RodSection& rod : well.rods) {
+    const double density = rod.material == RodMaterial::Steel ? 0.2836 : 0.075;
+    weight += density * kPi / 4 * rod.diameterIn * rod.diameterIn * rod.lengthFt * 12;
+    length += rod.lengthFt;
+  }
+  const double depth = well.pumpDepthFt.value_or(length);
+  const double discharge =
+      well.tubingHeadPressurePsi + kWaterGradientPsiPerFt * well.fluidGravity.value_or(1.3) * depth + kAtmospherePsi;
+  const double area = kPi / 4 * well.plungerDiameterIn * well.plungerDiameterIn;
+  return 7.0 / 6.0 * weight + area * discharge;
+}
+
+}  // namespace
+
+bool partedStringLoads(const std::vector<double>& load, const Well& well) {
+  if (load.empty()) return false;
+  const double least = leastBuoyantRodWeightLb(well);
+  if (!(least > 0)) return false;
+  double mean = 0;
+  for (const double value : load) {
+    if (!(value > 0)) return false;
+    mean += value / static_cast<double>(load.size());
+  }
+  return mean >= kLeastPartedShare * least && mean * kPoundsPerKilonewton > heaviestStringLoadLb(well);
+}
+
+namespace {
+
+/// Why loads under the rods' weight are not taken for a parted string's:
+/// too light for the rods above any break but the shallowest. (Loads light
+/// enough to be a whole string's in kN are lighter still.)
+std::string partedStringNote(const std::vector<double>& load, const Well& well) {
+  const double least = leastBuoyantRodWeightLb(well);
+  double mean = 0;
+  for (const double value : load) mean += value / static_cast<double>(load.size());
+  if (!(least > 0) || !(mean > 0) || mean >= kLeastPartedShare * least) return "";
+  return "; nor do they read as the rods above a parted string, whose mean load would be at least " +
+         figureText(kLeastPartedShare * least, 4) + " lb";
+}
+
 /// The fault in the units of the card, alone or against the well file.
 std::optional<std::string> unitFault(const Stroke& stroke, const Well& well, bool loadUnitNamed) {
   const double length = stroke.strokeLengthIn;
@@ -133,17 +188,19 @@ std::optional<std::string> unitFault(const Stroke& stroke, const Well& well, boo
     return "the peak load is " + figureText(peak, 4) + " lb, under " + figureText(kLightestPeakLoadLb, 4) +
            " lb: are the loads in thousands of pounds? They must be in pounds";
   }
-  if (!loadUnitNamed) {
+  // A parted string's card lies below the whole string's weight, and is
+  // read in pounds when it can be nothing else.
+  if (!loadUnitNamed && !partedStringLoads(stroke.load, well)) {
     const double buoyant = leastBuoyantRodWeightLb(well);
     if (buoyant > 0 && peak < 0.9 * buoyant) {
       return "the peak load is " + figureText(peak, 4) + " lb, under the weight of the rods in the fluid alone (" +
              figureText(buoyant, 4) + " lb at the least): are the loads in kN? They must be in pounds, or the "
-             "header must name their unit (\"Load (kN)\")";
+             "header must name their unit (\"Load (kN)\")" + partedStringNote(stroke.load, well);
     }
     if (well.standingValveLb > 0 && peak < 0.5 * well.standingValveLb) {
       return "the peak load is " + figureText(peak, 4) + " lb, under half the standing valve test of " +
              std::to_string(well.standingValveLb) + " lb: are the loads in kN (or is standing_valve_lb wrong)? They must be in pounds, or "
-             "the header must name their unit (\"Load (kN)\")";
+             "the header must name their unit (\"Load (kN)\")" + partedStringNote(stroke.load, well);
     }
   }
   if (well.strokeLengthIn) {
@@ -281,6 +338,14 @@ InputReading<Stroke> strokeOfCard(const CardSamples& card, const Well& well) {
     return reading;
   }
   reading.warnings = wellWarnings(card, stroke, well);
+  const double peak = *std::max_element(stroke.load.begin(), stroke.load.end());
+  if (!card.loadUnitNamed && peak < 0.9 * leastBuoyantRodWeightLb(well) && partedStringLoads(stroke.load, well)) {
+    reading.warnings.push_back(warningText(card, "the peak load is " + figureText(peak, 4) +
+                               " lb, under the weight of the rods in the fluid alone (" +
+                               figureText(leastBuoyantRodWeightLb(well), 4) +
+                               " lb at the least), yet in no other unit a whole string's: read as the rods above a "
+                               "parted string"));
+  }
   reading.record = std::move(stroke);
   return reading;
 }

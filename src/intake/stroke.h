@@ -23,6 +23,22 @@ inline constexpr double kLongestStrokeIn = 600;
 /// A peak polished-rod load under this is taken for loads in thousands of pounds.
 inline constexpr double kLightestPeakLoadLb = 100;
 
+/// The least mean load, as a share of the rods' least weight in the fluid,
+/// a parted string's card is taken for: a break in the top twentieth of the
+/// string leaves the polished rod carrying little more than its own weight,
+/// a card that no longer tells a unit from a break.
+inline constexpr double kLeastPartedShare = 0.05;
+
+/// Whether loads under the rods' weight in the fluid are those of the rods
+/// above a parted string, and so pounds after all: every load above zero
+/// (rods hanging in fluid pull on the polished rod through the stroke), the
+/// mean at least kLeastPartedShare of the least buoyant weight, and the
+/// loads in kN instead a mean heavier than the whole string in air with the
+/// column's weight on the plunger, which no unit but the pound explains.
+/// E.g. 1-in steel rods to 3000 ft, loads about 4,500 lb: read in kN a
+/// million pounds, so a string parted about 60 % down.
+bool partedStringLoads(const std::vector<double>& load, const Well& well);
+
 /// One stroke in time order from the bottom of the stroke. Positions and
 /// loads are the card's own values; sample 0 is the bottom.
 struct Stroke {

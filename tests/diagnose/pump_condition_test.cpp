@@ -35,7 +35,7 @@ TEST(ConditionReason, NamesWhatToLookForOnTheCard) {
   }
 }
 
-TEST(ConditionCall, IsUnclearBetweenTwoPatternsAndNamesTheNearer) {
+TEST(ConditionCall, IsUnclearBetweenTwoPatternsAndNamesBoth) {
   // Half-way between a rectangle's sharp corners and the slant of free
   // tubing: both corners move over 0.95 % of the stroke.
   ShapeFeatures features;
@@ -47,6 +47,9 @@ TEST(ConditionCall, IsUnclearBetweenTwoPatternsAndNamesTheNearer) {
   EXPECT_EQ(call.condition, PumpCondition::Unclear);
   EXPECT_LT(call.confidence, kCallConfidence);
   EXPECT_NE(call.reason.find("no pattern fits"), std::string::npos) << call.reason;
+  // The two nearest, each with the marks it would rest on.
+  EXPECT_NE(call.reason.find("full pump (load picks up within"), std::string::npos) << call.reason;
+  EXPECT_NE(call.reason.find("unanchored tubing (load transfers slant"), std::string::npos) << call.reason;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,35 @@ TEST(Diagnosis, TellsEveryConditionOfTheTableAndReadsItsFigures) {
     std::printf("%-18s", std::string(conditionKey(static_cast<PumpCondition>(t))).c_str());
     for (int c = 0; c <= static_cast<int>(PumpCondition::Unclear); ++c) std::printf(" %5d", confusion[{t, c}]);
     std::printf("\n");
+  }
+}
+
+}  // namespace
+}  // namespace pumpcard
+
+namespace pumpcard {
+namespace {
+
+// A leak's flow grows with the pressure across it. Where the plunger is
+// slower than the leak at the full fluid load, r of its peak speed, the
+// leak matches the plunger; elsewhere it flows at r: over a harmonic
+// stroke the barrel loses the integral of min(sin θ, r) over the half turn,
+// (2 (1 - cos θ1) + r (π - 2 θ1)) / 2 of the stroke with sin θ1 = r. The
+// efficiency read off the card stands within 6 points of 1 less that.
+TEST(Diagnosis, ALeaksLossIsMeasuredFromTheCard) {
+  for (const PumpCondition condition : {PumpCondition::TravellingValveLeak, PumpCondition::StandingValveLeak}) {
+    for (const double r : {0.3, 0.5}) {
+      for (const std::size_t points : {200u, 500u}) {
+        SCOPED_TRACE(std::string(conditionKey(condition)) + " " + std::to_string(r) + ", " + std::to_string(points) +
+                     " points");
+        const PumpDiagnosis d = diagnosePump(test::syntheticCard(test::recipeFor(condition, r, points)));
+        ASSERT_EQ(d.condition, condition) << d.reason;
+        const double turn = std::asin(r);
+        const double lost = (2 * (1 - std::cos(turn)) + r * (std::numbers::pi - 2 * turn)) / 2;
+        EXPECT_NEAR(d.pumpEfficiencyPct, 100 * (1 - lost), 6);
+        EXPECT_NEAR(d.productionBblDay, d.pumpDisplacementBblDay * d.pumpEfficiencyPct / 100, 1e-9);
+      }
+    }
   }
 }
 

@@ -283,7 +283,11 @@ TEST(Stroke, LoadsThatCannotBePoundsForTheWellAreRefused) {
       {"pounds on the deep well", scaledLoads(3), deep, ""},
       {"kN on the deep well", scaledLoads(3 / kPoundsPerKn), deep,
        "wells/card.csv: the peak load is 126.8 lb, under the weight of the rods in the fluid alone (23325 lb at the "
-       "least): are the loads in kN? They must be in pounds, or the header must name their unit (\"Load (kN)\")"},
+       "least): are the loads in kN? They must be in pounds, or the header must name their unit (\"Load (kN)\"); nor "
+       "do they read as the rods above a parted string, whose mean load would be at least 1166 lb"},
+      // About 14,300 lb on average, 61 % of the string in the fluid: in kN
+      // 3.2 million pounds, more than any whole string weighs.
+      {"the rods above a break on the deep well", scaledLoads(2), deep, ""},
       {"pounds against the standing valve test", scaledLoads(1), tested, ""},
       {"under half the standing valve test", scaledLoads(0.25), tested,
        "wells/card.csv: the peak load is 2375 lb, under half the standing valve test of 5000 lb: are the loads in kN "
@@ -302,6 +306,17 @@ TEST(Stroke, LoadsThatCannotBePoundsForTheWellAreRefused) {
     named.loadUnitNamed = true;
     EXPECT_TRUE(strokeOfCard(named, c.well).ok());
   }
+  // The parted string is read, and says how.
+  const InputReading<Stroke> parted = strokeOfCard(scaledLoads(2), deep);
+  ASSERT_TRUE(parted.ok());
+  EXPECT_EQ(parted.warnings, std::vector<std::string>{
+                                 "wells/card.csv: the peak load is 19000 lb, under the weight of the rods in the fluid "
+                                 "alone (23325 lb at the least), yet in no other unit a whole string's: read as the "
+                                 "rods above a parted string"});
+  // Loads that dip below zero are no hanging string's.
+  CardSamples pushed = scaledLoads(2);
+  pushed.load[kCount / 2 + 3] = -10;
+  EXPECT_FALSE(strokeOfCard(pushed, deep).ok());
 }
 
 }  // namespace

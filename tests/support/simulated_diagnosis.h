@@ -7,6 +7,7 @@
 // file written into a folder and analysed from there by analyseWellFile: the
 // diagnosis sees only what an engineer's analysis of that card would.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -85,8 +86,16 @@ struct SimulatedDiagnosis {
   double trueFillage = 0;      ///< 0..1
   double trueIntakePsi = 0;
   double trueFluidLoadLb = 0;
+  double pumpDepthFt = 0;
   PumpDiagnosis diagnosis;
-  std::vector<double> pumpPosition;  ///< the analysis's downhole card, in
+  /// The same surface card read without its time column, the analysis
+  /// taking the times from the unit's kinematics (or harmonic motion).
+  std::string untimedFailure;
+  PumpDiagnosis untimedDiagnosis;
+  /// And read the wrong way round, with its times.
+  std::string reversedFailure;
+  PumpDiagnosis reversedDiagnosis;
+  std::vector<double> pumpPosition;  ///< the downhole card the diagnosis read, in
   std::vector<double> pumpLoad;      ///< lb
   std::vector<double> truePosition;  ///< the model's pump card
   std::vector<double> trueLoad;
@@ -103,10 +112,44 @@ inline SimulationOptions sweepOptions() {
   return options;
 }
 
+/// The card text without its time column: `position,load` lines.
+inline std::string untimedCardText(const std::string& timed) {
+  std::string text;
+  for (std::size_t at = 0; at < timed.size();) {
+    const std::size_t end = std::min(timed.find('\n', at), timed.size());
+    const std::size_t comma = timed.find(',', at);
+    if (comma < end) text += timed.substr(comma + 1, end - comma - 1) + "\n";
+    at = end + 1;
+  }
+  return text;
+}
+
+/// The card text with its samples the wrong way round: the times as they
+/// were, the positions and loads of the first sample kept first and of the
+/// rest in reverse order, as a transducer wired backwards records them.
+inline std::string reversedCardText(const std::string& timed) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < timed.size();) {
+    const std::size_t end = std::min(timed.find('\n', at), timed.size());
+    lines.push_back(timed.substr(at, end - at));
+    at = end + 1;
+  }
+  std::string text = lines.front() + "\n";
+  const std::size_t samples = lines.size() - 1;
+  for (std::size_t k = 0; k < samples; ++k) {
+    const std::string& time = lines[1 + k];
+    const std::string& value = lines[1 + (samples - k) % samples];
+    text += time.substr(0, time.find(',')) + value.substr(value.find(',')) + "\n";
+  }
+  return text;
+}
+
 /// Simulates the well for the condition in `folder` (which it fills) and
-/// analyses the card as `pumpcard analyse` would.
+/// analyses the card as `pumpcard analyse` would, with its times and, when
+/// `untimed`, again without them and again the wrong way round.
 inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder, const SweepWell& well,
-                                            const std::string& conditionText, std::optional<CardNoise> noise) {
+                                            const std::string& conditionText, std::optional<CardNoise> noise,
+                                            bool untimed = false) {
   SimulatedDiagnosis result;
   const InputReading<SimulatedCondition> reading = readPumpCondition(conditionText);
   if (!reading.ok()) {
@@ -134,14 +177,28 @@ inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder,
   result.trueFillage = simulation.card->fillage;
   result.trueIntakePsi = simulation.card->pumpIntakePressurePsi;
   result.trueFluidLoadLb = simulation.card->fluidLoadLb;
+  result.pumpDepthFt = simulation.card->pumpDepthFt;
   result.diagnosis = outcome.analysis->diagnosis;
-  const AnalysisState& state = outcome.analysis->state;
-  for (int k = 1; k <= state.GridCount; ++k) {
-    result.pumpPosition.push_back(state.PumpPosition[static_cast<std::size_t>(k)]);
-    result.pumpLoad.push_back(state.PumpLoad[static_cast<std::size_t>(k)]);
-  }
+  result.pumpPosition = outcome.analysis->pumpPosition;
+  result.pumpLoad = outcome.analysis->pumpLoad;
   result.truePosition = simulation.card->pumpPosition;
   result.trueLoad = simulation.card->pumpLoad;
+  if (untimed) {
+    writeWholeFile(folder / "card.csv", reversedCardText(simulation.files->card));
+    const WellOutcome turned = analyseWellFile(folder / "card.toml", std::nullopt);
+    if (turned.analysis) {
+      result.reversedDiagnosis = turned.analysis->diagnosis;
+    } else {
+      result.reversedFailure = turned.failure;
+    }
+    writeWholeFile(folder / "card.csv", untimedCardText(simulation.files->card));
+    const WellOutcome read = analyseWellFile(folder / "card.toml", std::nullopt);
+    if (read.analysis) {
+      result.untimedDiagnosis = read.analysis->diagnosis;
+    } else {
+      result.untimedFailure = read.failure;
+    }
+  }
   return result;
 }
 
