@@ -1,21 +1,26 @@
-// The card history's costs: `analyse` of a batch with --db into SQLite and
-// into PostgreSQL beside the same batch without --db in the same loop, on
-// one core and on all (the ratio is the time storing adds over the time
-// without; the goal is under 0.2); one card stored in a transaction of its
-// own beside its analysis (what a commit costs, without the batch's
-// overlap and grouping); a well's
-// history of 10,000 cards (goal under 0.2 s) and the alerts over 1,000 wells
-// with a week and a day of hourly cards each (goal under 1 s). The PostgreSQL
-// server is a throwaway cluster of this machine, as the tests start it, but
-// with fsync on, as a fleet's server runs. Run with --benchmark_repetitions=N
-// for the min and median of N runs.
+// The card history's costs: `analyse` of a batch (1,000 wells) with --db
+// into SQLite and into PostgreSQL beside the same batch without --db in the
+// same loop, on one core and on all (the ratio is the time storing adds over
+// the time without; the goal is under 0.2; the processor time's ratio beside
+// it, and the server's); one card packed and stored in a transaction of its
+// own beside its analysis (what a commit costs, without the batch's overlap
+// and grouping); a well's history of 10,000 cards (goal under 0.2 s) and the
+// alerts over 1,000 wells with a week and a day of hourly cards each (goal
+// under 1 s). The PostgreSQL server is a throwaway cluster of this machine,
+// as the tests start it, but with fsync on, as a fleet's server runs. Run
+// with --benchmark_repetitions=N for the min and median of N runs.
 //
 //   build-bench/store_bench --benchmark_repetitions=5
+//   PUMPCARD_BENCH_WELLS=200 build-bench/store_bench    a smaller batch
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -35,14 +40,22 @@ using namespace std::chrono;
 
 const UtcTime kStart = *rfc3339Time("2026-03-01T00:00:00Z");
 
+/// The bench's folder, of this process alone (benches of several builds may
+/// run at once), removed when it ends.
 const fs::path& benchFolder() {
-  static const fs::path folder = [] {
-    const fs::path root = fs::temp_directory_path() / "pumpcard-store-bench";
-    fs::remove_all(root);
-    fs::create_directories(root);
-    return root;
-  }();
-  return folder;
+  struct Folder {
+    fs::path root = fs::temp_directory_path() / ("pumpcard-store-bench-" + std::to_string(::getpid()));
+    Folder() {
+      fs::remove_all(root);
+      fs::create_directories(root);
+    }
+    ~Folder() {
+      std::error_code error;
+      fs::remove_all(root, error);
+    }
+  };
+  static const Folder folder;
+  return folder.root;
 }
 
 /// A well as a controller's batch brings it: a 6,000 ft tapered steel string
@@ -111,9 +124,29 @@ std::optional<CardStore> openPlace(benchmark::State& run, const std::string& pla
   return std::move(opened.store);
 }
 
+/// The bytes the history at `place` takes: an SQLite file with its log,
+/// or a PostgreSQL database's two tables of cards with their indexes and
+/// out-of-line storage.
+double historyBytes(const std::string& kind, const std::string& place) {
+  if (kind == "sqlite") {
+    double bytes = 0;
+    for (const char* end : {"", "-wal"}) {
+      std::error_code error;
+      const auto size = fs::file_size(place + end, error);
+      if (!error) bytes += static_cast<double>(size);
+    }
+    return bytes;
+  }
+  OpenedCardStore opened = openCardStore(place, OpenMode::ExistingOnly);
+  if (!opened.store) return 0;
+  const SqlAnswer size = opened.store->connection->run(
+      "SELECT pg_total_relation_size('cards') + pg_total_relation_size('card_documents')");
+  return size.ok() && !size.rows.empty() ? std::atof(size.rows[0][0].value_or("0").c_str()) : 0;
+}
+
 /// Each iteration analyses the card as `analyse` does (the analysis, the
-/// result file, the record) and stores it under a time of its own, each
-/// part timed apart.
+/// result file, the record), packs its documents as a batch's worker does,
+/// and stores it under a time of its own, each part timed apart.
 void storeBesideAnalysis(benchmark::State& run, std::string kind) {
   std::optional<CardStore> store = openPlace(run, freshPlace(kind, "store"));
   if (!store) return;
@@ -121,8 +154,10 @@ void storeBesideAnalysis(benchmark::State& run, std::string kind) {
   const std::string cardText = testsupport::readWholeFile(well.parent_path() / "card.csv");
   using Clock = steady_clock;
   Clock::duration analysis{};
+  Clock::duration packing{};
   Clock::duration storing{};
   std::size_t bytes = 0;
+  std::size_t packedBytes = 0;
   int k = 0;
   for (auto _ : run) {
     const Clock::time_point start = Clock::now();
@@ -131,54 +166,105 @@ void storeBesideAnalysis(benchmark::State& run, std::string kind) {
     std::vector<std::string> warnings;
     StoredCard card = storedCardOf(outcome, result, cardText, kStart, warnings);
     card.recordedAt = kStart + minutes{15 * k++};
-    const Clock::time_point between = Clock::now();
-    const std::string failure = storeCard(*store, card);
-    storing += Clock::now() - between;
-    analysis += between - start;
-    if (!failure.empty()) run.SkipWithError(failure.c_str());
     bytes = card.resultJson.size() + card.cardText.size();
+    const Clock::time_point analysed = Clock::now();
+    const PackedCard packed = packedCard(std::move(card));
+    const Clock::time_point between = Clock::now();
+    const std::string failure = storePackedCards(*store, {&packed});
+    storing += Clock::now() - between;
+    packing += between - analysed;
+    analysis += analysed - start;
+    if (!failure.empty()) run.SkipWithError(failure.c_str());
+    packedBytes = packed.resultJson.size() + packed.cardText.size();
   }
   const double cards = static_cast<double>(run.iterations());
   run.counters["analysis_ms"] = duration<double, std::milli>(analysis).count() / cards;
+  run.counters["pack_ms"] = duration<double, std::milli>(packing).count() / cards;
   run.counters["store_ms"] = duration<double, std::milli>(storing).count() / cards;
   run.counters["stored_per_s"] = cards / duration<double>(storing).count();
-  run.counters["ratio"] = duration<double>(storing).count() / duration<double>(analysis).count();
+  run.counters["ratio"] = duration<double>(packing + storing).count() / duration<double>(analysis).count();
   run.counters["document_bytes"] = static_cast<double>(bytes);
+  run.counters["packed_bytes"] = static_cast<double>(packedBytes);
+}
+
+/// The processor time of this process so far, in seconds.
+double processCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+/// The wells of a batch: 1,000, or PUMPCARD_BENCH_WELLS.
+int batchWells() {
+  const char* text = std::getenv("PUMPCARD_BENCH_WELLS");
+  return text ? std::max(1, std::atoi(text)) : 1000;
 }
 
 /// The batch analysed as `pumpcard analyse --plots svg` does, without and
-/// with --db in turn, each timed apart; the history is made by the first
-/// iteration and replaced card by card by the later ones.
+/// with --db in turn, each timed apart, each iteration into a new empty
+/// history (made outside the time), so that every card is a new one as in
+/// a fleet's routine runs. Beside the wall time, the processor time of
+/// this process, and of the PostgreSQL server, each run took: storing's
+/// cost without the noise of the machine's other work.
 void batchBesideReference(benchmark::State& run, std::string kind, int jobs) {
-  constexpr int kWells = 200;
-  const std::string place = freshPlace(kind, "batch-" + std::to_string(jobs));
-  if (place.empty()) {
-    run.SkipWithError(testsupport::PostgresServer::shared(true).failure.c_str());
-    return;
-  }
+  const int wells = batchWells();
   AnalyseOptions options;
-  options.inputs = {benchBatch(kWells)};
+  options.inputs = {benchBatch(wells)};
   options.jobs = jobs;
   options.out = benchFolder() / "out";
   using Clock = steady_clock;
   Clock::duration without{};
   Clock::duration with{};
+  double cpuWithout = 0;
+  double cpuWith = 0;
+  double serverCpu = 0;
+  double bytes = 0;
+  auto serverSeconds = [&] { return kind == "postgres" ? testsupport::PostgresServer::shared(true).cpuSeconds() : 0; };
   for (auto _ : run) {
+    run.PauseTiming();
+    const std::string place = freshPlace(kind, "batch-" + std::to_string(jobs));
+    run.ResumeTiming();
+    if (place.empty()) {
+      run.SkipWithError(testsupport::PostgresServer::shared(true).failure.c_str());
+      return;
+    }
     options.db.clear();
+    const double cpuStart = processCpuSeconds();
     const Clock::time_point start = Clock::now();
-    if (runAnalyse(options) != 0) run.SkipWithError("the batch failed without --db");
+    if (runAnalyse(options) != 0) {
+      run.SkipWithError("the batch failed without --db");
+      break;
+    }
     const Clock::time_point between = Clock::now();
+    const double cpuBetween = processCpuSeconds();
+    const double serverStart = serverSeconds();
     options.db = place;
-    if (runAnalyse(options) != 0) run.SkipWithError("the batch failed with --db");
+    if (runAnalyse(options) != 0) {
+      run.SkipWithError("the batch failed with --db");
+      break;
+    }
     with += Clock::now() - between;
     without += between - start;
+    cpuWith += processCpuSeconds() - cpuBetween;
+    cpuWithout += cpuBetween - cpuStart;
+    run.PauseTiming();
+    // The server reaps a closed connection's process a moment later.
+    if (kind == "postgres") std::this_thread::sleep_for(milliseconds{200});
+    serverCpu += serverSeconds() - serverStart;
+    bytes = historyBytes(kind, place) / wells;
+    run.ResumeTiming();
   }
-  const double cards = kWells * static_cast<double>(run.iterations());
+  const double cards = wells * static_cast<double>(run.iterations());
   run.counters["jobs"] = jobs;
   run.counters["without_db_cards_per_s"] = cards / duration<double>(without).count();
   run.counters["with_db_cards_per_s"] = cards / duration<double>(with).count();
   run.counters["ratio"] = (duration<double>(with).count() - duration<double>(without).count()) /
                           duration<double>(without).count();
+  run.counters["cpu_ms_a_card"] = 1e3 * cpuWithout / cards;
+  run.counters["cpu_ratio"] = (cpuWith - cpuWithout) / cpuWithout;
+  if (kind == "postgres") run.counters["server_cpu_ratio"] = serverCpu / cpuWithout;
+  run.counters["bytes_a_card"] = bytes;
 }
 
 /// Fills a history with `wells` wells of `cards` cards each, one an hour,

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <iostream>
 #include <map>
@@ -152,9 +153,12 @@ constexpr int kPostgresWriters = 4;
 /// The whole text of a file; nothing when it cannot be read.
 std::optional<std::string> wholeText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in && !in.eof()) return std::nullopt;
-  return text;
+  if (!in) return std::nullopt;
+  // Read in one piece: a result file is a hundred kilobytes or more.
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
 }
 
 /// Queues an analysed well's card for the history: the result.json just

@@ -6,6 +6,8 @@
 #include <limits>
 #include <map>
 
+#include "store/document_packing.h"
+
 namespace pumpcard {
 namespace {
 
@@ -51,6 +53,13 @@ const std::vector<SchemaStep>& schemaSteps() {
         "INSERT INTO card_documents SELECT well_id, recorded_at, result_json, card FROM cards",
         "ALTER TABLE cards DROP COLUMN result_json", "ALTER TABLE cards DROP COLUMN card",
         "ALTER TABLE cards ADD COLUMN worst_loading_pct DOUBLE PRECISION"}},
+      // The documents stored before stay as they are, packing 0; the server
+      // is not to compress the packed ones again.
+      {3,
+       {"ALTER TABLE card_documents ADD COLUMN packing INTEGER NOT NULL DEFAULT 0"},
+       {"ALTER TABLE card_documents ADD COLUMN packing INTEGER NOT NULL DEFAULT 0",
+        "ALTER TABLE card_documents ALTER COLUMN result_json SET STORAGE EXTERNAL",
+        "ALTER TABLE card_documents ALTER COLUMN card SET STORAGE EXTERNAL"}},
   };
   return steps;
 }
@@ -247,10 +256,16 @@ OpenedCardStore openCardStore(const std::string& place, OpenMode mode) {
 
 namespace {
 
+/// The packing of the documents this program writes (kPacked) and of those
+/// written before version 3 (kAsGiven).
+constexpr std::int64_t kAsGiven = 0;
+constexpr std::int64_t kPacked = 1;
+
 /// Writes one card inside the caller's transaction: its figures, then its
 /// documents. The figures' row comes back when it was written, and not when
 /// the stored analysis is newer, which then keeps its documents too.
-std::string upsertCard(SqlConnection& connection, const StoredCard& card) {
+std::string upsertCard(SqlConnection& connection, const PackedCard& packed) {
+  const StoredCard& card = packed.figures;
   const std::string wellId = databaseText(card.wellId);
   const std::int64_t recordedAt = millisOf(card.recordedAt);
   const SqlAnswer written = connection.run(
@@ -271,23 +286,50 @@ std::string upsertCard(SqlConnection& connection, const StoredCard& card) {
   if (!written.ok()) return written.failure;
   if (written.rows.empty()) return "";  // a newer analysis of this card is stored
   return connection
-      .run("INSERT INTO card_documents (well_id, recorded_at, result_json, card) VALUES ($1, $2, $3, $4)"
+      .run("INSERT INTO card_documents (well_id, recorded_at, result_json, card, packing) VALUES ($1, $2, $3, $4, $5)"
            " ON CONFLICT (well_id, recorded_at) DO UPDATE SET result_json = excluded.result_json,"
-           " card = excluded.card",
-           {wellId, recordedAt, SqlBytes{card.resultJson}, SqlBytes{card.cardText}})
+           " card = excluded.card, packing = excluded.packing",
+           {wellId, recordedAt, SqlBytes{packed.resultJson}, SqlBytes{packed.cardText}, kPacked})
       .failure;
+}
+
+/// A stored document as it was given; nothing when its packing is unknown
+/// or it does not unpack.
+std::optional<std::string> documentOf(const std::optional<std::string>& stored, std::int64_t packing) {
+  if (packing == kAsGiven) return stored.value_or("");
+  if (packing == kPacked && stored) return unpackedDocument(*stored);
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::string storeCards(CardStore& store, const std::vector<const StoredCard*>& cards) {
+PackedCard packedCard(StoredCard card) {
+  PackedCard packed;
+  packed.resultJson = packedDocument(card.resultJson);
+  packed.cardText = packedDocument(card.cardText);
+  card.resultJson.clear();
+  card.cardText.clear();
+  packed.figures = std::move(card);
+  return packed;
+}
+
+std::string storePackedCards(CardStore& store, const std::vector<const PackedCard*>& cards) {
   SqlConnection& connection = *store.connection;
   Transaction transaction{connection};
   if (std::string failure = transaction.begin(); !failure.empty()) return failure;
-  for (const StoredCard* card : cards) {
+  for (const PackedCard* card : cards) {
     if (std::string failure = upsertCard(connection, *card); !failure.empty()) return failure;
   }
   return transaction.commit();
+}
+
+std::string storeCards(CardStore& store, const std::vector<const StoredCard*>& cards) {
+  std::vector<PackedCard> packed;
+  packed.reserve(cards.size());
+  for (const StoredCard* card : cards) packed.push_back(packedCard(*card));
+  std::vector<const PackedCard*> pointers;
+  for (const PackedCard& card : packed) pointers.push_back(&card);
+  return storePackedCards(store, pointers);
 }
 
 std::string storeCard(CardStore& store, const StoredCard& card) { return storeCards(store, {&card}); }
@@ -310,13 +352,20 @@ std::optional<StoredCard> storedCard(CardStore& store, const std::string& wellId
   const SqlAnswer answer = store.connection->run(
       "SELECT c.well_id, c.recorded_at, c.analysed_at, c.program_version, c.well_name, c.pump_condition,"
       " c.confidence, c.fillage_pct, c.intake_pressure_psi, c.fluid_load_lb, c.peak_load_lb, c.production_bbl_day,"
-      " c.worst_loading_pct, c.warnings, d.result_json, d.card FROM cards c JOIN card_documents d"
+      " c.worst_loading_pct, c.warnings, d.result_json, d.card, d.packing FROM cards c JOIN card_documents d"
       " ON d.well_id = c.well_id AND d.recorded_at = c.recorded_at WHERE c.well_id = $1 AND c.recorded_at = $2",
       {databaseText(wellId), millisOf(recordedAt)});
   if (!answer.ok() || answer.rows.empty()) return std::nullopt;
-  StoredCard card = cardFromRow(answer.rows[0]);
-  card.resultJson = answer.rows[0][kFigureColumnCount].value_or("");
-  card.cardText = answer.rows[0][kFigureColumnCount + 1].value_or("");
+  const SqlRow& row = answer.rows[0];
+  StoredCard card = cardFromRow(row);
+  const auto packing = numberOf<std::int64_t>(row[kFigureColumnCount + 2]);
+  std::optional<std::string> result = documentOf(row[kFigureColumnCount], packing);
+  std::optional<std::string> cardText = documentOf(row[kFigureColumnCount + 1], packing);
+  // A document that does not unpack is a damaged history: never hand back
+  // another text as the one stored.
+  if (!result || !cardText) return std::nullopt;
+  card.resultJson = std::move(*result);
+  card.cardText = std::move(*cardText);
   return card;
 }
 

@@ -18,8 +18,9 @@ namespace pumpcard {
 /// The version of the schema this program writes. Version 1 kept the
 /// result and the card in the row of figures; version 2 moved them to a table
 /// of their own, so that the scans of a history read only the figures, and
-/// added the worst loading.
-inline constexpr int kCardSchemaVersion = 2;
+/// added the worst loading; version 3 stores the documents packed
+/// (store/document_packing.h), saying so in a column of their row.
+inline constexpr int kCardSchemaVersion = 3;
 
 struct CardStore {
   std::unique_ptr<SqlConnection> connection;
@@ -51,6 +52,20 @@ std::string storeCard(CardStore& store, const StoredCard& card);
 /// the disk.
 std::string storeCards(CardStore& store, const std::vector<const StoredCard*>& cards);
 
+/// A card with its documents packed as the history keeps them: packing is
+/// the one part of storing that scales with the documents' size, so a batch
+/// packs each card where it was analysed, and the one writer of an SQLite
+/// history only writes.
+struct PackedCard {
+  StoredCard figures;      ///< without its result and card texts
+  std::string resultJson;  ///< packed
+  std::string cardText;    ///< packed
+};
+PackedCard packedCard(StoredCard card);
+
+/// storeCards of cards already packed.
+std::string storePackedCards(CardStore& store, const std::vector<const PackedCard*>& cards);
+
 /// A well's cards recorded from `since` (inclusive) until `until`
 /// (exclusive), in time order, without their result and card texts; the
 /// failure instead when the query fails.
@@ -61,8 +76,9 @@ struct CardHistory {
 CardHistory cardHistory(CardStore& store, const std::string& wellId, std::optional<UtcTime> since,
                         std::optional<UtcTime> until);
 
-/// One card, whole with its result and card texts; nothing when it is not
-/// stored.
+/// One card, whole with its result and card texts as they were given
+/// (unpacked); nothing when it is not stored, or when its documents do not
+/// unpack (a damaged history).
 std::optional<StoredCard> storedCard(CardStore& store, const std::string& wellId, UtcTime recordedAt);
 
 /// Each well whose latest card is recorded at `since` or later, in the order

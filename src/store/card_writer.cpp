@@ -3,7 +3,7 @@
 namespace pumpcard {
 namespace {
 
-/// The most cards queued: about 50 KB each, a few megabytes in all, and
+/// The most cards queued: about 70 KB each packed, a few megabytes in all, and
 /// more than enough to fill a commit's wait.
 constexpr std::size_t kMostQueued = 64;
 
@@ -16,9 +16,10 @@ CardWriter::CardWriter(std::vector<CardStore> stores) : stores_(std::move(stores
 CardWriter::~CardWriter() { finish(); }
 
 void CardWriter::add(StoredCard card, std::string source) {
+  Queued queued{packedCard(std::move(card)), std::move(source)};
   std::unique_lock<std::mutex> guard(lock_);
   changed_.wait(guard, [&] { return queue_.size() < kMostQueued; });
-  queue_.push_back({std::move(card), std::move(source)});
+  queue_.push_back(std::move(queued));
   changed_.notify_all();
 }
 
@@ -44,11 +45,11 @@ void CardWriter::run(CardStore& store) {
       group.swap(queue_);
       changed_.notify_all();
     }
-    std::vector<const StoredCard*> cards;
+    std::vector<const PackedCard*> cards;
     for (const Queued& queued : group) cards.push_back(&queued.card);
-    if (storeCards(store, cards).empty()) continue;
+    if (storePackedCards(store, cards).empty()) continue;
     for (const Queued& queued : group) {
-      const std::string failure = storeCard(store, queued.card);
+      const std::string failure = storePackedCards(store, {&queued.card});
       if (failure.empty()) continue;
       std::lock_guard<std::mutex> guard(lock_);
       failures_.push_back(queued.source + ": cannot store the card in the card history: " + failure);

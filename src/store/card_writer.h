@@ -28,8 +28,9 @@ class CardWriter {
   CardWriter(const CardWriter&) = delete;
   CardWriter& operator=(const CardWriter&) = delete;
 
-  /// Queues a card, `source` naming it in a failure (its well file); waits
-  /// while the queue holds its most cards, so memory stays bounded.
+  /// Packs the card's documents on the caller's thread and queues it,
+  /// `source` naming it in a failure (its well file); waits while the queue
+  /// holds its most cards, so memory stays bounded.
   void add(StoredCard card, std::string source);
 
   /// Stores what is queued and stops the thread; the failures, one line a
@@ -40,7 +41,7 @@ class CardWriter {
 
  private:
   struct Queued {
-    StoredCard card;
+    PackedCard card;
     std::string source;
   };
   void run(CardStore& store);

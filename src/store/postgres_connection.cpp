@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <map>
+#include <string>
 
 #include "base/decimal_text.h"
 #include "store/sql_connection.h"
@@ -59,20 +61,47 @@ class PostgresConnection final : public SqlConnection {
       } else if (const auto* real = std::get_if<double>(&value)) {
         texts[k] = shortestDecimalText(*real);
         types[k] = kFloat8Oid;
-      } else if (const auto* words = std::get_if<std::string>(&value)) {
-        texts[k] = *words;
+      }
+      // Texts and bytes are sent from where they are.
+      const std::string* sent = &texts[k];
+      if (const auto* words = std::get_if<std::string>(&value)) {
+        sent = words;
         types[k] = kTextOid;
-      } else {
-        texts[k] = std::get<SqlBytes>(value).bytes;
+      } else if (const auto* bytes = std::get_if<SqlBytes>(&value)) {
+        sent = &bytes->bytes;
         types[k] = kByteaOid;
         formats[k] = 1;
       }
-      values[k] = texts[k].data();
-      lengths[k] = static_cast<int>(texts[k].size());
+      values[k] = sent->data();
+      lengths[k] = static_cast<int>(sent->size());
     }
-    const std::string statement(text);
-    PGresult* result = PQexecParams(connection_, statement.c_str(), static_cast<int>(parameters.size()),
-                                    types.data(), values.data(), lengths.data(), formats.data(), 0);
+    // A statement with parameters is prepared once per connection and
+    // kind of its parameters, so that the server parses and plans each of
+    // the few statements of a card once, not for every card.
+    std::string key(text);
+    for (const Oid type : types) key.append(1, '\0').append(std::to_string(type));
+    const std::string* name = nullptr;
+    if (!parameters.empty()) {
+      auto found = prepared_.find(key);
+      if (found == prepared_.end()) {
+        const std::string fresh = "pumpcard_" + std::to_string(prepared_.size() + 1);
+        PGresult* made = PQprepare(connection_, fresh.c_str(), std::string(text).c_str(),
+                                   static_cast<int>(parameters.size()), types.data());
+        if (!made || PQresultStatus(made) != PGRES_COMMAND_OK) {
+          SqlAnswer refused;
+          refused.failure = messageOf(made ? PQresultErrorMessage(made) : PQerrorMessage(connection_));
+          PQclear(made);
+          return refused;
+        }
+        PQclear(made);
+        found = prepared_.emplace(std::move(key), fresh).first;
+      }
+      name = &found->second;
+    }
+    PGresult* result =
+        name ? PQexecPrepared(connection_, name->c_str(), static_cast<int>(parameters.size()), values.data(),
+                              lengths.data(), formats.data(), 0)
+             : PQexecParams(connection_, std::string(text).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     SqlAnswer answer;
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -103,6 +132,7 @@ class PostgresConnection final : public SqlConnection {
 
  private:
   PGconn* connection_;
+  std::map<std::string, std::string> prepared_;  ///< the statement with its parameters' types, and its name
 };
 
 void ignoreNotice(void*, const char*) {}
@@ -128,10 +158,6 @@ OpenedConnection openPostgresConnection(const std::string& url) {
     opened.failure = "PostgreSQL: " + answer.failure;
     return opened;
   }
-  // The documents are compressed by the server as they are stored; lz4
-  // does it several times faster than the default, where the server has it
-  // (a server without it keeps its own default).
-  static_cast<SqlConnection&>(*wrapped).run("SET default_toast_compression = 'lz4'");
   opened.connection = std::move(wrapped);
   return opened;
 }

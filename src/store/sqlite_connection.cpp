@@ -2,8 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "base/decimal_text.h"
@@ -16,12 +22,95 @@ namespace {
 /// it gives up: long enough for any batch's single card.
 constexpr int kBusyTimeoutMs = 60000;
 
+/// The log's length from which it is copied into the file: some 230 cards.
+constexpr int kCheckpointBytes = 16 << 20;
+
+/// Copies the write-ahead log into the database file from a thread and a
+/// connection of its own, so that a commit never waits for it. A copy
+/// waits for the disk twice (the log, then the file); done by the commit
+/// that fills the log, as SQLite does by default, it would hold the one
+/// writer of a batch, and every analysis behind it, for as long. A copy
+/// takes only the commits made before it starts, beside a writer that goes
+/// on committing; the log starts again from its beginning once it has been
+/// copied whole.
+class Checkpointer {
+ public:
+  Checkpointer(std::string path, int pageBytes)
+      : path_(std::move(path)), pages_(std::max(1, kCheckpointBytes / std::max(pageBytes, 512))) {}
+  ~Checkpointer() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  /// After each commit, with the pages the log now holds.
+  static int afterCommit(void* self, sqlite3*, const char*, int pages) {
+    auto* checkpointer = static_cast<Checkpointer*>(self);
+    if (pages >= checkpointer->pages_) checkpointer->request();
+    return SQLITE_OK;
+  }
+
+ private:
+  void request() {
+    std::lock_guard<std::mutex> guard(lock_);
+    wanted_ = true;
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    wake_.notify_all();
+  }
+
+  void run() {
+    sqlite3* database = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      // The writer's own last connection copies the log when it closes.
+      sqlite3_close(database);
+      return;
+    }
+    sqlite3_exec(database, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      wake_.wait(guard, [&] { return wanted_ || stopping_; });
+      if (stopping_) break;
+      wanted_ = false;
+      guard.unlock();
+      // Passive: it takes no lock a writer or reader waits for, and gives
+      // up when another process is copying (that one then does it).
+      sqlite3_wal_checkpoint_v2(database, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      guard.lock();
+    }
+    guard.unlock();
+    sqlite3_close(database);
+  }
+
+  std::string path_;
+  int pages_;  ///< the log's pages from which it is copied
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool wanted_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 class SqliteConnection final : public SqlConnection {
  public:
-  explicit SqliteConnection(sqlite3* database) : database_(database) {}
+  SqliteConnection(sqlite3* database, std::string path) : database_(database), path_(std::move(path)) {}
   ~SqliteConnection() override {
+    // The copier first: the last connection to close copies what is left.
+    sqlite3_wal_hook(database_, nullptr, nullptr);
+    checkpointer_.reset();
     for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
     sqlite3_close(database_);
+  }
+
+  /// From here the log is copied by a checkpointer, of pages of
+  /// `pageBytes`.
+  void copyLogAside(int pageBytes) {
+    checkpointer_ = std::make_unique<Checkpointer>(path_, pageBytes);
+    sqlite3_wal_hook(database_, Checkpointer::afterCommit, checkpointer_.get());
   }
   SqliteConnection(const SqliteConnection&) = delete;
   SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -46,10 +135,12 @@ class SqliteConnection final : public SqlConnection {
       } else if (const auto* real = std::get_if<double>(&value)) {
         bound = sqlite3_bind_double(statement, index, *real);
       } else if (const auto* words = std::get_if<std::string>(&value)) {
-        bound = sqlite3_bind_text64(statement, index, words->data(), words->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        // The parameters outlive the statement's run, which ends with its
+        // bindings cleared: SQLite reads them where they are.
+        bound = sqlite3_bind_text64(statement, index, words->data(), words->size(), SQLITE_STATIC, SQLITE_UTF8);
       } else {
         const std::string& bytes = std::get<SqlBytes>(value).bytes;
-        bound = sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        bound = sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC);
       }
       if (bound != SQLITE_OK) return failed(statement, answer);
     }
@@ -122,6 +213,8 @@ class SqliteConnection final : public SqlConnection {
   }
 
   sqlite3* database_;
+  std::string path_;
+  std::unique_ptr<Checkpointer> checkpointer_;
   std::map<std::string, sqlite3_stmt*> statements_;
 };
 
@@ -139,18 +232,32 @@ OpenedConnection openSqliteConnection(const std::string& path, OpenMode mode) {
     return opened;
   }
   sqlite3_busy_timeout(database, kBusyTimeoutMs);
-  auto connection = std::make_unique<SqliteConnection>(database);
+  auto connection = std::make_unique<SqliteConnection>(database, path);
   // Write-ahead: readers never wait for a writer, and a process killed in a
   // transaction leaves the log that the next opening rolls back. NORMAL
-  // synchronisation loses no committed card to a crash of the process; a
-  // power cut may take the last commits, never the file.
-  for (const char* setting : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
+  // synchronisation writes each commit to the log without waiting for the
+  // disk, so a crash of the process loses no committed card; the disk is
+  // waited for when the log is copied into the file, every 16 MiB of log,
+  // by the checkpointer. A power cut may take the commits since the last
+  // copy (at most that log, and the kernel has usually written it out
+  // within half a minute), never the file. The log is cut back to 16 MiB
+  // when it starts again.
+  // A new file takes pages of 16 KiB rather than 4: a card's documents
+  // span a quarter as many, and the one writer of a batch writes them in
+  // about two thirds of the time (an existing file keeps its pages). The
+  // cache of 16 MiB instead of 2 keeps the alerts' scans of the figures as
+  // fast as with the smaller pages.
+  for (const char* setting :
+       {"PRAGMA page_size = 16384", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+        "PRAGMA foreign_keys = ON", "PRAGMA journal_size_limit = 16777216", "PRAGMA cache_size = -16384"}) {
     const SqlAnswer answer = static_cast<SqlConnection&>(*connection).run(setting);
     if (!answer.ok()) {
       opened.failure = path + ": " + answer.failure;
       return opened;
     }
   }
+  const SqlAnswer pageSize = static_cast<SqlConnection&>(*connection).run("PRAGMA page_size");
+  connection->copyLogAside(pageSize.ok() && !pageSize.rows.empty() ? std::atoi(pageSize.rows[0][0].value_or("4096").c_str()) : 4096);
   opened.connection = std::move(connection);
   return opened;
 }

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "results/well_results.h"
+
 #include "store/history_places.h"
 
 namespace pumpcard {
 namespace {
+
+namespace fs = std::filesystem;
 
 /// An analysed well of the generated set, and its result.json.
 struct AnalysedWell {
@@ -17,32 +23,67 @@ struct AnalysedWell {
   }
 };
 
+/// A figure of result.json: its number, or nothing for null or a missing key.
+std::optional<double> jsonFigure(const nlohmann::json& object, const char* key) {
+  if (!object.is_object() || !object.contains(key) || !object[key].is_number()) return std::nullopt;
+  return object[key].get<double>();
+}
+
 TEST(CardRecord, TheRecordHoldsTheFiguresOfTheResultFile) {
+  // Wells of every kind the examples have: a normal steel string, fluid
+  // pound, a tapered fiberglass string, a unit with its ratings (loadings
+  // over and under 100 %), and simulated conditions; each record is read
+  // against result.json parsed here.
+  const fs::path examples = fs::path(PUMPCARD_SOURCE_DIR) / "examples";
+  const std::vector<fs::path> wells = {
+      examples / "steel-normal" / "well.toml",       examples / "fluid-pound" / "well.toml",
+      examples / "tapered-fiberglass" / "well.toml", examples / "equipment-loading" / "well.toml",
+      examples / "simulated" / "gas" / "card.toml",  examples / "simulated" / "tv_leak" / "card.toml"};
+  int loadings = 0;
+  for (const fs::path& file : wells) {
+    SCOPED_TRACE(file.string());
+    WellOutcome outcome = analyseWellFile(file, std::nullopt);
+    ASSERT_TRUE(outcome.analysis) << outcome.failure;
+    outcome.warnings.push_back("a warning of the batch");
+    const std::string result = resultJson(outcome);
+    std::vector<std::string> warnings;
+    const StoredCard card = storedCardOf(outcome, result, "card text", UtcTime{}, warnings);
+    const nlohmann::json json = nlohmann::json::parse(result);
+    const nlohmann::json& diagnosis = json["diagnosis"];
+    const nlohmann::json& loading = json["loading"];
+    EXPECT_EQ(card.wellName, json["name"].get<std::string>());
+    EXPECT_EQ(card.condition, diagnosis["condition"].get<std::string>());
+    EXPECT_EQ(card.confidence, diagnosis["condition_confidence"].get<double>());
+    EXPECT_EQ(card.fillagePct, jsonFigure(diagnosis, "fillage_pct"));
+    EXPECT_EQ(card.intakePressurePsi, jsonFigure(diagnosis, "pump_intake_pressure_psi"));
+    EXPECT_EQ(card.fluidLoadLb, jsonFigure(diagnosis, "fluid_load_lb"));
+    EXPECT_EQ(card.productionBblDay, jsonFigure(diagnosis, "production_bbl_day"));
+    EXPECT_EQ(card.peakLoadLb, json["figures"]["max_polished_rod_load_lb"].get<double>());
+    std::optional<double> worst;
+    for (const char* key : {"max_rod_loading_pct", "gearbox_loading_pct", "structure_loading_pct"}) {
+      const std::optional<double> value = jsonFigure(loading, key);
+      if (value && (!worst || *value > *worst)) worst = value;
+    }
+    EXPECT_EQ(card.worstLoadingPct, worst);
+    loadings += worst.has_value();
+    EXPECT_EQ(card.warnings, json["warnings"].get<std::vector<std::string>>());
+    EXPECT_EQ(card.resultJson, result);
+    EXPECT_EQ(card.cardText, "card text");
+    EXPECT_EQ(card.programVersion, kProgramVersion);
+  }
+  EXPECT_GT(loadings, 0) << "no well of the set has a loading to compare";
+}
+
+TEST(CardRecord, TheRecordTakesTheWellIdAndTheWarningsBeforeItsOwn) {
   AnalysedWell well;
   ASSERT_TRUE(well.outcome.analysis) << well.outcome.failure;
-  const std::string result =
-      "{\"name\": \"Pad 1\", \"warnings\": [\"w1\", \"w2\"], \"figures\": {\"max_polished_rod_load_lb\": 10520.5},"
-      " \"diagnosis\": {\"condition\": \"fluid_pound\", \"condition_confidence\": 0.75, \"fillage_pct\": 61.25,"
-      " \"fluid_load_lb\": 3400, \"pump_intake_pressure_psi\": null, \"production_bbl_day\": 120.5},"
-      " \"loading\": {\"max_rod_loading_pct\": 92.5, \"gearbox_loading_pct\": 104.25}, \"structure_loading_pct\": 80}";
-  std::vector<std::string> warnings;
-  const StoredCard card = storedCardOf(well.outcome, result, "card text", UtcTime{}, warnings);
-  EXPECT_TRUE(warnings.empty());
+  well.outcome.analysis->well.recordedAt.reset();
+  well.outcome.warnings = {"w1"};
+  std::vector<std::string>& warnings = well.outcome.warnings;
+  const StoredCard card = storedCardOf(well.outcome, "{}", "0,1\n", UtcTime{}, warnings);
   EXPECT_EQ(card.wellId, "pad-1");
-  EXPECT_EQ(rfc3339Text(card.recordedAt), "2026-03-01T01:15:00Z");
-  EXPECT_EQ(card.wellName, "Pad 1");
-  EXPECT_EQ(card.condition, "fluid_pound");
-  EXPECT_EQ(card.confidence, 0.75);
-  EXPECT_EQ(card.fillagePct, 61.25);
-  EXPECT_EQ(card.fluidLoadLb, 3400);
-  EXPECT_FALSE(card.intakePressurePsi);  // not determinable
-  EXPECT_EQ(card.peakLoadLb, 10520.5);
-  EXPECT_EQ(card.productionBblDay, 120.5);
-  EXPECT_EQ(card.worstLoadingPct, 104.25);
-  EXPECT_EQ(card.warnings, (std::vector<std::string>{"w1", "w2"}));
-  EXPECT_EQ(card.resultJson, result);
-  EXPECT_EQ(card.cardText, "card text");
-  EXPECT_EQ(card.programVersion, kProgramVersion);
+  EXPECT_EQ(card.warnings, (std::vector<std::string>{"w1"}));
+  EXPECT_EQ(warnings.size(), 2u);  // the run's time is named to the engineer, not stored as the card's warning
 }
 
 TEST(CardRecord, TheRecordedTimeComesFromTheWellFileThenTheCardThenTheRun) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "store/document_packing.h"
 #include "store/history_places.h"
 
 namespace pumpcard {
@@ -80,11 +83,43 @@ TEST_P(CardStoreTest, ACardComesBackWholeAndExactlyAsStored) {
   // Bytes that are no UTF-8 and a NUL stay in the card as they are.
   static constexpr char kOddBytes[] = "# \xff\xfe caf\xc3\xa9 \0 end\n";
   card.cardText += std::string(kOddBytes, sizeof kOddBytes - 1);
+  // A result's tables, so that packing has runs to pack.
+  for (int k = 0; k < 200; ++k) card.resultJson += std::to_string(k / 7.0) + ", ";
   ASSERT_EQ(storeCard(store, card), "");
   const std::optional<StoredCard> stored = storedCard(store, "smith-4", card.recordedAt);
   ASSERT_TRUE(stored);
   expectSameCard(*stored, card, true);
   EXPECT_FALSE(storedCard(store, "smith-4", card.recordedAt + milliseconds{1}));
+  // The row holds the documents packed, and says so.
+  const SqlAnswer row = store.connection->run("SELECT packing, result_json, card FROM card_documents");
+  ASSERT_EQ(row.rows.size(), 1u) << row.failure;
+  EXPECT_EQ(row.rows[0][0], "1");
+  EXPECT_EQ(row.rows[0][1], packedDocument(card.resultJson));
+  EXPECT_EQ(row.rows[0][2], packedDocument(card.cardText));
+  EXPECT_LT(row.rows[0][1]->size(), card.resultJson.size() * 6 / 10);
+}
+
+TEST_P(CardStoreTest, DocumentsThatDoNotUnpackAreNeverGivenAsAnotherText) {
+  CardStore store = open();
+  ASSERT_TRUE(store.connection);
+  const struct {
+    const char* what;
+    std::int64_t packing;
+    std::string result;
+  } cases[] = {
+      {"cut short", 1, packedDocument("{\"a\": [1.25, 2.5, 3.75]}").substr(0, 5)},
+      {"an unknown packing", 7, packedDocument("{}")},
+  };
+  const UtcTime recorded = at("2026-03-01T00:00:00Z");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(storeCard(store, sampleCard("w", recorded)), "");
+    ASSERT_TRUE(store.connection->run("UPDATE card_documents SET packing = $1, result_json = $2",
+                                      {c.packing, SqlBytes{c.result}}).ok());
+    EXPECT_FALSE(storedCard(store, "w", recorded));
+    // Its figures are whole, and read as ever.
+    EXPECT_EQ(cardHistory(store, "w", std::nullopt, std::nullopt).cards.size(), 1u);
+  }
 }
 
 TEST_P(CardStoreTest, TextThatLooksLikeSqlIsKeptAsText) {
@@ -237,7 +272,7 @@ TEST_P(CardStoreTest, AMigrationFromTheFirstVersionKeepsEveryRecord) {
   OpenedCardStore opened = openCardStore(place, OpenMode::ExistingOnly);
   ASSERT_TRUE(opened.store) << opened.failure;
   CardStore& store = *opened.store;
-  EXPECT_EQ(storedSchemaVersion(store), 2);
+  EXPECT_EQ(storedSchemaVersion(store), kCardSchemaVersion);
   EXPECT_EQ(storedCounts(store).cards, kCards);
   EXPECT_EQ(storedCounts(store).documents, kCards);
   for (int k = 0; k < kCards; ++k) {
@@ -248,9 +283,18 @@ TEST_P(CardStoreTest, AMigrationFromTheFirstVersionKeepsEveryRecord) {
     ASSERT_TRUE(stored);
     expectSameCard(*stored, expected, true);
   }
-  // The migrated history takes new cards as any other.
-  ASSERT_EQ(storeCard(store, sampleCard("well-0", start - minutes{15})), "");
+  // Their documents stay as they were given; the migrated history takes
+  // new cards, packed, as any other, and gives both back.
+  const SqlAnswer packings =
+      store.connection->run("SELECT packing, COUNT(*) FROM card_documents GROUP BY packing ORDER BY packing");
+  ASSERT_TRUE(packings.ok()) << packings.failure;
+  EXPECT_EQ(packings.rows, (std::vector<SqlRow>{{"0", std::to_string(kCards)}}));
+  const StoredCard added = sampleCard("well-0", start - minutes{15});
+  ASSERT_EQ(storeCard(store, added), "");
   EXPECT_EQ(cardHistory(store, "well-0", std::nullopt, std::nullopt).cards.size(), 11u);
+  const std::optional<StoredCard> stored = storedCard(store, added.wellId, added.recordedAt);
+  ASSERT_TRUE(stored);
+  expectSameCard(*stored, added, true);
 }
 
 TEST_P(CardStoreTest, AHistoryOfANewerSchemaIsRefused) {
@@ -261,7 +305,7 @@ TEST_P(CardStoreTest, AHistoryOfANewerSchemaIsRefused) {
   }
   const OpenedCardStore opened = openCardStore(place_, OpenMode::CreateIfMissing);
   EXPECT_FALSE(opened.store);
-  EXPECT_NE(opened.failure.find("schema version 99, newer than this program's 2"), std::string::npos)
+  EXPECT_NE(opened.failure.find("schema version 99, newer than this program's " + std::to_string(kCardSchemaVersion)), std::string::npos)
       << opened.failure;
 }
 
@@ -275,6 +319,29 @@ TEST(CardStore, AMissingSqliteFileIsNotMadeWhenOnlyAnExistingHistoryWillDo) {
   EXPECT_FALSE(opened.store);
   EXPECT_NE(opened.failure.find("no card history at"), std::string::npos) << opened.failure;
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(CardStore, ANewSqliteHistoryHasPagesOf16KiBAndAnOlderFileKeepsItsOwn) {
+  testsupport::TemporaryFolder folder;
+  const std::string older = (folder.root / "older.db").string();
+  {
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(older.c_str(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database, "PRAGMA page_size = 4096; CREATE TABLE other (x INTEGER)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+  }
+  for (const auto& [path, pageSize] : {std::pair{(folder.root / "new.db").string(), "16384"}, {older, "4096"}}) {
+    SCOPED_TRACE(path);
+    OpenedCardStore opened = openCardStore(path, OpenMode::CreateIfMissing);
+    ASSERT_TRUE(opened.store) << opened.failure;
+    ASSERT_EQ(storeCard(*opened.store, sampleCard("w", at("2026-03-01T00:00:00Z"))), "");
+    const SqlAnswer answer = opened.store->connection->run("PRAGMA page_size");
+    ASSERT_EQ(answer.rows.size(), 1u) << answer.failure;
+    EXPECT_EQ(answer.rows[0][0], pageSize);
+    EXPECT_TRUE(storedCard(*opened.store, "w", at("2026-03-01T00:00:00Z")));
+  }
 }
 
 TEST(CardStore, AnUnreachableServerIsNamedWithoutItsPassword) {
