@@ -233,8 +233,9 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   // as long as the free motion would have gone past it: a long blow is a
   // dip below the line itself, which the running median follows; the
   // deeper reading of the two counts.
-  const auto spike = [&](std::size_t arrival, bool bottom) {
+  const auto spike = [&](std::size_t arrival, bool bottom, double& impulse) {
     double most = 0;
+    double area = 0;
     for (std::size_t step = 0; step <= before + after; ++step) {
       const std::size_t k = (arrival + n - before + step) % n;
       if (bottom ? at(k) >= 0.05 : at(k) <= 0.95) continue;
@@ -247,13 +248,15 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
       const double past = bottom ? shape.lowerLine + 2 * shape.friction - mean : mean - (shape.upperLine - 2 * shape.friction);
       const double against = bottom ? reach.dip[k] : reach.spike[k];
       most = std::max({most, std::min(against, past), bottom ? shape.lowerLine - mean : mean - shape.upperLine});
+      area += std::max(0.0, std::min(against, past));
     }
+    impulse = area / static_cast<double>(n) / valveLoad(shape);
     return most / valveLoad(shape);
   };
-  f.tagDepth = spike(shape.bottomArrival % n, true);
+  f.tagDepth = spike(shape.bottomArrival % n, true, f.tagImpulse);
   // A tag up is the same blow at the top, the rods pulled down by the pump's
   // top as the plunger arrives there.
-  f.tagHeight = spike(shape.topArrival, false);
+  f.tagHeight = spike(shape.topArrival, false, f.tagUpImpulse);
   std::vector<double> ringing;
   for (std::size_t k = 0; k < n; ++k) {
     if (at(k) >= 0.1 && at(k) <= 0.9) ringing.push_back(std::max({0.0, reach.dip[k], reach.spike[k]}));
@@ -350,6 +353,11 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   return f;
 }
 
+/// A tag's blow on a clean card lasts about a sixtieth of the cycle: its
+/// impulse over its height, 0.012-0.027 of the cycle on clean cards of the
+/// wave solver, the longer on shallow, fast steel strings.
+constexpr double kBlowCycles = 60;
+
 ConditionScores scoreConditions(const ShapeFeatures& f) {
   ConditionScores s;
   const double spanRatio = std::log((f.dropSpan + 0.01) / (f.pickupSpan + 0.01));
@@ -366,8 +374,17 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   // And a blow stands out of the rods' ringing over the stroke, three
   // times its reach.
   const auto clearOfRing = [&](double blow) { return rising(blow, 3 * f.ringing, 4 * f.ringing + 1e-9); };
-  tag = std::min({rising(f.tagDepth, 0.22 + 0.5 * held, 0.3 + 0.6 * held), rising(f.tagDepth - f.tagHeight, 0, 0.1),
-                  clearOfRing(f.tagDepth)});
+  // A noisy card's blow comes out of the wave solver spread and lower, its
+  // impulse kept: the same marks read on the impulse over the blow's width
+  // on a clean card, a sixtieth of the cycle.
+  const auto blow = [&](double height, double impulse, double low, double high) {
+    return std::max(rising(height, low, high), rising(impulse * kBlowCycles, low, high));
+  };
+  const auto greater = [&](double height, double other, double impulse, double otherImpulse) {
+    return std::max(rising(height - other, 0, 0.1), rising((impulse - otherImpulse) * kBlowCycles, 0, 0.1));
+  };
+  tag = std::min({blow(f.tagDepth, f.tagImpulse, 0.22 + 0.5 * held, 0.3 + 0.6 * held),
+                  greater(f.tagDepth, f.tagHeight, f.tagImpulse, f.tagUpImpulse), clearOfRing(f.tagDepth)});
   // One leaking valve moves the load early at its own end of the stroke
   // alone. A card whose load leaves both lines early has its friction's
   // turnover misplaced by an analysis that knows only viscous damping (the
@@ -390,7 +407,8 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   gasLock = std::max(falling(f.workFraction, 0.15, 0.25), rising(f.branchRise, 0.15, 0.25));
   const double unlocked = 1 - gasLock;
   tag *= unlocked;
-  tagUp = unlocked * std::min({rising(f.tagHeight, 0.3, 0.36), rising(f.tagHeight - f.tagDepth, 0, 0.1),
+  tagUp = unlocked * std::min({blow(f.tagHeight, f.tagUpImpulse, 0.3, 0.36),
+                               greater(f.tagHeight, f.tagDepth, f.tagUpImpulse, f.tagImpulse),
                                clearOfRing(f.tagHeight)});
   // A tagging plunger is held on the stop while the rods run on, so the
   // load moves before the plunger's own end of the stroke as a leak's does;

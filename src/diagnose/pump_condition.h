@@ -66,6 +66,11 @@ struct ShapeFeatures {
   double tagDepth = 0;
   /// The same spike above the upper line as the plunger reaches the top.
   double tagHeight = 0;
+  /// The blows' impulses: the load-time area of the dip (spike) beyond the
+  /// load on both sides of it and past the line, over the same stretch, in
+  /// fluid load times the cycle.
+  double tagImpulse = 0;
+  double tagUpImpulse = 0;
   /// Fluid-load fractions the load rings about its running median over the
   /// middle of the stroke (the 95th percentile of the reach a blow is
   /// measured by), which a blow at the stroke's end must stand out of.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "diagnose/synthetic_pump_card.h"
 
@@ -50,6 +53,52 @@ TEST(ConditionCall, IsUnclearBetweenTwoPatternsAndNamesBoth) {
   // The two nearest, each with the marks it would rest on.
   EXPECT_NE(call.reason.find("full pump (load picks up within"), std::string::npos) << call.reason;
   EXPECT_NE(call.reason.find("unanchored tubing (load transfers slant"), std::string::npos) << call.reason;
+}
+
+/// A running mean over a few points, as the solver's filtering of a noisy
+/// card would spread a short blow: it keeps every area under the load.
+std::vector<double> spread(const std::vector<double>& load, std::size_t width) {
+  std::vector<double> out(load.size());
+  const std::size_t n = load.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    double sum = 0;
+    for (std::size_t j = 0; j < width; ++j) sum += load[(k + n + j - width / 2) % n];
+    out[k] = sum / static_cast<double>(width);
+  }
+  return out;
+}
+
+TEST(TagMark, ReadsASpreadBlowByTheImpulseItKeeps) {
+  // A full pump's card with a blow struck on it just before the plunger's
+  // bottom: a triangle 0.5 Fo deep and 6 points wide at its foot, an
+  // impulse of 0.5 x 6 / 2 = 1.5 Fo x points, 0.005 Fo x cycle at 300.
+  const test::CardRecipe recipe = test::recipeFor(PumpCondition::FullPump, 0.01, 300);
+  const DiagnosisInput clean = test::syntheticCard(recipe);
+  const double fo = test::recipeFluidLoad(recipe);
+  const std::size_t n = clean.load.size();
+  const auto bottom =
+      static_cast<std::size_t>(std::min_element(clean.position.begin(), clean.position.end()) - clean.position.begin());
+  std::vector<double> struck = clean.load;
+  for (int j = -3; j <= 3; ++j) {
+    // Centred three points before the bottom, where the rods' end still runs on.
+    struck[(bottom + n + static_cast<std::size_t>(j + 3) - 6) % n] -= 0.5 * fo * (1 - std::abs(j) / 3.0);
+  }
+  DiagnosisInput card = clean;
+  card.load = struck;
+  const PumpDiagnosis sharp = diagnosePump(card);
+  EXPECT_EQ(sharp.condition, PumpCondition::PumpTagDown);
+  // The depth is a three-point mean: (1/3 + 1/2 + 1/3) / 3 Fo at the tip.
+  EXPECT_NEAR(sharp.features.tagDepth, (1.0 / 3 + 0.5 + 1.0 / 3) / 3, 0.02);
+  EXPECT_NEAR(sharp.features.tagImpulse, 0.005, 0.00025);
+  // A running mean over five points lowers the tip by more than a fifth and
+  // keeps nine tenths of the area: still a tag. (Spread much wider, the blow
+  // reaches into the loads a dip is measured against, a twenty-fourth of the
+  // cycle either side, and into the pickup's corner.)
+  card.load = spread(struck, 5);
+  const PumpDiagnosis spreadOut = diagnosePump(card);
+  EXPECT_EQ(spreadOut.condition, PumpCondition::PumpTagDown);
+  EXPECT_LT(spreadOut.features.tagDepth, 0.8 * sharp.features.tagDepth);
+  EXPECT_GT(spreadOut.features.tagImpulse, 0.85 * sharp.features.tagImpulse);
 }
 
 }  // namespace

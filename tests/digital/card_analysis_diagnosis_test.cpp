@@ -197,11 +197,13 @@ void count(SetSummary& s, const SetCase& c, const PumpDiagnosis& d, bool print) 
   if (print) {
     const ShapeFeatures& f = d.features;
     std::printf("%s %-58s %-17s %.2f fill %5.1f eff %5.1f/%5.1f pip %6.1f/%6.1f fo %6.0f/%6.0f | pu %.3f dr %.3f pl %.3f "
-                "dc %.2f eu %.3f ep %.3f tag %.2f up %.2f ring %.2f sag %.2f work %.2f br %.2f fr %.2f\n",
+                "dc %.2f eu %.3f ep %.3f tag %.2f up %.2f ti %.4f ui %.4f ring %.2f sag %.2f work %.2f br %.2f "
+                "fr %.2f\n",
                 ok ? "  " : "XX", c.name.c_str(), std::string(conditionKey(d.condition)).c_str(), d.confidence,
                 d.fillagePct, d.pumpEfficiencyPct, 100 * r.trueFillage, d.pumpIntakePressurePsi.value_or(NAN),
                 r.trueIntakePsi, d.fluidLoadLb, r.trueFluidLoadLb, f.pickupSpan, f.dropSpan, f.plateau, f.dropCurvature,
-                f.earlyUnload, f.earlyPickup, f.tagDepth, f.tagHeight, f.ringing, f.upstrokeSag, f.workFraction, f.branchRise, f.frictionFraction);
+                f.earlyUnload, f.earlyPickup, f.tagDepth, f.tagHeight, f.tagImpulse, f.tagUpImpulse, f.ringing,
+                f.upstrokeSag, f.workFraction, f.branchRise, f.frictionFraction);
   }
 }
 
@@ -322,8 +324,9 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
 }
 
 /// The floors each set's readings stand on. The calls' floor is under what
-/// the marks reach today on both sets (91.8 % and 93.7 %, timed and
-/// untimed alike), short of the goal of 95 % timed and 92 % untimed; the
+/// the marks reach today on both sets (92.2 % and 94.1 % timed, 92.7 % and
+/// 94.1 % untimed): the goal untimed (92 %), short of the goal of 95 %
+/// timed; the
 /// fillage's (91 % and 94 % of the cards) is short of every card, and the
 /// leaks' measured efficiency (88 % and 77 % of the cards timed, 90 % and
 /// 67 % untimed) has a floor under both; the others are the goals.
@@ -333,7 +336,7 @@ void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const Se
   EXPECT_EQ(reversed.impossible, 0);
   EXPECT_GE(reversed.right, timed.right - 0.02 * timed.cards);
   for (const SetSummary* s : {&timed, &untimed}) {
-    EXPECT_GE(s->right, 0.9 * s->cards);
+    EXPECT_GE(s->right, 0.92 * s->cards);
     EXPECT_GE(s->confidentRight, 0.97 * s->confident);
     EXPECT_GE(s->fillageWithin, 0.85 * s->fillageJudged);
     EXPECT_GE(s->intakeWithin, 0.9 * s->intakeDeterminable);
