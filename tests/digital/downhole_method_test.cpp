@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "digital/card_analysis.h"
+#include "support/card_curves.h"
 #include "support/temporary_folder.h"
 #include "support/whole_file.h"
 
@@ -64,90 +64,57 @@ TEST(DownholeMethod, TheWaveSolverGivesTheCardAndTheMarchTheReport) {
               0.02 * march.analysis->diagnosis.fluidLoadLb);
 }
 
-/// The load where the half stroke from sample `from` to sample `to`
-/// (around the cycle) first passes `level` of position.
-double loadAtPosition(const std::vector<double>& position, const std::vector<double>& load, std::size_t from,
-                      std::size_t to, double level) {
-  const std::size_t count = position.size();
-  for (std::size_t k = from; k != to; k = (k + 1) % count) {
-    const std::size_t next = (k + 1) % count;
-    const double a = position[k] - level;
-    const double b = position[next] - level;
-    if ((a <= 0 && b > 0) || (a >= 0 && b < 0)) return load[k] + a / (a - b) * (load[next] - load[k]);
-  }
-  return NAN;
+/// A pump card with its plunger measured from the lowest point of its
+/// stroke: the two solvers measure it from different origins.
+testsupport::PumpCard fromTheBottom(std::vector<double> position, std::vector<double> load) {
+  const double lowest = *std::min_element(position.begin(), position.end());
+  for (double& p : position) p -= lowest;
+  return {std::move(position), std::move(load)};
 }
 
-/// The RMS gap between two pump cards compared as curves: the upstroke's
-/// load against the upstroke's and the downstroke's against the
-/// downstroke's, at the same share of each card's plunger travel (the two
-/// solvers measure the plunger from different origins), as a share of the
-/// second card's load range, in %.
-struct Curve {
-  std::vector<double> position;
-  std::vector<double> load;
-};
-
-Curve curveOf(const CardAnalysis& c) { return {c.pumpPosition, c.pumpLoad}; }
+testsupport::PumpCard pumpCardOf(const CardAnalysis& analysis) {
+  return fromTheBottom(analysis.pumpPosition, analysis.pumpLoad);
+}
 
 /// The forward model's own pump card, from the truth file beside the card.
-Curve trueCurve(const fs::path& folder) {
+testsupport::PumpCard trueCard(const fs::path& folder) {
   const nlohmann::json truth = nlohmann::json::parse(testsupport::readWholeFile(folder / "card.truth.json"));
-  return {truth["pump_card"]["plunger_position_in"].get<std::vector<double>>(),
-          truth["pump_card"]["pump_load_lb"].get<std::vector<double>>()};
+  return fromTheBottom(truth["pump_card"]["plunger_position_in"].get<std::vector<double>>(),
+                       truth["pump_card"]["pump_load_lb"].get<std::vector<double>>());
 }
 
-double curveGapPct(const Curve& a, const Curve& b) {
-  auto halves = [](const Curve& c) {
-    const auto [lowest, highest] = std::minmax_element(c.position.begin(), c.position.end());
-    return std::array<std::size_t, 2>{static_cast<std::size_t>(lowest - c.position.begin()),
-                                      static_cast<std::size_t>(highest - c.position.begin())};
-  };
-  const auto ends = [](const std::vector<double>& v) { return std::minmax_element(v.begin(), v.end()); };
-  const auto [aLow, aHigh] = ends(a.position);
-  const auto [bLow, bHigh] = ends(b.position);
-  const auto [lightest, heaviest] = ends(b.load);
-  const std::array<std::size_t, 2> aEnds = halves(a);
-  const std::array<std::size_t, 2> bEnds = halves(b);
-  double square = 0;
-  int count = 0;
-  for (int i = 1; i < 100; ++i) {
-    const double share = i / 100.0;
-    const double aLevel = *aLow + share * (*aHigh - *aLow);
-    const double bLevel = *bLow + share * (*bHigh - *bLow);
-    for (int half = 0; half < 2; ++half) {
-      const double gap = loadAtPosition(a.position, a.load, aEnds[half], aEnds[1 - half], aLevel) -
-                         loadAtPosition(b.position, b.load, bEnds[half], bEnds[1 - half], bLevel);
-      square += gap * gap;
-      ++count;
-    }
-  }
-  return 100 * std::sqrt(square / count) / (*heaviest - *lightest);
+/// The RMS gap of two cards as curves, as a share of the second's load range
+/// in %, an inch of position weighing as much as the second's load range over
+/// its stroke (on the steep ends of the stroke, and at a pound's drop, the
+/// gap is then the position's).
+double curveGapPct(const testsupport::PumpCard& a, const testsupport::PumpCard& b) {
+  const double range = testsupport::spanOf(b.load);
+  return 100 * testsupport::rmsDistance(a, b, range / testsupport::spanOf(b.position)) / range;
 }
 
 TEST(DownholeMethod, OnCleanCardsTheWaveSolverAndTheMarchGiveOnePumpCard) {
   // The simulated wells' clean cards of every condition: the two solvers
   // differ in method (the card's harmonics carried down the string against
   // a march of characteristics on a regular grid), not in the physics, so
-  // their pump cards agree as curves.
+  // their pump cards agree as curves, and each stands as near the model's.
   for (const char* condition : {"full", "fluid_pound", "gas", "tv_leak", "sv_leak", "unanchored", "tag_down"}) {
     SCOPED_TRACE(condition);
     const fs::path well = kSimulated / condition / "card.toml";
     const WellOutcome wave = analyseWellFile(well, std::nullopt);
     const WellOutcome march = analyseWellFile(well, std::nullopt, DownholeMethod::Characteristics);
     ASSERT_TRUE(wave.analysis && march.analysis) << wave.failure << march.failure;
-    const Curve truth = trueCurve(kSimulated / condition);
-    const double gapPct = curveGapPct(curveOf(*wave.analysis), curveOf(*march.analysis));
-    const double marchErrorPct = curveGapPct(curveOf(*march.analysis), truth);
+    const testsupport::PumpCard truth = trueCard(kSimulated / condition);
+    const double gapPct = curveGapPct(pumpCardOf(*wave.analysis), pumpCardOf(*march.analysis));
+    const double waveErrorPct = curveGapPct(pumpCardOf(*wave.analysis), truth);
+    const double marchErrorPct = curveGapPct(pumpCardOf(*march.analysis), truth);
     std::printf("  %-12s wave against march: RMS %.3f %% of the load range; against the model's card: wave %.3f %%, march %.3f %%\n",
-                condition, gapPct, curveGapPct(curveOf(*wave.analysis), truth), marchErrorPct);
+                condition, gapPct, waveErrorPct, marchErrorPct);
     if (std::string(condition) == "fluid_pound") {
-      // A pound drops the load at one plunger position: compared at the same
-      // position, a fraction of an inch between where two cards place the
-      // drop is a large load gap, and the march, which spreads the drop,
-      // stands that far from the model's card itself. The solvers may differ
-      // by that much and a point more.
-      EXPECT_LE(gapPct, marchErrorPct + 1.0);
+      // The pound's drop and the ringing after it are where both solvers
+      // stand furthest from the model's card (1.1 to 1.9 %), and from each
+      // other by about as much: held to each's own distance from the model.
+      EXPECT_LE(gapPct, waveErrorPct + marchErrorPct);
+      EXPECT_LE(waveErrorPct, 2.0);
     } else {
       EXPECT_LE(gapPct, 1.0);
     }

@@ -22,6 +22,7 @@
 
 #include "digital/card_analysis.h"
 #include "app/simulated_card_files.h"
+#include "support/card_curves.h"
 #include "support/temporary_folder.h"
 #include "support/whole_file.h"
 
@@ -29,99 +30,10 @@ namespace pumpcard {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::largestDistance;
+using testsupport::PumpCard;
+using testsupport::spanOf;
 using testsupport::writeWholeFile;
-
-/// A pump card as a closed polygon in the position–load plane.
-struct PumpCard {
-  std::vector<double> position;  ///< in
-  std::vector<double> load;      ///< lb
-};
-
-double spanOf(const std::vector<double>& values) {
-  const auto [low, high] = std::minmax_element(values.begin(), values.end());
-  return *high - *low;
-}
-
-/// The card's two halves, each a run of points around the closed card: the
-/// upstroke from the plunger's lowest point to its highest, the downstroke
-/// from the highest back to the lowest. Both ends belong to both halves.
-struct CardHalf {
-  std::vector<double> position;
-  std::vector<double> load;
-};
-
-/// The halves of `card`, each run on past its ends while the position stays
-/// within `band` of the stroke's end: near the ends of the stroke the valves
-/// turn the load at an all but fixed position, and which half such a point
-/// belongs to depends on where exactly the plunger turned.
-std::vector<CardHalf> halvesOf(const PumpCard& card, double band) {
-  const std::size_t count = card.position.size();
-  const auto [lowest, highest] = std::minmax_element(card.position.begin(), card.position.end());
-  const std::size_t bottom = static_cast<std::size_t>(lowest - card.position.begin());
-  const std::size_t top = static_cast<std::size_t>(highest - card.position.begin());
-  const double reach = band * (*highest - *lowest);
-  auto near = [&](std::size_t i, bool bottomEnd) {
-    return bottomEnd ? card.position[i] < *lowest + reach : card.position[i] > *highest - reach;
-  };
-  auto run = [&](std::size_t from, std::size_t to, bool rising) {
-    for (std::size_t k = 0; k < count / 4 && near((from + count - 1) % count, rising); ++k) {
-      from = (from + count - 1) % count;
-    }
-    for (std::size_t k = 0; k < count / 4 && near((to + 1) % count, !rising); ++k) {
-      to = (to + 1) % count;
-    }
-    CardHalf half;
-    for (std::size_t i = from;; i = (i + 1) % count) {
-      half.position.push_back(card.position[i]);
-      half.load.push_back(card.load[i]);
-      if (i == to) break;
-    }
-    return half;
-  };
-  return {run(bottom, top, true), run(top, bottom, false)};
-}
-
-/// The distance of a point from a polyline in a plane where one inch of
-/// position weighs as much as `loadPerInch` pounds of load: on a part of the
-/// card where the load changes slowly with position it is the load error
-/// itself, on the steep parts near the ends of the stroke (where the valves
-/// open and close and a load at a position is ill-defined) the position error
-/// in pounds' worth.
-double distanceToHalf(double position, double load, const CardHalf& half, double loadPerInch) {
-  double nearest = INFINITY;
-  for (std::size_t i = 0; i + 1 < half.position.size(); ++i) {
-    const double ax = half.position[i] * loadPerInch;
-    const double ay = half.load[i];
-    const double bx = half.position[i + 1] * loadPerInch;
-    const double by = half.load[i + 1];
-    const double px = position * loadPerInch;
-    const double dx = bx - ax;
-    const double dy = by - ay;
-    const double length = dx * dx + dy * dy;
-    const double share = length > 0 ? std::clamp(((px - ax) * dx + (load - ay) * dy) / length, 0.0, 1.0) : 0.0;
-    nearest = std::min(nearest, std::hypot(px - ax - share * dx, load - ay - share * dy));
-  }
-  return nearest;
-}
-
-/// The largest distance of a point of one card from the same half of the
-/// other, both ways round, in pounds.
-double largestDistance(const PumpCard& a, const PumpCard& b, double loadPerInch) {
-  const std::vector<CardHalf> halvesA = halvesOf(a, 0);
-  const std::vector<CardHalf> halvesB = halvesOf(b, 0);
-  const std::vector<CardHalf> reachA = halvesOf(a, 0.02);
-  const std::vector<CardHalf> reachB = halvesOf(b, 0.02);
-  double largest = 0;
-  for (std::size_t h = 0; h < 2; ++h) {
-    for (std::size_t i = 0; i < halvesA[h].position.size(); ++i) {
-      largest = std::max(largest, distanceToHalf(halvesA[h].position[i], halvesA[h].load[i], reachB[h], loadPerInch));
-    }
-    for (std::size_t i = 0; i < halvesB[h].position.size(); ++i) {
-      largest = std::max(largest, distanceToHalf(halvesB[h].position[i], halvesB[h].load[i], reachA[h], loadPerInch));
-    }
-  }
-  return largest;
-}
 
 /// A rod section in the well file.
 struct Rod {
