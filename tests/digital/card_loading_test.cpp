@@ -15,6 +15,7 @@
 
 #include "app/simulated_card_files.h"
 #include "digital/card_analysis.h"
+#include "support/source_well.h"
 #include "support/temporary_folder.h"
 #include "support/whole_file.h"
 
@@ -24,15 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::writeWholeFile;
 
-struct Rod {
-  double diameterIn;
-  double lengthFt;
-  const char* material;
-};
-
 struct LoadingCase {
   const char* name;
-  std::vector<Rod> rods;
+  std::vector<testsupport::SourceRod> rods;
   double strokesPerMinute;
   double strokeLengthIn;
   double plungerDiameterIn;
@@ -40,33 +35,16 @@ struct LoadingCase {
 };
 
 std::string wellFileText(const LoadingCase& c) {
-  char head[512];
-  std::snprintf(head, sizeof head,
-                "name = \"%s\"\nstrokes_per_minute = %g\nstroke_length_in = %g\ndamping = 0.1\n"
-                "plunger_diameter_in = %g\ntubing_head_pressure_psi = 100\nfluid_gravity = 0.95\n"
-                "pump_intake_pressure_psi = 150\n",
-                c.name, c.strokesPerMinute, c.strokeLengthIn, c.plungerDiameterIn);
-  std::string text = head;
-  for (const Rod& rod : c.rods) {
-    char section[160];
-    std::snprintf(section, sizeof section, "[[rods]]\ndiameter_in = %g\nlength_ft = %g\nmaterial = \"%s\"\n",
-                  rod.diameterIn, rod.lengthFt, rod.material);
-    text += section;
-  }
-  return text;
+  return testsupport::sourceWellText(c.name, c.rods, c.strokesPerMinute, c.strokeLengthIn, c.plungerDiameterIn);
 }
-
-const std::vector<Rod> kMiddle = {{1.0, 1700, "steel"}, {0.875, 1900, "steel"}, {0.75, 2400, "steel"}};
-const std::vector<Rod> kDeep = {{1.0, 2600, "steel"}, {0.875, 2900, "steel"}, {0.75, 3500, "steel"}};
-const std::vector<Rod> kFiberglass = {{1.0, 4500, "fiberglass"}, {1.5, 1500, "steel"}};
 
 TEST(CardLoading, LowerTapersCarryTheForwardModelsRodTension) {
   const LoadingCase cases[] = {
-      {"6000 ft taper, 6 spm, full", kMiddle, 6, 100, 1.5, "full"},
-      {"6000 ft taper, 10 spm, full", kMiddle, 10, 100, 1.5, "full"},
-      {"6000 ft taper, 10 spm, fluid pound", kMiddle, 10, 100, 1.5, "fluid_pound:0.6"},
-      {"9000 ft taper, 6 spm, full", kDeep, 6, 144, 1.25, "full"},
-      {"6000 ft fiberglass over steel, 10 spm", kFiberglass, 10, 100, 1.5, "full"},
+      {"6000 ft taper, 6 spm, full", testsupport::kMiddleTaper, 6, 100, 1.5, "full"},
+      {"6000 ft taper, 10 spm, full", testsupport::kMiddleTaper, 10, 100, 1.5, "full"},
+      {"6000 ft taper, 10 spm, fluid pound", testsupport::kMiddleTaper, 10, 100, 1.5, "fluid_pound:0.6"},
+      {"9000 ft taper, 6 spm, full", testsupport::kDeepTaper, 6, 144, 1.25, "full"},
+      {"6000 ft fiberglass over steel, 10 spm", testsupport::kFiberglassOverSteel, 10, 100, 1.5, "full"},
   };
   const testsupport::TemporaryFolder folder;
   int index = 0;

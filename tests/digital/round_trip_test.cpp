@@ -23,6 +23,7 @@
 #include "digital/card_analysis.h"
 #include "app/simulated_card_files.h"
 #include "support/card_curves.h"
+#include "support/source_well.h"
 #include "support/temporary_folder.h"
 #include "support/whole_file.h"
 
@@ -35,16 +36,9 @@ using testsupport::PumpCard;
 using testsupport::spanOf;
 using testsupport::writeWholeFile;
 
-/// A rod section in the well file.
-struct Rod {
-  double diameterIn;
-  double lengthFt;
-  const char* material;
-};
-
 struct RoundTripCase {
   const char* name;
-  std::vector<Rod> rods;
+  std::vector<testsupport::SourceRod> rods;
   double strokesPerMinute;
   double strokeLengthIn;
   double plungerDiameterIn;
@@ -53,31 +47,8 @@ struct RoundTripCase {
 };
 
 std::string wellFileText(const RoundTripCase& c) {
-  char head[512];
-  std::snprintf(head, sizeof head,
-                "name = \"%s\"\n"
-                "strokes_per_minute = %g\n"
-                "stroke_length_in = %g\n"
-                "damping = 0.1\n"
-                "plunger_diameter_in = %g\n"
-                "tubing_head_pressure_psi = 100\n"
-                "fluid_gravity = 0.95\n"
-                "pump_intake_pressure_psi = 150\n",
-                c.name, c.strokesPerMinute, c.strokeLengthIn, c.plungerDiameterIn);
-  std::string text = head;
-  for (const Rod& rod : c.rods) {
-    char section[160];
-    std::snprintf(section, sizeof section, "[[rods]]\ndiameter_in = %g\nlength_ft = %g\nmaterial = \"%s\"\n",
-                  rod.diameterIn, rod.lengthFt, rod.material);
-    text += section;
-  }
-  return text;
+  return testsupport::sourceWellText(c.name, c.rods, c.strokesPerMinute, c.strokeLengthIn, c.plungerDiameterIn);
 }
-
-const std::vector<Rod> kShallow = {{0.875, 3000, "steel"}};
-const std::vector<Rod> kMiddle = {{1.0, 1700, "steel"}, {0.875, 1900, "steel"}, {0.75, 2400, "steel"}};
-const std::vector<Rod> kDeep = {{1.0, 2600, "steel"}, {0.875, 2900, "steel"}, {0.75, 3500, "steel"}};
-const std::vector<Rod> kFiberglass = {{1.0, 4500, "fiberglass"}, {1.5, 1500, "steel"}};
 
 /// Simulates the case's well for its condition, writes the card and its
 /// well file as `pumpcard simulate` does, analyses them as `pumpcard analyse`
@@ -129,20 +100,20 @@ void expectRoundTrip(const RoundTripCase& c, const fs::path& folder) {
 // rod itself turns at the bottom.
 TEST(RoundTrip, AFullPumpsCardComesBack) {
   const RoundTripCase cases[] = {
-      {"3000 ft, 6 spm", kShallow, 6, 64, 1.75, "full"},
-      {"3000 ft, 10 spm", kShallow, 10, 64, 1.75, "full"},
-      {"3000 ft, 14 spm", kShallow, 14, 64, 1.75, "full"},
-      {"6000 ft taper, 6 spm", kMiddle, 6, 100, 1.5, "full"},
-      {"6000 ft taper, 10 spm", kMiddle, 10, 100, 1.5, "full"},
-      {"6000 ft taper, 14 spm", kMiddle, 14, 100, 1.5, "full"},
-      {"6000 ft fiberglass over steel, 10 spm", kFiberglass, 10, 100, 1.5, "full"},
-      {"9000 ft taper, 6 spm", kDeep, 6, 144, 1.25, "full"},
-      {"9000 ft taper, 10 spm", kDeep, 10, 144, 1.25, "full"},
+      {"3000 ft, 6 spm", testsupport::kShallowString, 6, 64, 1.75, "full"},
+      {"3000 ft, 10 spm", testsupport::kShallowString, 10, 64, 1.75, "full"},
+      {"3000 ft, 14 spm", testsupport::kShallowString, 14, 64, 1.75, "full"},
+      {"6000 ft taper, 6 spm", testsupport::kMiddleTaper, 6, 100, 1.5, "full"},
+      {"6000 ft taper, 10 spm", testsupport::kMiddleTaper, 10, 100, 1.5, "full"},
+      {"6000 ft taper, 14 spm", testsupport::kMiddleTaper, 14, 100, 1.5, "full"},
+      {"6000 ft fiberglass over steel, 10 spm", testsupport::kFiberglassOverSteel, 10, 100, 1.5, "full"},
+      {"9000 ft taper, 6 spm", testsupport::kDeepTaper, 6, 144, 1.25, "full"},
+      {"9000 ft taper, 10 spm", testsupport::kDeepTaper, 10, 144, 1.25, "full"},
       // Past half the string's natural frequency the plunger overtravels the
       // polished rod by a quarter and the valves shut within a step of the
       // model: the analysis's 500 steps a stroke ring beside each such front
       // for two or three steps, by up to a tenth of the load range.
-      {"9000 ft taper, 14 spm", kDeep, 14, 144, 1.25, "full", 0.10},
+      {"9000 ft taper, 14 spm", testsupport::kDeepTaper, 14, 144, 1.25, "full", 0.10},
   };
   const testsupport::TemporaryFolder folder;
   int index = 0;
@@ -153,14 +124,14 @@ TEST(RoundTrip, AFullPumpsCardComesBack) {
 // the liquid, and the load falls within a step of the model.
 TEST(RoundTrip, AFluidPoundsCardComesBack) {
   const RoundTripCase cases[] = {
-      {"3000 ft, 6 spm", kShallow, 6, 64, 1.75, "fluid_pound:0.6"},
-      {"3000 ft, 10 spm", kShallow, 10, 64, 1.75, "fluid_pound:0.6"},
-      {"3000 ft, 14 spm", kShallow, 14, 64, 1.75, "fluid_pound:0.6", 0.06},
-      {"6000 ft taper, 6 spm", kMiddle, 6, 100, 1.5, "fluid_pound:0.6"},
-      {"6000 ft taper, 10 spm", kMiddle, 10, 100, 1.5, "fluid_pound:0.6"},
-      {"6000 ft taper, 14 spm", kMiddle, 14, 100, 1.5, "fluid_pound:0.6", 0.10},
-      {"9000 ft taper, 6 spm", kDeep, 6, 144, 1.25, "fluid_pound:0.6"},
-      {"9000 ft taper, 10 spm", kDeep, 10, 144, 1.25, "fluid_pound:0.6"},
+      {"3000 ft, 6 spm", testsupport::kShallowString, 6, 64, 1.75, "fluid_pound:0.6"},
+      {"3000 ft, 10 spm", testsupport::kShallowString, 10, 64, 1.75, "fluid_pound:0.6"},
+      {"3000 ft, 14 spm", testsupport::kShallowString, 14, 64, 1.75, "fluid_pound:0.6", 0.06},
+      {"6000 ft taper, 6 spm", testsupport::kMiddleTaper, 6, 100, 1.5, "fluid_pound:0.6"},
+      {"6000 ft taper, 10 spm", testsupport::kMiddleTaper, 10, 100, 1.5, "fluid_pound:0.6"},
+      {"6000 ft taper, 14 spm", testsupport::kMiddleTaper, 14, 100, 1.5, "fluid_pound:0.6", 0.10},
+      {"9000 ft taper, 6 spm", testsupport::kDeepTaper, 6, 144, 1.25, "fluid_pound:0.6"},
+      {"9000 ft taper, 10 spm", testsupport::kDeepTaper, 10, 144, 1.25, "fluid_pound:0.6"},
   };
   const testsupport::TemporaryFolder folder;
   int index = 0;
