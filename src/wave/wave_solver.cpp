@@ -91,16 +91,23 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   const NoiseFloor loadFloor = noiseFloor(rawLoad, card.load);
   result.positionNoiseIn = positionFloor.standardDeviation;
   result.loadNoiseLb = loadFloor.standardDeviation;
+  // The position's series ends where it sinks into the noise (the string
+  // multiplies its noise by EA k). The load's lines, which the damping and
+  // the friction are read on, keep only the harmonics that stand clear of
+  // the noise; the pump card is given from every load harmonic shrunk by
+  // its least-squares gain, which keeps what a blow or a pound puts into
+  // the high harmonics above the floor (docs/wave-solver.md).
   std::vector<double> positionGains(harmonics + 1, 1.0);
+  std::vector<double> lineGains(harmonics + 1, 1.0);
   std::vector<double> loadGains(harmonics + 1, 1.0);
   if (options.filterNoise) {
     positionGains = noiseGains(rawPosition, positionFloor, true);
-    loadGains = noiseGains(rawLoad, loadFloor, false);
+    lineGains = noiseGains(rawLoad, loadFloor, false);
+    loadGains = wienerGains(rawLoad, loadFloor);
   }
   result.positionHarmonicsKept = kept(positionGains);
   result.loadHarmonicsKept = kept(loadGains);
   const Spectrum position = filtered(rawPosition, positionGains);
-  const Spectrum load = filtered(rawLoad, loadGains);
 
   const StaticLoads hanging = hangingStringLoads(string);
   result.buoyantRodWeightLb = string.buoyantRodWeightLb.value_or(hanging.buoyantRodWeightLb);
@@ -112,8 +119,13 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   // constant, which the mean term carries to the pump unchanged.
   Spectrum topDisplacement = position;
   for (auto& c : topDisplacement.coefficients) c = -c;
-  Spectrum topForce = load;
-  topForce.coefficients[0] -= result.buoyantRodWeightLb;
+  auto topForceOf = [&](const std::vector<double>& gains) {
+    Spectrum force = filtered(rawLoad, gains);
+    force.coefficients[0] -= result.buoyantRodWeightLb;
+    return force;
+  };
+  const Spectrum lineForce = topForceOf(lineGains);
+  const Spectrum topForce = topForceOf(loadGains);
 
   const double stretch = result.staticRodStretchIn;
   auto pumpCard = [&](const CarriedStroke& s) {
@@ -124,7 +136,7 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   };
 
   auto carry = [&](double damping, double friction) {
-    return carryStrokeDown(string, topDisplacement, topForce, damping, friction);
+    return carryStrokeDown(string, topDisplacement, lineForce, damping, friction);
   };
   const auto [lightest, heaviest] = std::minmax_element(card.load.begin(), card.load.end());
   const double surfaceLoadRange = *heaviest - *lightest;
@@ -185,7 +197,8 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
     }
   }
 
-  const CarriedStroke solution = carry(result.dampingUsed, result.rodFrictionLbPerFt);
+  const CarriedStroke solution =
+      carryStrokeDown(string, topDisplacement, topForce, result.dampingUsed, result.rodFrictionLbPerFt);
   std::vector<const Spectrum*> series = {&position, &solution.pumpDisplacement, &solution.pumpForce};
   for (const Spectrum& s : solution.sectionTopForce) series.push_back(&s);
   std::vector<std::vector<double>> values = evaluateSeries(series, card.time);
