@@ -198,12 +198,13 @@ void count(SetSummary& s, const SetCase& c, const PumpDiagnosis& d, bool print) 
     const ShapeFeatures& f = d.features;
     std::printf("%s %-58s %-17s %.2f fill %5.1f eff %5.1f/%5.1f pip %6.1f/%6.1f fo %6.0f/%6.0f | pu %.3f dr %.3f pl %.3f "
                 "dc %.2f eu %.3f ep %.3f tag %.2f up %.2f ti %.4f ui %.4f ring %.2f sag %.2f work %.2f br %.2f "
-                "fr %.2f\n",
+                "fr %.2f lines %.0f %.0f\n",
                 ok ? "  " : "XX", c.name.c_str(), std::string(conditionKey(d.condition)).c_str(), d.confidence,
                 d.fillagePct, d.pumpEfficiencyPct, 100 * r.trueFillage, d.pumpIntakePressurePsi.value_or(NAN),
                 r.trueIntakePsi, d.fluidLoadLb, r.trueFluidLoadLb, f.pickupSpan, f.dropSpan, f.plateau, f.dropCurvature,
                 f.earlyUnload, f.earlyPickup, f.tagDepth, f.tagHeight, f.tagImpulse, f.tagUpImpulse, f.ringing,
-                f.upstrokeSag, f.workFraction, f.branchRise, f.frictionFraction);
+                f.upstrokeSag, f.workFraction, f.branchRise, f.frictionFraction, d.upperLoadLineLb, d.lowerLoadLineLb);
+    if (!ok) std::printf("   %s\n", d.reason.c_str());
   }
 }
 
