@@ -181,6 +181,21 @@ double elasticStrokeLoss(const CardShape& shape) {
   return std::max(0.0, std::min(pickup, drop));
 }
 
+double frictionTurnoverTravel(const CardShape& shape) {
+  if (!(shape.friction > 0)) return 0;
+  const std::size_t n = shape.count;
+  const double edge = kEdgeFraction * valveLoad(shape);
+  // Back from the top turn to the last point on the upper line, and back
+  // from the bottom turn (the cycle's end) to the last on the lower.
+  std::size_t k = shape.top;
+  while (k > shape.pickupEnd && shape.load[k] < shape.upperLine - edge) --k;
+  const double top = shape.topPosition - shape.position[k];
+  k = n - 1;
+  while (k > shape.top && k > shape.dropEnd && shape.load[k] > shape.lowerLine + edge) --k;
+  const double bottom = shape.position[k] - shape.bottomPosition;
+  return std::max(0.0, std::min(top, bottom));
+}
+
 ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   ShapeFeatures f;
   const std::size_t n = shape.count;
@@ -199,8 +214,9 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
     f.netFraction = clamp01(at(last) + weight * (at(shape.dropEnd) - at(last)));
   }
   const double gross = grossStroke(shape);
-  const double swept = gross - elasticStrokeLoss(shape);
-  f.fillage = swept > 0 ? clamp01(f.netFraction * gross / swept) : 0;
+  f.turnoverTravel = frictionTurnoverTravel(shape);
+  const double swept = gross - elasticStrokeLoss(shape) - f.turnoverTravel;
+  f.fillage = swept > 0 ? clamp01((f.netFraction * gross - f.turnoverTravel) / swept) : 0;
   f.dropCurvature = halfwayFraction(shape, shape.dropStart, shape.dropEnd, true);
   f.pickupCurvature = halfwayFraction(shape, shape.pickupStart, shape.pickupEnd, false);
   // A leaking valve moves the load while the plunger is still on its way to
@@ -272,18 +288,31 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   // yet met the worn zone or has left it, the highest the upstroke holds (its
   // 90th percentile, past the noise): the median line of an upstroke that
   // sags over most of its travel lies inside the sag.
+  // A sag recovers: the load stands higher on both sides of its lowest
+  // point, before it and after it on the upstroke. A load that only falls
+  // away towards the top (a leak faster than the plunger there) has its
+  // lowest point at the middle's end and nothing higher after it.
   double least = INFINITY;
+  std::size_t lowest = 0;
   std::vector<double> held;
   for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
     held.push_back(shape.load[k]);
     if (at(k) < 0.2 || at(k) > 0.8) continue;
-    least = std::min(least, shape.load[k]);
+    if (shape.load[k] < least) {
+      least = shape.load[k];
+      lowest = k;
+    }
   }
   if (!held.empty() && std::isfinite(least)) {
+    double before = least;
+    double after = least;
+    for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
+      (k < lowest ? before : after) = std::max(k < lowest ? before : after, shape.load[k]);
+    }
     const std::size_t high = held.size() * 9 / 10;
     std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(high), held.end());
     const double highest = std::min(held[high], shape.upperLine + 0.1 * valveLoad(shape));
-    f.upstrokeSag = std::max(0.0, (highest - least) / valveLoad(shape));
+    f.upstrokeSag = std::max(0.0, (std::min({highest, before, after}) - least) / valveLoad(shape));
     // Where a worn zone takes up to half the upstroke, the rest holds the
     // sealed line: the upper quartile stands on it, clear of its noise.
     const std::size_t quartile = held.size() * 3 / 4;
@@ -414,12 +443,15 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   // load moves before the plunger's own end of the stroke as a leak's does;
   // the blow is the mark no leak makes.
   const double untagged = 1 - std::max(tag, tagUp);
-  tv *= unlocked * untagged;
-  sv *= unlocked * untagged;
-  // A worn barrel lets the load sag where the plunger outruns the slip and
-  // win it back where the plunger slows; a leak at the travelling valve
-  // lets it go only as the plunger slows at the top.
-  worn = unlocked * std::min(rising(f.upstrokeSag, 0.15, 0.25), 1 - tv);
+  // A worn barrel lets the load sag in mid-upstroke, where the slip past
+  // the worn zone outruns the plunger, and win it back beyond the zone. A
+  // leaking valve lowers the load only where the plunger is slower than
+  // the leak, at the ends of the stroke, and never gives it back before the
+  // top: a sag that recovers is the worn zone's, and outranks the ends'
+  // marks (which the friction's turnover also leaves).
+  worn = unlocked * untagged * rising(f.upstrokeSag, 0.15, 0.2);
+  tv *= unlocked * untagged * (1 - worn);
+  sv *= unlocked * untagged * (1 - worn);
   const double sound = 1 - std::max({tag, tv, sv, tagUp, worn, gasLock});
   // A compression curve holds the load up and then lets it fall: half the
   // load is gone only well past half the fall's travel.
@@ -432,8 +464,17 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   s.score[slot(PumpCondition::FluidPound)] =
       sound * std::min({falling(f.fillage, 0.88, 0.94), rising(f.plateau, 0.03, 0.07), falling(f.dropSpan, 0.07, 0.13),
                         1 - curved});
+  // A drop well longer than the pickup is gas's too when its curve is
+  // straight, as it is for gas squeezed from an intake pressure near the
+  // discharge's: but such a curve leaves the line at once, the load falling
+  // from the top on, and holds it over under 0.3 of its drop's travel
+  // (gasPlateauShare). A barrel that holds the load over more travel than
+  // its drop and then drops straight has met liquid: a pound, its drop
+  // spread by the string.
+  const double plateauShare = f.plateau / std::max(f.dropSpan, 1e-9);
   s.score[slot(PumpCondition::GasInterference)] =
-      sound * std::min(rising(f.dropSpan, 0.04, 0.07), std::max(curved, rising(spanRatio, 0.5, 0.9)));
+      sound * std::min(rising(f.dropSpan, 0.04, 0.07),
+                       std::max(curved, std::min(rising(spanRatio, 0.5, 0.9), falling(plateauShare, 0.5, 1))));
   s.score[slot(PumpCondition::UnanchoredTubing)] =
       sound * std::min({rising(shorterSpan, 0.007, 0.012), falling(std::abs(spanRatio), 0.5, 0.8),
                         falling(std::abs(f.dropCurvature - 0.5), 0.1, 0.2), falling(f.plateau, 0.03, 0.07)});
