@@ -436,7 +436,14 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   gasLock = std::max(falling(f.workFraction, 0.15, 0.25), rising(f.branchRise, 0.15, 0.25));
   const double unlocked = 1 - gasLock;
   tag *= unlocked;
-  tagUp = unlocked * std::min({blow(f.tagHeight, f.tagUpImpulse, 0.3, 0.36),
+  // A blow at the top is read on its height against 0.30-0.36 Fo (a clean
+  // card at 13-16 spm rebounds near the top as the valves change over), and
+  // on its impulse against the tag down's marks: the impulse of no card
+  // without a tag reaches 0.14 read as a height, at either end, on the
+  // calibration set, so 0.22 stands as far clear of it at the top as at
+  // the bottom.
+  const double topBlow = std::max(rising(f.tagHeight, 0.3, 0.36), rising(f.tagUpImpulse * kBlowCycles, 0.22, 0.3));
+  tagUp = unlocked * std::min({topBlow,
                                greater(f.tagHeight, f.tagDepth, f.tagUpImpulse, f.tagImpulse),
                                clearOfRing(f.tagHeight)});
   // A tagging plunger is held on the stop while the rods run on, so the
