@@ -203,15 +203,37 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   f.pickupSpan = std::max(0.0, at(shape.pickupEnd) - at(shape.pickupStart));
   f.dropSpan = std::max(0.0, at(shape.dropStart) - at(shape.dropEnd));
   f.plateau = onUpstroke(shape, shape.dropStart) ? 0 : clamp01(1 - at(shape.dropStart));
-  // The fillage point lies between the last point of the drop above the lower
-  // line's edge and the first on it; the load between them is taken as straight.
+  // The travelling valve opens where the drop reaches the lower line. The
+  // drop is read where it crosses the line's edge (between the last point
+  // above it and the first on it, the load between them taken as straight)
+  // and where it crosses twice that, and carried on straight from there to
+  // the line: a compression curve is steepest at its foot, and stopping at
+  // the edge would read the valve open early, the fillage high (by 1.4 % of
+  // the stroke for a barrel three fifths gas at a fifth of the discharge
+  // pressure). A pound's drop is straight, and reaches the line where its
+  // foot does. A drop that passes both within one point's travel is a step
+  // at the card's resolution, whose shape between the two points is not
+  // known: it is read at the edge.
   {
-    const std::size_t last = (shape.dropEnd + n - 1) % n;
-    const double edge = kEdgeFraction;
-    const double above = valveFraction(shape, shape.load[last], true);
-    const double on = valveFraction(shape, shape.load[shape.dropEnd], true);
-    const double weight = above > edge && on <= edge ? (above - edge) / (above - on) : 1;
-    f.netFraction = clamp01(at(last) + weight * (at(shape.dropEnd) - at(last)));
+    const auto crossing = [&](double level, std::size_t& from) {
+      std::size_t on = shape.dropEnd;
+      for (std::size_t steps = 0; steps < n && on != shape.dropStart; ++steps) {
+        const std::size_t above = (on + n - 1) % n;
+        const double high = valveFraction(shape, shape.load[above], true);
+        const double low = valveFraction(shape, shape.load[on], true);
+        if (high > level && low <= level) {
+          from = above;
+          return at(above) + (high - level) / (high - low) * (at(on) - at(above));
+        }
+        on = above;
+      }
+      from = shape.dropEnd;
+      return at(shape.dropEnd);
+    };
+    std::size_t edgeFrom = 0, twiceFrom = 0;
+    const double edge = crossing(kEdgeFraction, edgeFrom);
+    const double twice = crossing(2 * kEdgeFraction, twiceFrom);
+    f.netFraction = clamp01(twiceFrom == edgeFrom ? edge : edge - std::clamp(twice - edge, 0.0, 0.05));
   }
   const double gross = grossStroke(shape);
   f.turnoverTravel = frictionTurnoverTravel(shape);

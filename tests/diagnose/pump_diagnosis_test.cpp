@@ -386,3 +386,26 @@ TEST(Diagnosis, TheFrictionsTurnoverTravelIsNoLiquid) {
 
 }  // namespace
 }  // namespace pumpcard
+
+namespace pumpcard {
+namespace {
+
+TEST(Diagnosis, AGassyBarrelsValveOpensAtTheFootOfItsCurve) {
+  // Gas a share g of the barrel at the intake pressure, squeezed as
+  // P V^1.2 from the top on: it reaches the discharge pressure, a ratio R of
+  // the intake's, at a volume R^(-1 / 1.2) of its own, and the travelling
+  // valve opens there, 1 - g + g R^(-1 / 1.2) of the stroke up. The curve is
+  // steepest at its foot: read where it crosses the lower line's edge, the
+  // opening would come 1.2-1.8 % of the stroke too high.
+  for (const double gas : {0.3, 0.4, 0.6}) {
+    SCOPED_TRACE(gas);
+    const CardRecipe recipe = test::recipeFor(PumpCondition::GasInterference, gas, 300);
+    const PumpDiagnosis d = diagnosePump(syntheticCard(recipe));
+    ASSERT_EQ(d.condition, PumpCondition::GasInterference) << d.reason;
+    const double ratio = test::recipeDischargePressure(recipe) / recipe.intakePressurePsi;
+    EXPECT_NEAR(d.features.netFraction, 1 - gas + gas * std::pow(ratio, -1 / 1.2), 0.005);
+  }
+}
+
+}  // namespace
+}  // namespace pumpcard

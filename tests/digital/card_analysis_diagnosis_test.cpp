@@ -327,10 +327,10 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
 /// The floors each set's readings stand on. The calls' floor is under what
 /// the marks reach today on both sets (94.4 % and 95.1 % timed, 94.4 % and
 /// 94.6 % untimed): past the goal untimed (92 %), short of the goal of 95 %
-/// timed. The fillage's (98.9 % and 97.4 % of the cards) and the fluid
-/// load's (98.0-98.5 % and 100 %) stand just under every card; the leaks'
-/// measured efficiency (86 % and 77 % of the cards timed, 88 % and 67 %
-/// untimed) has a floor under both; the intake pressure's (98 % and 100 %)
+/// timed. The fillage's (every card of the first set, 98.7 % of the second)
+/// and the fluid load's (98.0-98.5 % and 100 %) stand just under every card;
+/// the leaks' measured efficiency (84 % and 77 % of the cards timed, 88 % and
+/// 67 % untimed) has a floor under both; the intake pressure's (98 % and 100 %)
 /// is past its goal of 90 %; the others are the goals.
 void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const SetSummary& reversed) {
   // Cards read the wrong way round are turned by the analysis: the same
@@ -340,7 +340,7 @@ void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const Se
   for (const SetSummary* s : {&timed, &untimed}) {
     EXPECT_GE(s->right, 0.94 * s->cards);
     EXPECT_GE(s->confidentRight, 0.97 * s->confident);
-    EXPECT_GE(s->fillageWithin, 0.97 * s->fillageJudged);
+    EXPECT_GE(s->fillageWithin, 0.98 * s->fillageJudged);
     EXPECT_GE(s->intakeWithin, 0.95 * s->intakeDeterminable);
     EXPECT_GE(s->fluidLoadWithin, 0.97 * s->fluidLoadJudged);
     EXPECT_EQ(s->impossible, 0);
