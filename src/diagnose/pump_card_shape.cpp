@@ -387,7 +387,11 @@ ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector
   }
   // The line the plunger lifts the fluid on: the upstroke's part of the
   // upper line alone, for a barrel that holds the load into the downstroke
-  // holds it at its void's or its gas's pressure, not the intake's.
+  // holds it at its void's or its gas's pressure, not the intake's; and its
+  // middle, from a fifth to four fifths of the stroke, clear of the pickup,
+  // a tag's blow at the top, a leak's early unload and the friction's
+  // turnover, which an analysis without Coulomb friction lets begin while
+  // its plunger still rises the last 6-12 % of the stroke.
   const std::size_t upEnd = std::min(shape.dropStart, shape.top);
   shape.upstrokeLine = shape.pickupEnd < upEnd ? lineOver(shape, shape.pickupEnd, upEnd, 0.2, 0.8) : shape.upperLine;
   return trace;
