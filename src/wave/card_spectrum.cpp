@@ -210,6 +210,15 @@ std::vector<double> noiseGains(const Spectrum& spectrum, const NoiseFloor& floor
   return gains;
 }
 
+std::vector<double> wienerGains(const Spectrum& spectrum, const NoiseFloor& floor) {
+  std::vector<double> gains(spectrum.coefficients.size(), 1.0);
+  for (std::size_t n = 1; n < gains.size(); ++n) {
+    const double power = std::norm(spectrum.coefficients[n]);
+    gains[n] = power > floor.powerPerCoefficient ? 1 - floor.powerPerCoefficient / power : 0;
+  }
+  return gains;
+}
+
 Spectrum filtered(const Spectrum& spectrum, const std::vector<double>& gains) {
   assert(gains.size() == spectrum.coefficients.size());
   Spectrum result = spectrum;

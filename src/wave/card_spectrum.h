@@ -68,6 +68,15 @@ NoiseFloor noiseFloor(const Spectrum& spectrum, const std::vector<double>& sampl
 /// peak, and the string would amplify it by EA k.
 std::vector<double> noiseGains(const Spectrum& spectrum, const NoiseFloor& floor, bool smooth);
 
+/// The least-squares gain of each harmonic 0..H against white noise of the
+/// floor's power: E|c|² = |s|² + floor, so the gain that leaves the least
+/// mean square error is |s|² / (|s|² + floor) ≈ 1 - floor / |c|²; 0 where
+/// the power does not stand above the floor. No harmonic is dropped for
+/// standing near the floor: a blow's or a pound's high harmonics, which the
+/// floor read off the card may partly be, keep what they carry above it.
+/// The mean is always kept.
+std::vector<double> wienerGains(const Spectrum& spectrum, const NoiseFloor& floor);
+
 /// The spectrum with every coefficient multiplied by its gain.
 Spectrum filtered(const Spectrum& spectrum, const std::vector<double>& gains);
 

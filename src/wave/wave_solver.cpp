@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "wave/card_orientation.h"
 #include "wave/card_spectrum.h"
+#include "wave/rod_friction.h"
 
 namespace pumpcard::wave {
 namespace {
@@ -46,32 +46,6 @@ std::string checkCard(const SurfaceCard& card) {
     if (!(card.time.back() < card.time.front() + card.period)) return "the card's times span more than one period";
   }
   return "";
-}
-
-/// The solution of a card's filtered surface series for one damping.
-struct Solution {
-  Spectrum pumpDisplacement;
-  Spectrum pumpForce;
-  std::vector<Spectrum> sectionTopForce;
-};
-
-/// Every harmonic of the polished rod's series carried down the string
-/// under damping D; with `sections`, the force at the top of every section too.
-Solution solve(const TaperedString& string, const Spectrum& topDisplacement, const Spectrum& topForce, double damping,
-               bool sections) {
-  Solution s{topDisplacement, topDisplacement, {}};
-  if (sections) s.sectionTopForce.assign(string.tapers.size(), topForce);
-  const double fundamental = 2 * std::numbers::pi / topDisplacement.period;
-  for (std::size_t n = 0; n < topDisplacement.coefficients.size(); ++n) {
-    const HarmonicState top{topDisplacement.coefficients[n], topForce.coefficients[n]};
-    const StringHarmonic h = carryDown(string, fundamental * static_cast<double>(n), damping, top);
-    s.pumpDisplacement.coefficients[n] = h.pump.displacement;
-    s.pumpForce.coefficients[n] = h.pump.force;
-    if (sections) {
-      for (std::size_t j = 0; j < h.sectionTops.size(); ++j) s.sectionTopForce[j].coefficients[n] = h.sectionTops[j].force;
-    }
-  }
-  return s;
 }
 
 std::size_t kept(const std::vector<double>& gains) {
@@ -117,16 +91,23 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   const NoiseFloor loadFloor = noiseFloor(rawLoad, card.load);
   result.positionNoiseIn = positionFloor.standardDeviation;
   result.loadNoiseLb = loadFloor.standardDeviation;
+  // The position's series ends where it sinks into the noise (the string
+  // multiplies its noise by EA k). The load's lines, which the damping and
+  // the friction are read on, keep only the harmonics that stand clear of
+  // the noise; the pump card is given from every load harmonic shrunk by
+  // its least-squares gain, which keeps what a blow or a pound puts into
+  // the high harmonics above the floor (docs/wave-solver.md).
   std::vector<double> positionGains(harmonics + 1, 1.0);
+  std::vector<double> lineGains(harmonics + 1, 1.0);
   std::vector<double> loadGains(harmonics + 1, 1.0);
   if (options.filterNoise) {
     positionGains = noiseGains(rawPosition, positionFloor, true);
-    loadGains = noiseGains(rawLoad, loadFloor, false);
+    lineGains = noiseGains(rawLoad, loadFloor, false);
+    loadGains = wienerGains(rawLoad, loadFloor);
   }
   result.positionHarmonicsKept = kept(positionGains);
   result.loadHarmonicsKept = kept(loadGains);
   const Spectrum position = filtered(rawPosition, positionGains);
-  const Spectrum load = filtered(rawLoad, loadGains);
 
   const StaticLoads hanging = hangingStringLoads(string);
   result.buoyantRodWeightLb = string.buoyantRodWeightLb.value_or(hanging.buoyantRodWeightLb);
@@ -138,49 +119,86 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   // constant, which the mean term carries to the pump unchanged.
   Spectrum topDisplacement = position;
   for (auto& c : topDisplacement.coefficients) c = -c;
-  Spectrum topForce = load;
-  topForce.coefficients[0] -= result.buoyantRodWeightLb;
+  auto topForceOf = [&](const std::vector<double>& gains) {
+    Spectrum force = filtered(rawLoad, gains);
+    force.coefficients[0] -= result.buoyantRodWeightLb;
+    return force;
+  };
+  const Spectrum lineForce = topForceOf(lineGains);
+  const Spectrum topForce = topForceOf(loadGains);
 
   const double stretch = result.staticRodStretchIn;
-  auto pumpCard = [&](const Solution& s) {
+  auto pumpCard = [&](const CarriedStroke& s) {
     std::vector<std::vector<double>> values = evaluateSeries({&s.pumpDisplacement, &s.pumpForce}, card.time);
     PumpCardSamples pump{std::move(values[0]), std::move(values[1])};
     for (double& p : pump.position) p = stretch - p;
     return pump;
   };
 
-  if (options.damping) {
-    result.dampingUsed = *options.damping;
-  } else {
-    const PumpCardOfDamping ofDamping = [&](double d) { return pumpCard(solve(string, topDisplacement, topForce, d, false)); };
-    const auto [lightest, heaviest] = std::minmax_element(card.load.begin(), card.load.end());
-    const DampingFit fit = fitDamping(ofDamping, options.lowestDamping, options.highestDamping, *heaviest - *lightest);
+  auto carry = [&](double damping, double friction) {
+    return carryStrokeDown(string, topDisplacement, lineForce, damping, friction);
+  };
+  const auto [lightest, heaviest] = std::minmax_element(card.load.begin(), card.load.end());
+  const double surfaceLoadRange = *heaviest - *lightest;
+  // The damping of the card under a rod friction: given, or the least bow.
+  auto findDamping = [&](double friction) {
+    const PumpCardOfDamping ofDamping = [&](double d) { return pumpCard(carry(d, friction)); };
+    const DampingFit fit = fitDamping(ofDamping, options.lowestDamping, options.highestDamping, surfaceLoadRange);
     result.dampingFit = fit;
     result.dampingUsed = fit.damping;
     result.dampingEstimated = true;
     if (fit.atBound || fit.flat) {
-      auto perSecond = [](double d) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3g 1/s", d);
-        return std::string(text);
-      };
-      const std::string why = "the card does not fix the damping (" +
-                              std::string(fit.flat ? "its load lines bow alike under every damping"
-                                                   : "the best lies at an end of the range searched") +
-                              "): ";
       if (options.fallbackDamping) {
         result.dampingUsed = *options.fallbackDamping;
         result.dampingEstimated = false;
-        result.warnings.push_back(why + perSecond(*options.fallbackDamping) + " was used, not the " +
-                                  perSecond(fit.damping) + " found");
-      } else {
-        result.warnings.push_back(why + "the " + perSecond(fit.damping) +
-                                  " found is not to be trusted; give the well's damping");
       }
+    }
+  };
+  if (options.damping) {
+    result.dampingUsed = *options.damping;
+  } else {
+    findDamping(0);
+  }
+  // The friction is read off the lines the damping leaves flat; a damping
+  // found from the card is found again under the friction, which the lines
+  // took up as part of the bow.
+  result.rodFrictionLbPerFt = options.rodFrictionLbPerFt;
+  if (options.findRodFriction) {
+    double rodLengthFt = 0;
+    for (const RodTaper& taper : string.tapers) rodLengthFt += taper.lengthFt;
+    const double damping = result.dampingUsed;
+    const FrictionFit friction =
+        fitRodFriction([&](double f) { return pumpCard(carry(damping, f)); }, rodLengthFt);
+    result.rodFrictionLbPerFt = friction.frictionLbPerFt;
+    result.rodFrictionEstimated = true;
+    if (friction.sticks) {
+      result.warnings.push_back(
+          "the rods' friction could not be found from the card (the rods seem to stand still part of the stroke): "
+          "it was left out");
+    }
+    if (friction.frictionLbPerFt > 0 && !options.damping) findDamping(friction.frictionLbPerFt);
+  }
+  if (const std::optional<DampingFit>& fit = result.dampingFit; fit && (fit->atBound || fit->flat)) {
+    auto perSecond = [](double d) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.3g 1/s", d);
+      return std::string(text);
+    };
+    const std::string why = "the card does not fix the damping (" +
+                            std::string(fit->flat ? "its load lines bow alike under every damping"
+                                                  : "the best lies at an end of the range searched") +
+                            "): ";
+    if (options.fallbackDamping) {
+      result.warnings.push_back(why + perSecond(*options.fallbackDamping) + " was used, not the " +
+                                perSecond(fit->damping) + " found");
+    } else {
+      result.warnings.push_back(why + "the " + perSecond(fit->damping) +
+                                " found is not to be trusted; give the well's damping");
     }
   }
 
-  const Solution solution = solve(string, topDisplacement, topForce, result.dampingUsed, true);
+  const CarriedStroke solution =
+      carryStrokeDown(string, topDisplacement, topForce, result.dampingUsed, result.rodFrictionLbPerFt);
   std::vector<const Spectrum*> series = {&position, &solution.pumpDisplacement, &solution.pumpForce};
   for (const Spectrum& s : solution.sectionTopForce) series.push_back(&s);
   std::vector<std::vector<double>> values = evaluateSeries(series, card.time);

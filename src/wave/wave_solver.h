@@ -38,6 +38,14 @@ struct WaveOptions {
   /// best lies at an end of the range searched, or the fit's cost is flat);
   /// none: the D found is used and a warning says it is not to be trusted.
   std::optional<double> fallbackDamping;
+  /// Coulomb friction of the rods on the tubing, lb per ft of rod, against
+  /// the rods' motion.
+  double rodFrictionLbPerFt = 0;
+  /// Find the rods' friction from the card (fitRodFriction) in place of
+  /// the one given. Off by default: the lines cannot tell the plunger's
+  /// friction from the rods', and a plunger's taken as the rods' rings at
+  /// the turning points (docs/wave-solver.md).
+  bool findRodFriction = false;
   bool filterNoise = true;
   /// The unit's stroke shape for an untimed card; none: harmonic.
   std::optional<StrokeShape> strokeShape;
@@ -60,6 +68,8 @@ struct WaveResult {
 
   double dampingUsed = 0;
   bool dampingEstimated = false;
+  double rodFrictionLbPerFt = 0;  ///< the rods' friction used
+  bool rodFrictionEstimated = false;
   std::optional<DampingFit> dampingFit;
   std::size_t harmonicsAvailable = 0;
   std::size_t positionHarmonicsKept = 0;

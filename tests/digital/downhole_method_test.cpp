@@ -96,7 +96,8 @@ TEST(DownholeMethod, OnCleanCardsTheWaveSolverAndTheMarchGiveOnePumpCard) {
   // The simulated wells' clean cards of every condition: the two solvers
   // differ in method (the card's harmonics carried down the string against
   // a march of characteristics on a regular grid), not in the physics, so
-  // their pump cards agree as curves, and each stands as near the model's.
+  // their pump cards agree as curves within 1 %, and the wave solver's
+  // stands within the acceptance's p90 (1.5 %) of the model's.
   for (const char* condition : {"full", "fluid_pound", "gas", "tv_leak", "sv_leak", "unanchored", "tag_down"}) {
     SCOPED_TRACE(condition);
     const fs::path well = kSimulated / condition / "card.toml";
@@ -109,15 +110,8 @@ TEST(DownholeMethod, OnCleanCardsTheWaveSolverAndTheMarchGiveOnePumpCard) {
     const double marchErrorPct = curveGapPct(pumpCardOf(*march.analysis), truth);
     std::printf("  %-12s wave against march: RMS %.3f %% of the load range; against the model's card: wave %.3f %%, march %.3f %%\n",
                 condition, gapPct, waveErrorPct, marchErrorPct);
-    if (std::string(condition) == "fluid_pound") {
-      // The pound's drop and the ringing after it are where both solvers
-      // stand furthest from the model's card (1.1 to 1.9 %), and from each
-      // other by about as much: held to each's own distance from the model.
-      EXPECT_LE(gapPct, waveErrorPct + marchErrorPct);
-      EXPECT_LE(waveErrorPct, 2.0);
-    } else {
-      EXPECT_LE(gapPct, 1.0);
-    }
+    EXPECT_LE(gapPct, 1.0);
+    EXPECT_LE(waveErrorPct, 1.5);
   }
 }
 

@@ -94,5 +94,50 @@ TEST(CardSpectrum, ASharpEventIsNotReadAsNoise) {
   }
 }
 
+TEST(CardSpectrum, TheLeastSquaresGainKeepsAStepAndAFifthOfTheNoise) {
+  // Of pure noise a harmonic's power is the floor times an exponential
+  // draw X; the gain 1 - 1/X where X > 1 leaves of its power
+  // ∫₁^∞ (1 - 1/x)² x e^{-x} dx = E₁(1) = 0.2194 of the noise. The step's
+  // harmonics, far above the floor, keep 1 - floor / |c|² of themselves, so
+  // the filtered step stands nearer the clean one than the universal
+  // threshold leaves it, which drops every harmonic under 4.6 floors.
+  std::mt19937_64 generator(11);
+  std::uniform_real_distribution<double> draw(-30, 30);
+  const std::size_t n = 500;
+  std::vector<double> times, noise, step;
+  for (std::size_t k = 0; k < n; ++k) {
+    times.push_back(static_cast<double>(k) * 0.01);
+    noise.push_back(draw(generator));
+    step.push_back((k > 40 && k < 260 ? 3000 : 0) + noise.back());
+  }
+  const std::size_t harmonics = highestHarmonic(n);
+  const Spectrum pure = cardSpectrum(times, noise, 5, harmonics);
+  const NoiseFloor floor{std::pow(30 / std::sqrt(3.0), 2) / static_cast<double>(n), 30 / std::sqrt(3.0)};
+  const std::vector<double> gains = wienerGains(pure, floor);
+  double left = 0, all = 0;
+  for (std::size_t h = 1; h <= harmonics; ++h) {
+    left += std::norm(pure.coefficients[h] * gains[h]);
+    all += std::norm(pure.coefficients[h]);
+  }
+  EXPECT_NEAR(left / all, 0.2194, 0.04);
+
+  const Spectrum noisy = cardSpectrum(times, step, 5, harmonics);
+  const Spectrum shrunk = filtered(noisy, wienerGains(noisy, floor));
+  const std::vector<double> kept = evaluateSeries({&shrunk}, times)[0];
+  const Spectrum thresholded = filtered(noisy, noiseGains(noisy, floor, false));
+  const std::vector<double> cut = evaluateSeries({&thresholded}, times)[0];
+  double keptError = 0, cutError = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double clean = k > 40 && k < 260 ? 3000 : 0;
+    keptError += (kept[k] - clean) * (kept[k] - clean);
+    cutError += (cut[k] - clean) * (cut[k] - clean);
+  }
+  EXPECT_LT(keptError, cutError);
+  // Each harmonic's mean square error under the gain is at most the
+  // floor's (floor |s|² / (|s|² + floor)), so the step is left within the
+  // noise's own size; the threshold's cut harmonics leave the Gibbs ringing.
+  EXPECT_LT(std::sqrt(keptError / n), 1.1 * floor.standardDeviation);
+}
+
 }  // namespace
 }  // namespace pumpcard::wave

@@ -404,10 +404,7 @@ void expectAcceptanceFigures(const SetFigures& s) {
   EXPECT_LE(quantile(s.timedRms, 0.5), 0.5);
   EXPECT_LE(quantile(s.timedRms, 0.9), 1.5);
   EXPECT_LE(quantile(s.timedRms, 1.0), 4.0);
-  // The goal is every card within 0.3 %; a noisy tag-up card of a slow
-  // deep well reaches 0.32 %, the pump position's noise at the top of the
-  // stroke.
-  EXPECT_LE(quantile(s.strokeError, 0.9), 0.3);
+  EXPECT_LE(quantile(s.strokeError, 1.0), 0.3);
   EXPECT_LE(quantile(s.untimedCrankRms, 0.5), 1.0);
   EXPECT_LE(quantile(s.untimedCrankRms, 0.9), 3.0);
   EXPECT_GE(s.dampingWithinPct, 90.0);
@@ -419,7 +416,9 @@ TEST(WaveSolver, GeneratedSetMeetsTheAcceptanceFigures) { expectAcceptanceFigure
 
 /// The drawing the damping rule's constants were chosen on: its damping
 /// figures, what it was drawn for. (Its timed pump cards stand at a median of
-/// 0.51 %, just over the 0.5 % goal the acceptance drawing meets.)
+/// 0.505 %, just over the 0.5 % goal the acceptance drawing meets, and its
+/// worst gross stroke at 0.42 %, a noisy card's pump position at the top of
+/// a slow deep stroke.)
 TEST(WaveSolver, CalibrationSetFindsTheDamping) {
   const SetFigures s = runSet(kCalibrationDrawing);
   EXPECT_LE(s.leftOut, 4);
