@@ -220,6 +220,38 @@ TEST(WaveSolver, FreeBottomRodOfKnownMotion) {
   EXPECT_NEAR(found.dampingUsed, damping, 0.01);
 }
 
+/// The pump position does not depend on where the position transducer puts
+/// its zero: the polished rod's displacement is taken from the middle of its
+/// stroke, so a card raised by 40 in gives the same pump card. And the
+/// solution summed at other times gives the card's own at its times, a
+/// period on as well, and the section tops' loads less their static share.
+TEST(WaveSolver, ThePumpCardIsTheSameWhereverThePositionsZeroIsAndAtAnyTime) {
+  const double damping = 0.25;
+  const FreeBottomRod rod = freeBottomRod(damping);
+  WaveOptions options;
+  options.damping = damping;
+  const WaveResult result = solveWave(rod.string, rod.card, options);
+  SurfaceCard raised = rod.card;
+  for (double& p : raised.position) p += 40;
+  const WaveResult fromRaised = solveWave(rod.string, raised, options);
+  ASSERT_TRUE(result.refusal.empty() && fromRaised.refusal.empty());
+  std::vector<double> later;
+  for (const double t : rod.card.time) later.push_back(t + rod.card.period);
+  const SolutionSamples now = solutionAt(result, rod.card.time);
+  const SolutionSamples then = solutionAt(result, later);
+  ASSERT_EQ(now.sectionTopForce.size(), 1u);
+  for (std::size_t i = 0; i < rod.card.time.size(); ++i) {
+    EXPECT_NEAR(fromRaised.pumpPosition[i], result.pumpPosition[i], 1e-9) << i;
+    EXPECT_NEAR(now.pumpPosition[i], result.pumpPosition[i], 1e-9) << i;
+    EXPECT_NEAR(now.pumpLoad[i], result.pumpLoad[i], 1e-9) << i;
+    EXPECT_NEAR(then.pumpPosition[i], result.pumpPosition[i], 1e-9) << i;
+    EXPECT_NEAR(then.pumpLoad[i], result.pumpLoad[i], 1e-6) << i;
+    // The only section's top is the polished rod: its dynamic force is the
+    // load less the buoyant rod weight.
+    EXPECT_NEAR(now.sectionTopForce[0][i], rod.card.load[i] - 7000, 1e-6) << i;
+  }
+}
+
 TEST(WaveSolver, CardsThatCannotBeSolvedAreRefusedWithTheReason) {
   TaperedString string;
   string.tapers = {{5000, 0.4418, 30.5e6, 1.63}};
