@@ -181,8 +181,7 @@ std::vector<TaperTopLoads> useWaveSolution(AnalysisState& state, const wave::Wav
     state.PumpLoad[k + 1] = static_cast<float>(samples.pumpLoad[k]);
   }
   std::vector<TaperTopLoads> loads;
-  for (std::size_t j = 1; j < samples.sectionTopForce.size(); ++j) {
-    const std::vector<double>& force = samples.sectionTopForce[j];
+  for (const std::vector<double>& force : samples.sectionTopForce) {
     loads.push_back({std::vector<float>(force.begin(), force.end()), 0.0});
   }
   return loads;

@@ -209,8 +209,9 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
 
 SolutionSamples solutionAt(const WaveResult& solved, const std::vector<double>& times) {
   assert(solved.refusal.empty());
+  // The first section's top is the polished rod, whose load is the card's.
   std::vector<const Spectrum*> series = {&solved.pumpDisplacementSeries, &solved.pumpForceSeries};
-  for (const Spectrum& s : solved.sectionTopForceSeries) series.push_back(&s);
+  for (std::size_t j = 1; j < solved.sectionTopForceSeries.size(); ++j) series.push_back(&solved.sectionTopForceSeries[j]);
   std::vector<std::vector<double>> values = evaluateSeries(series, times);
   SolutionSamples samples;
   samples.pumpPosition = std::move(values[0]);

@@ -90,8 +90,9 @@ struct WaveResult {
 WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOptions& options = {});
 
 /// A solved card at other times: the pump position and load as
-/// WaveResult's, and the dynamic force at the top of each section (the
-/// first the polished rod's), lb above the static tension there, tension +.
+/// WaveResult's, and the dynamic force at the top of each section below the
+/// first (the polished rod's is the card's own), lb above the static tension
+/// there, tension +.
 struct SolutionSamples {
   std::vector<double> pumpPosition;
   std::vector<double> pumpLoad;
