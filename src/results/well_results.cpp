@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "intake/input_error.h"
@@ -79,19 +80,28 @@ void put(JsonText& out, std::string_view name, const Json& json) {
 template <typename Number>
 void putTable(JsonText& out, std::string_view name, const Number* values, std::size_t count) {
   key(out, name);
+  // Room for every number at its longest (24 characters, "-2.2250738585072014e-308")
+  // and its separator, the numbers written in place, the rest given back.
+  constexpr std::size_t kLongest = 26;
   std::string& text = out.text;
-  text += '[';
-  char number[32];
+  const std::size_t start = text.size();
+  text.resize(start + 2 + kLongest * count);
+  char* at = text.data() + start;
+  *at++ = '[';
   for (std::size_t i = 0; i < count; ++i) {
-    if (i != 0) text += ", ";
+    if (i != 0) {
+      *at++ = ',';
+      *at++ = ' ';
+    }
     if (!std::isfinite(values[i])) {
-      text += "null";
+      std::memcpy(at, "null", 4);
+      at += 4;
       continue;
     }
-    const auto written = std::to_chars(number, number + sizeof number, values[i]);
-    text.append(number, written.ptr);
+    at = std::to_chars(at, at + kLongest, values[i]).ptr;
   }
-  text += ']';
+  *at++ = ']';
+  text.resize(static_cast<std::size_t>(at - text.data()));
 }
 
 void putTable(JsonText& out, std::string_view name, const std::vector<double>& table) {
