@@ -1,11 +1,14 @@
 #include "base/number_text.h"
 
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace pumpcard {
 namespace {
@@ -20,7 +23,68 @@ struct SignificantDigits {
   int exponent;
 };
 
+/// 10^0 .. 10^38, each held exactly.
+constexpr std::array<unsigned __int128, 39> kPowersOfTen = [] {
+  std::array<unsigned __int128, 39> powers{};
+  unsigned __int128 power = 1;
+  for (unsigned __int128& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+/// The sixteen digits by whole-number arithmetic, for the magnitudes most
+/// figures have: the magnitude is m 2^e exactly (m a whole number), so
+/// m 2^e 10^(15 - E) for its decimal exponent E is a whole number of 128
+/// bits shifted right by -e, rounded to nearest, ties to even, by the bits
+/// shifted out. Nothing when the numbers would not fit in 128 bits (the
+/// printing below takes those).
+std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
+  int binaryExponent = 0;
+  const double fraction = std::frexp(magnitude, &binaryExponent);  // magnitude = fraction 2^binaryExponent
+  uint64_t m = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  int e = binaryExponent - 53;
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  e += zeros;
+  // 2^(binaryExponent - 1) <= magnitude < 2^binaryExponent, so E is this or one more.
+  int decimalExponent = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int k = 15 - decimalExponent;
+    if (k < 0 || k >= static_cast<int>(kPowersOfTen.size()) || e > 0 || e < -127) return std::nullopt;
+    if (m > ~static_cast<unsigned __int128>(0) / kPowersOfTen[static_cast<std::size_t>(k)]) return std::nullopt;
+    const unsigned __int128 scaled = m * kPowersOfTen[static_cast<std::size_t>(k)];
+    const int shift = -e;
+    unsigned __int128 digits = shift == 0 ? scaled : scaled >> shift;
+    if (digits >= kPowersOfTen[16]) {
+      ++decimalExponent;
+      continue;
+    }
+    if (shift > 0) {
+      const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+      const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+      if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+    }
+    if (digits < kPowersOfTen[15]) return std::nullopt;
+    SignificantDigits result;
+    result.exponent = decimalExponent;
+    if (digits == kPowersOfTen[16]) {
+      digits = kPowersOfTen[15];
+      ++result.exponent;
+    }
+    uint64_t whole = static_cast<uint64_t>(digits);
+    for (int i = 15; i >= 0; --i) {
+      result.digits[i] = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    }
+    return result;
+  }
+  return std::nullopt;
+}
+
 SignificantDigits sixteenDigits(double magnitude) {
+  if (const std::optional<SignificantDigits> exact = sixteenDigitsExactly(magnitude)) return *exact;
   // d.ddddddddddddddde+XX: one digit, the point, 15 digits, the exponent.
   char buffer[32];
   const std::to_chars_result written =
