@@ -34,6 +34,15 @@ constexpr std::array<unsigned __int128, 39> kPowersOfTen = [] {
   return powers;
 }();
 
+/// The bits of each power of ten, so that a product is known to fit before it is made.
+constexpr std::array<int, 39> kPowerOfTenBits = [] {
+  std::array<int, 39> bits{};
+  for (std::size_t k = 0; k < bits.size(); ++k) {
+    for (unsigned __int128 p = kPowersOfTen[k]; p != 0; p >>= 1) ++bits[k];
+  }
+  return bits;
+}();
+
 /// The sixteen digits by whole-number arithmetic, for the magnitudes most
 /// figures have: the magnitude is m 2^e exactly (m a whole number), so
 /// m 2^e 10^(15 - E) for its decimal exponent E is a whole number of 128
@@ -41,19 +50,21 @@ constexpr std::array<unsigned __int128, 39> kPowersOfTen = [] {
 /// shifted out. Nothing when the numbers would not fit in 128 bits (the
 /// printing below takes those).
 std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
-  int binaryExponent = 0;
-  const double fraction = std::frexp(magnitude, &binaryExponent);  // magnitude = fraction 2^binaryExponent
-  uint64_t m = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  int e = binaryExponent - 53;
+  const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  if (biased == 0) return std::nullopt;  // subnormal
+  uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  int e = biased - 1075;
+  const int binaryExponent = e + 53;  // 2^(binaryExponent - 1) <= magnitude < 2^binaryExponent
   const int zeros = std::countr_zero(m);
   m >>= zeros;
   e += zeros;
-  // 2^(binaryExponent - 1) <= magnitude < 2^binaryExponent, so E is this or one more.
+  // So E is this or one more.
   int decimalExponent = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120));
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int k = 15 - decimalExponent;
     if (k < 0 || k >= static_cast<int>(kPowersOfTen.size()) || e > 0 || e < -127) return std::nullopt;
-    if (m > ~static_cast<unsigned __int128>(0) / kPowersOfTen[static_cast<std::size_t>(k)]) return std::nullopt;
+    if (std::bit_width(m) + kPowerOfTenBits[static_cast<std::size_t>(k)] > 128) return std::nullopt;
     const unsigned __int128 scaled = m * kPowersOfTen[static_cast<std::size_t>(k)];
     const int shift = -e;
     unsigned __int128 digits = shift == 0 ? scaled : scaled >> shift;
@@ -73,11 +84,7 @@ std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
       digits = kPowersOfTen[15];
       ++result.exponent;
     }
-    uint64_t whole = static_cast<uint64_t>(digits);
-    for (int i = 15; i >= 0; --i) {
-      result.digits[i] = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    }
+    std::to_chars(result.digits, result.digits + 16, static_cast<uint64_t>(digits));
     return result;
   }
   return std::nullopt;
