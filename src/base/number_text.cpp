@@ -169,11 +169,17 @@ std::string numberText(double value, double smallestNormal) {
 }
 
 /// The number text without its leading blank (a "-" stays) and its trailing blank.
-std::string delimitedText(double value, double smallestNormal) {
+void appendDelimitedText(std::string& to, double value, double smallestNormal) {
   char text[kLongestNumberText];
   const std::size_t length = writeNumberText(value, smallestNormal, text);
   const std::size_t first = text[0] == ' ' ? 1 : 0;
-  return std::string(text + first, length - 1 - first);
+  to.append(text + first, length - 1 - first);
+}
+
+std::string delimitedText(double value, double smallestNormal) {
+  std::string text;
+  appendDelimitedText(text, value, smallestNormal);
+  return text;
 }
 
 /// A decimal number as a digit string and the count of digits before its point
@@ -235,6 +241,8 @@ std::string standardNumberText(int16_t value) { return numberText(value, 1.0); }
 std::string delimitedNumberText(float value) { return delimitedText(value, FLT_MIN); }
 std::string delimitedNumberText(double value) { return delimitedText(value, DBL_MIN); }
 std::string delimitedNumberText(int16_t value) { return delimitedText(value, 1.0); }
+void appendDelimitedNumberText(std::string& text, float value) { appendDelimitedText(text, value, FLT_MIN); }
+void appendDelimitedNumberText(std::string& text, int16_t value) { appendDelimitedText(text, value, 1.0); }
 
 std::string formattedNumberOfText(std::string_view format, std::string_view numberText) {
   const std::size_t firstHash = format.find('#');

@@ -38,11 +38,11 @@ std::string listingEntryText(const DriveEntry& entry) {
 
 /// Row `step` of the ExportFile put at the end of `rows`.
 void appendExportRow(std::string& rows, const AnalysisState& state, int step) {
-  rows += delimitedNumberText(static_cast<int16_t>(step));
+  appendDelimitedNumberText(rows, static_cast<int16_t>(step));
   for (const float value : {state.GridTime[step], state.PumpPosition[static_cast<std::size_t>(step)], state.PumpLoad[static_cast<std::size_t>(step)],
                             state.CrankAngle[step], state.Torque[step]}) {
     rows += ',';
-    rows += delimitedNumberText(value);
+    appendDelimitedNumberText(rows, value);
   }
   rows += "\r\n";
 }
