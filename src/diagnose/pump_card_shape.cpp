@@ -89,8 +89,14 @@ bool twoLevels(const std::vector<double>& load, double& lower, double& upper) {
 // the largest circular sum of +1 above and -1 below. A pump card is two
 // levels joined by two transfers, so nearly every point lies on the side of
 // the middle its arc says; when more than a tenth do not, the load is not
-// a pump card's and there is no arc.
-bool highArc(const std::vector<double>& load, double middle, std::size_t& begin, std::size_t& end) {
+// a pump card's and there is no arc. The points where the plunger dwells at
+// an end of its stroke (`dwelling`) are left out of that count: the valves
+// change over there, and while the rods stretch or give back the load the
+// plunger stands and the load may swing about the middle more than once (a
+// long, deep string's plunger held at the pump's top stands a quarter of
+// the cycle); they belong to neither level.
+bool highArc(const std::vector<double>& load, double middle, const std::vector<bool>& dwelling, std::size_t& begin,
+             std::size_t& end) {
   const std::size_t n = load.size();
   std::vector<int> sign(n);
   int total = 0;
@@ -126,13 +132,20 @@ bool highArc(const std::vector<double>& load, double middle, std::size_t& begin,
   }
   if (bestSum <= 0) return false;
   const bool wrapped = worstSum < 0 && total - worstSum > bestSum && !(worstBegin == 0 && worstEnd == n);
-  // The arc's sum less the rest's is the count of points on their side less
-  // the count of those that are not.
-  const int agreement = 2 * (wrapped ? total - worstSum : bestSum) - total;
-  if (10 * (static_cast<int>(n) - agreement) > 2 * static_cast<int>(n)) return false;
   begin = wrapped ? worstEnd % n : bestBegin;
   end = wrapped ? worstBegin : bestEnd % n;
-  return begin != end;
+  if (begin == end) return false;
+  // The points on the wrong side of the middle for their arc, the plunger
+  // moving.
+  int moving = 0;
+  int astray = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (dwelling[k]) continue;
+    ++moving;
+    const bool inArc = (k + n - begin) % n < (end + n - begin) % n;
+    astray += inArc != (sign[k] > 0);
+  }
+  return 10 * astray <= moving;
 }
 
 std::size_t arcLength(std::size_t begin, std::size_t end, std::size_t n) { return (end + n - begin) % n; }
@@ -140,12 +153,13 @@ std::size_t arcLength(std::size_t begin, std::size_t end, std::size_t n) { retur
 // The median load of the run first..last (circular), leaving out the points
 // in the bottom tenth of the stroke when enough others remain: a tagging
 // pump's spike sits there and would pull the lower line down.
-double lineOver(const CardShape& shape, std::size_t first, std::size_t last) {
+double lineOver(const CardShape& shape, std::size_t first, std::size_t last, double from = 0.1, double to = 1) {
   const std::size_t n = shape.count;
   std::vector<double> run, clear;
   for (std::size_t k = first;; k = nextIndex(k, n)) {
     run.push_back(shape.rawLoad[k]);
-    if (strokeFraction(shape, shape.position[k]) >= 0.1) clear.push_back(shape.rawLoad[k]);
+    const double at = strokeFraction(shape, shape.position[k]);
+    if (at >= from && at <= to) clear.push_back(shape.rawLoad[k]);
     if (k == last) break;
   }
   return median(clear.size() >= 5 ? clear : run);
@@ -328,11 +342,17 @@ ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector
     trace.fault = "the load is flat: no fluid load stands out of the noise";
     return trace;
   }
+  // Where the plunger stands: it moves under the arrival's share of the
+  // stroke a point, a fifth of its mean speed on a card of 200 points.
+  std::vector<bool> dwelling(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    dwelling[k] = std::abs(shape.position[nextIndex(k, n)] - shape.position[previousIndex(k, n)]) <= 2 * turnTolerance;
+  }
   // The lines from all points first, then from the points between the ramps
   // only, and the ramps found again about the better lines.
   for (int pass = 0; pass < 3; ++pass) {
     std::size_t begin = 0, end = 0;
-    if (!highArc(shape.load, (shape.lowerLine + shape.upperLine) / 2, begin, end)) {
+    if (!highArc(shape.load, (shape.lowerLine + shape.upperLine) / 2, dwelling, begin, end)) {
       trace.fault = "the load does not part into an upstroke and a downstroke level";
       return trace;
     }
@@ -367,9 +387,13 @@ ShapeTrace traceCardShape(const std::vector<double>& position, const std::vector
   }
   // The line the plunger lifts the fluid on: the upstroke's part of the
   // upper line alone, for a barrel that holds the load into the downstroke
-  // holds it at its void's or its gas's pressure, not the intake's.
+  // holds it at its void's or its gas's pressure, not the intake's; and its
+  // middle, from a fifth to four fifths of the stroke, clear of the pickup,
+  // a tag's blow at the top, a leak's early unload and the friction's
+  // turnover, which an analysis without Coulomb friction lets begin while
+  // its plunger still rises the last 6-12 % of the stroke.
   const std::size_t upEnd = std::min(shape.dropStart, shape.top);
-  shape.upstrokeLine = shape.pickupEnd < upEnd ? lineOver(shape, shape.pickupEnd, upEnd) : shape.upperLine;
+  shape.upstrokeLine = shape.pickupEnd < upEnd ? lineOver(shape, shape.pickupEnd, upEnd, 0.2, 0.8) : shape.upperLine;
   return trace;
 }
 

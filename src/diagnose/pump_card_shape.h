@@ -38,7 +38,7 @@ struct CardShape {
   double topPosition = 0;        ///< highest smoothed position, in
   double upperLine = 0;          ///< load while the plunger carries the fluid, lb
   double lowerLine = 0;          ///< load while it falls through liquid, lb
-  double upstrokeLine = 0;       ///< the upper line over the upstroke alone, lb
+  double upstrokeLine = 0;       ///< the upper line over the middle of the upstroke alone, lb
   double loadNoise = 0;          ///< robust spread of the load about its smoothed line, lb
   /// The Coulomb friction the lines show (a downstroke line below zero),
   /// lb, when it is beyond the lines' edge and under 40 % of the fluid load

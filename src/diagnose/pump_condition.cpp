@@ -181,6 +181,21 @@ double elasticStrokeLoss(const CardShape& shape) {
   return std::max(0.0, std::min(pickup, drop));
 }
 
+double frictionTurnoverTravel(const CardShape& shape) {
+  if (!(shape.friction > 0)) return 0;
+  const std::size_t n = shape.count;
+  const double edge = kEdgeFraction * valveLoad(shape);
+  // Back from the top turn to the last point on the upper line, and back
+  // from the bottom turn (the cycle's end) to the last on the lower.
+  std::size_t k = shape.top;
+  while (k > shape.pickupEnd && shape.load[k] < shape.upperLine - edge) --k;
+  const double top = shape.topPosition - shape.position[k];
+  k = n - 1;
+  while (k > shape.top && k > shape.dropEnd && shape.load[k] > shape.lowerLine + edge) --k;
+  const double bottom = shape.position[k] - shape.bottomPosition;
+  return std::max(0.0, std::min(top, bottom));
+}
+
 ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   ShapeFeatures f;
   const std::size_t n = shape.count;
@@ -188,19 +203,42 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   f.pickupSpan = std::max(0.0, at(shape.pickupEnd) - at(shape.pickupStart));
   f.dropSpan = std::max(0.0, at(shape.dropStart) - at(shape.dropEnd));
   f.plateau = onUpstroke(shape, shape.dropStart) ? 0 : clamp01(1 - at(shape.dropStart));
-  // The fillage point lies between the last point of the drop above the lower
-  // line's edge and the first on it; the load between them is taken as straight.
+  // The travelling valve opens where the drop reaches the lower line. The
+  // drop is read where it crosses the line's edge (between the last point
+  // above it and the first on it, the load between them taken as straight)
+  // and where it crosses twice that, and carried on straight from there to
+  // the line: a compression curve is steepest at its foot, and stopping at
+  // the edge would read the valve open early, the fillage high (by 1.4 % of
+  // the stroke for a barrel three fifths gas at a fifth of the discharge
+  // pressure). A pound's drop is straight, and reaches the line where its
+  // foot does. A drop that passes both within one point's travel is a step
+  // at the card's resolution, whose shape between the two points is not
+  // known: it is read at the edge.
   {
-    const std::size_t last = (shape.dropEnd + n - 1) % n;
-    const double edge = kEdgeFraction;
-    const double above = valveFraction(shape, shape.load[last], true);
-    const double on = valveFraction(shape, shape.load[shape.dropEnd], true);
-    const double weight = above > edge && on <= edge ? (above - edge) / (above - on) : 1;
-    f.netFraction = clamp01(at(last) + weight * (at(shape.dropEnd) - at(last)));
+    const auto crossing = [&](double level, std::size_t& from) {
+      std::size_t on = shape.dropEnd;
+      for (std::size_t steps = 0; steps < n && on != shape.dropStart; ++steps) {
+        const std::size_t above = (on + n - 1) % n;
+        const double high = valveFraction(shape, shape.load[above], true);
+        const double low = valveFraction(shape, shape.load[on], true);
+        if (high > level && low <= level) {
+          from = above;
+          return at(above) + (high - level) / (high - low) * (at(on) - at(above));
+        }
+        on = above;
+      }
+      from = shape.dropEnd;
+      return at(shape.dropEnd);
+    };
+    std::size_t edgeFrom = 0, twiceFrom = 0;
+    const double edge = crossing(kEdgeFraction, edgeFrom);
+    const double twice = crossing(2 * kEdgeFraction, twiceFrom);
+    f.netFraction = clamp01(twiceFrom == edgeFrom ? edge : edge - std::clamp(twice - edge, 0.0, 0.05));
   }
   const double gross = grossStroke(shape);
-  const double swept = gross - elasticStrokeLoss(shape);
-  f.fillage = swept > 0 ? clamp01(f.netFraction * gross / swept) : 0;
+  f.turnoverTravel = frictionTurnoverTravel(shape);
+  const double swept = gross - elasticStrokeLoss(shape) - f.turnoverTravel;
+  f.fillage = swept > 0 ? clamp01((f.netFraction * gross - f.turnoverTravel) / swept) : 0;
   f.dropCurvature = halfwayFraction(shape, shape.dropStart, shape.dropEnd, true);
   f.pickupCurvature = halfwayFraction(shape, shape.pickupStart, shape.pickupEnd, false);
   // A leaking valve moves the load while the plunger is still on its way to
@@ -272,18 +310,31 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   // yet met the worn zone or has left it, the highest the upstroke holds (its
   // 90th percentile, past the noise): the median line of an upstroke that
   // sags over most of its travel lies inside the sag.
+  // A sag recovers: the load stands higher on both sides of its lowest
+  // point, before it and after it on the upstroke. A load that only falls
+  // away towards the top (a leak faster than the plunger there) has its
+  // lowest point at the middle's end and nothing higher after it.
   double least = INFINITY;
+  std::size_t lowest = 0;
   std::vector<double> held;
   for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
     held.push_back(shape.load[k]);
     if (at(k) < 0.2 || at(k) > 0.8) continue;
-    least = std::min(least, shape.load[k]);
+    if (shape.load[k] < least) {
+      least = shape.load[k];
+      lowest = k;
+    }
   }
   if (!held.empty() && std::isfinite(least)) {
+    double before = least;
+    double after = least;
+    for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
+      (k < lowest ? before : after) = std::max(k < lowest ? before : after, shape.load[k]);
+    }
     const std::size_t high = held.size() * 9 / 10;
     std::nth_element(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(high), held.end());
     const double highest = std::min(held[high], shape.upperLine + 0.1 * valveLoad(shape));
-    f.upstrokeSag = std::max(0.0, (highest - least) / valveLoad(shape));
+    f.upstrokeSag = std::max(0.0, (std::min({highest, before, after}) - least) / valveLoad(shape));
     // Where a worn zone takes up to half the upstroke, the rest holds the
     // sealed line: the upper quartile stands on it, clear of its noise.
     const std::size_t quartile = held.size() * 3 / 4;
@@ -407,19 +458,29 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   gasLock = std::max(falling(f.workFraction, 0.15, 0.25), rising(f.branchRise, 0.15, 0.25));
   const double unlocked = 1 - gasLock;
   tag *= unlocked;
-  tagUp = unlocked * std::min({blow(f.tagHeight, f.tagUpImpulse, 0.3, 0.36),
+  // A blow at the top is read on its height against 0.30-0.36 Fo (a clean
+  // card at 13-16 spm rebounds near the top as the valves change over), and
+  // on its impulse against the tag down's marks: the impulse of no card
+  // without a tag reaches 0.14 read as a height, at either end, on the
+  // calibration set, so 0.22 stands as far clear of it at the top as at
+  // the bottom.
+  const double topBlow = std::max(rising(f.tagHeight, 0.3, 0.36), rising(f.tagUpImpulse * kBlowCycles, 0.22, 0.3));
+  tagUp = unlocked * std::min({topBlow,
                                greater(f.tagHeight, f.tagDepth, f.tagUpImpulse, f.tagImpulse),
                                clearOfRing(f.tagHeight)});
   // A tagging plunger is held on the stop while the rods run on, so the
   // load moves before the plunger's own end of the stroke as a leak's does;
   // the blow is the mark no leak makes.
   const double untagged = 1 - std::max(tag, tagUp);
-  tv *= unlocked * untagged;
-  sv *= unlocked * untagged;
-  // A worn barrel lets the load sag where the plunger outruns the slip and
-  // win it back where the plunger slows; a leak at the travelling valve
-  // lets it go only as the plunger slows at the top.
-  worn = unlocked * std::min(rising(f.upstrokeSag, 0.15, 0.25), 1 - tv);
+  // A worn barrel lets the load sag in mid-upstroke, where the slip past
+  // the worn zone outruns the plunger, and win it back beyond the zone. A
+  // leaking valve lowers the load only where the plunger is slower than
+  // the leak, at the ends of the stroke, and never gives it back before the
+  // top: a sag that recovers is the worn zone's, and outranks the ends'
+  // marks (which the friction's turnover also leaves).
+  worn = unlocked * untagged * rising(f.upstrokeSag, 0.15, 0.2);
+  tv *= unlocked * untagged * (1 - worn);
+  sv *= unlocked * untagged * (1 - worn);
   const double sound = 1 - std::max({tag, tv, sv, tagUp, worn, gasLock});
   // A compression curve holds the load up and then lets it fall: half the
   // load is gone only well past half the fall's travel.
@@ -432,8 +493,17 @@ ConditionScores scoreConditions(const ShapeFeatures& f) {
   s.score[slot(PumpCondition::FluidPound)] =
       sound * std::min({falling(f.fillage, 0.88, 0.94), rising(f.plateau, 0.03, 0.07), falling(f.dropSpan, 0.07, 0.13),
                         1 - curved});
+  // A drop well longer than the pickup is gas's too when its curve is
+  // straight, as it is for gas squeezed from an intake pressure near the
+  // discharge's: but such a curve leaves the line at once, the load falling
+  // from the top on, and holds it over under 0.3 of its drop's travel
+  // (gasPlateauShare). A barrel that holds the load over more travel than
+  // its drop and then drops straight has met liquid: a pound, its drop
+  // spread by the string.
+  const double plateauShare = f.plateau / std::max(f.dropSpan, 1e-9);
   s.score[slot(PumpCondition::GasInterference)] =
-      sound * std::min(rising(f.dropSpan, 0.04, 0.07), std::max(curved, rising(spanRatio, 0.5, 0.9)));
+      sound * std::min(rising(f.dropSpan, 0.04, 0.07),
+                       std::max(curved, std::min(rising(spanRatio, 0.5, 0.9), falling(plateauShare, 0.5, 1))));
   s.score[slot(PumpCondition::UnanchoredTubing)] =
       sound * std::min({rising(shorterSpan, 0.007, 0.012), falling(std::abs(spanRatio), 0.5, 0.8),
                         falling(std::abs(f.dropCurvature - 0.5), 0.1, 0.2), falling(f.plateau, 0.03, 0.07)});

@@ -51,6 +51,9 @@ struct ShapeFeatures {
   double plateau = 0;         ///< stroke fraction into the downstroke the load stays on the upper line
   double netFraction = 0;     ///< stroke fraction from the bottom to where the load reaches the lower line
   double fillage = 0;         ///< net stroke over the gross stroke less the elastic loss, 0..1
+  /// The plunger's travel while the friction turns over at the lesser end,
+  /// in (frictionTurnoverTravel).
+  double turnoverTravel = 0;
   /// How far into the drop's travel half the load is gone: 0.5 for a straight
   /// (elastic) transfer, more for a compression curve, which holds the load
   /// up first; 0.5 when the drop is too short to have a shape.
@@ -117,6 +120,18 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape);
 /// stretch and liquid compression move the plunger while the load transfers,
 /// by the same span at both corners, so the smaller of the two ramps.
 double elasticStrokeLoss(const CardShape& shape);
+
+/// The travel, in, that the analysis's plunger makes while the card's
+/// friction turns over, at the lesser of the two ends: from where the load
+/// leaves the upper line to the top, and from where it leaves the lower line
+/// to the bottom; 0 on a card without friction. An analysis that knows only
+/// viscous damping leaves the rods' Coulomb friction in the load and its
+/// stretch in the motion: the rods rubbing f lb/ft stretch ∫ f z / (E A) dz
+/// less on the upstroke and more on the downstroke than it reckons, so its
+/// downstroke runs that twice higher than the plunger's, and its plunger
+/// travels it at each end while the friction turns over and the true one
+/// stands. A leak moves the load early at one end only, so the lesser end.
+double frictionTurnoverTravel(const CardShape& shape);
 
 /// A score from 0 to 1 for each condition but Unclear, indexed by the condition.
 struct ConditionScores {

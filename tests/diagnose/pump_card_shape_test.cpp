@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <random>
 
 #include "diagnose/synthetic_pump_card.h"
@@ -55,6 +57,33 @@ TEST(LoadTransfers, AreTheRampsBetweenTheLinesEdges) {
   EXPECT_NEAR(at(shape.dropStart) - at(shape.dropEnd), 0.152, 0.01);
   EXPECT_TRUE(onUpstroke(shape, shape.pickupEnd));
   EXPECT_FALSE(onUpstroke(shape, shape.dropEnd));
+}
+
+TEST(LoadLines, ReadACardWhosePlungerStandsWhileTheLoadSwings) {
+  // A long, deep string's plunger held at the pump's top stands there a
+  // quarter of the cycle while the rods ring, the load swinging about the
+  // middle of the lines three times: a fifth of the card's points lie on the
+  // wrong side of the middle for their arc, all of them where the plunger
+  // stands. They belong to neither line, and the card is read.
+  const CardRecipe recipe = test::recipeFor(PumpCondition::FullPump, 0.01, 200);
+  const DiagnosisInput full = test::syntheticCard(recipe);
+  const double fo = test::recipeFluidLoad(recipe);
+  std::vector<double> position, load;
+  for (std::size_t k = 0; k < full.position.size(); ++k) {
+    position.push_back(full.position[k]);
+    load.push_back(full.load[k]);
+    if (k == full.position.size() / 2) {
+      // The top: 70 points standing, the load ringing about Fo / 2 by 0.6 Fo.
+      for (int j = 1; j <= 70; ++j) {
+        position.push_back(full.position[k]);
+        load.push_back(fo * (0.5 + 0.6 * std::sin(3 * 2 * std::numbers::pi * j / 71.0)));
+      }
+    }
+  }
+  const ShapeTrace trace = traceCardShape(position, load);
+  ASSERT_TRUE(trace.fault.empty()) << trace.fault;
+  EXPECT_NEAR(trace.shape.upperLine, fo, 0.01 * fo);
+  EXPECT_NEAR(trace.shape.lowerLine, 0, 0.01 * fo);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnose/pump_diagnosis.h"
 #include "diagnose/synthetic_pump_card.h"
 
 namespace pumpcard {
@@ -99,6 +100,81 @@ TEST(TagMark, ReadsASpreadBlowByTheImpulseItKeeps) {
   EXPECT_EQ(spreadOut.condition, PumpCondition::PumpTagDown);
   EXPECT_LT(spreadOut.features.tagDepth, 0.8 * sharp.features.tagDepth);
   EXPECT_GT(spreadOut.features.tagImpulse, 0.85 * sharp.features.tagImpulse);
+}
+
+/// The marks of gas squeezed polytropically (n = 1.2) from the intake
+/// pressure to the discharge's, a share `gas` of the stroke at the intake,
+/// `ratio` the intake's over the discharge's absolute pressure: the volume
+/// at a load fraction L (0 on the upper line, 1 on the lower) is
+/// (1 + L (1 / ratio - 1))^(-1 / 1.2) of the gas's; the plateau ends at
+/// L = 0.12 and the drop at 0.88 (the lines' edges), half the load is gone at
+/// L = 0.5.
+ShapeFeatures gasMarks(double gas, double ratio) {
+  const auto volume = [&](double l) { return std::pow(1 + l * (1 / ratio - 1), -1 / 1.2); };
+  ShapeFeatures f;
+  f.pickupSpan = 0.005;
+  f.plateau = gas * (1 - volume(0.12));
+  f.dropSpan = gas * (volume(0.12) - volume(0.88));
+  f.dropCurvature = (volume(0.12) - volume(0.5)) / (volume(0.12) - volume(0.88));
+  f.netFraction = 1 - gas * (1 - volume(1));
+  f.fillage = f.netFraction;
+  return f;
+}
+
+TEST(GasMark, IsTheCompressionCurveOrAPlateauShortOfTheDrop) {
+  // From a low intake pressure the curve holds the load up and lets it fall
+  // late (half of it gone 0.74 of the way down the drop at a ratio of 0.2);
+  // squeezed from near the discharge pressure it is all but straight (0.54 at
+  // 0.8), and then leaves the line at once: its plateau is under 0.2 of its
+  // drop. A pound whose drop a long string spreads straight over 7 % of the
+  // stroke held the load over five times that first.
+  struct Case {
+    const char* name;
+    ShapeFeatures features;
+    PumpCondition called;
+  };
+  ShapeFeatures pound;
+  pound.plateau = 0.37;
+  pound.dropSpan = 0.072;
+  pound.netFraction = 0.56;
+  pound.fillage = 0.56;
+  const Case cases[] = {
+      {"a third gas from a fifth of the discharge pressure", gasMarks(0.3, 0.2), PumpCondition::GasInterference},
+      {"half gas from a fifth", gasMarks(0.5, 0.2), PumpCondition::GasInterference},
+      {"three fifths gas from four fifths", gasMarks(0.6, 0.8), PumpCondition::GasInterference},
+      {"a pound spread over 7 % of the stroke", pound, PumpCondition::FluidPound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(callCondition(c.features).condition, c.called) << callCondition(c.features).reason;
+  }
+  EXPECT_NEAR(gasMarks(0.5, 0.2).dropCurvature, 0.735, 0.005);
+  EXPECT_LT(gasMarks(0.6, 0.8).dropCurvature, 0.54);
+  EXPECT_LT(gasMarks(0.6, 0.8).plateau, 0.2 * gasMarks(0.6, 0.8).dropSpan);
+}
+
+TEST(WornMark, IsASagThatRecovers) {
+  // A worn zone over the middle of the upstroke sags the load by 0.3 Fo and
+  // gives it back; a travelling valve leaking faster than the plunger (0.8
+  // of its peak speed) lets the load fall towards the top and never gives it
+  // back: no sag, though the load at four fifths of the stroke is 0.2 Fo
+  // under the line.
+  const PumpDiagnosis worn = diagnosePump(test::syntheticCard(test::recipeFor(PumpCondition::WornBarrel, 0.3)));
+  EXPECT_EQ(worn.condition, PumpCondition::WornBarrel) << worn.reason;
+  EXPECT_NEAR(worn.features.upstrokeSag, 0.3, 0.05);
+  const PumpDiagnosis leak = diagnosePump(test::syntheticCard(test::recipeFor(PumpCondition::TravellingValveLeak, 0.8)));
+  EXPECT_LT(leak.features.upstrokeSag, 0.05);
+  // A sag outranks the leaks' marks at the ends of the stroke, which an
+  // analysis that misplaces the friction's turnover leaves at both.
+  ShapeFeatures f;
+  f.netFraction = 0.99;
+  f.fillage = 1;
+  f.upstrokeSag = 0.5;
+  f.earlyUnload = 0.01;
+  f.earlyPickup = 0.025;
+  const ConditionCall call = callCondition(f);
+  EXPECT_EQ(call.condition, PumpCondition::WornBarrel) << call.reason;
+  EXPECT_GT(call.confidence, 0.9);
 }
 
 }  // namespace

@@ -316,3 +316,96 @@ TEST(Diagnosis, ALeaksLossIsMeasuredFromTheCard) {
 
 }  // namespace
 }  // namespace pumpcard
+
+namespace pumpcard {
+namespace {
+
+/// A card as an analysis that knows only viscous damping lays it down from
+/// a string that rubs with Coulomb friction F: the upstroke at Fo + F, the
+/// downstroke at -F (a pound's void at Fo - F), and its downstroke branch
+/// `turnover` in higher than the plunger's, the rods' friction stretch, so
+/// that at each end its plunger travels that far while the friction turns
+/// over and the true plunger would stand. Harmonic in time over the stroke
+/// plus the turnover; the liquid compresses over 1 % of the true stroke.
+DiagnosisInput rubbedCard(double fillage, double friction, double turnover) {
+  const test::CardRecipe recipe = test::recipeFor(PumpCondition::FluidPound, fillage);
+  const double fo = test::recipeFluidLoad(recipe);
+  const double stroke = recipe.strokeIn;
+  const double span = 0.01 * stroke;
+  const auto ramp = [](double x, double from, double to) {
+    return to > from ? std::clamp((x - from) / (to - from), 0.0, 1.0) : (x >= to ? 1.0 : 0.0);
+  };
+  DiagnosisInput in = test::syntheticCard(recipe);
+  const std::size_t n = in.position.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const double theta = 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+    const double x = (stroke + turnover) * (1 - std::cos(theta)) / 2;
+    double load = 0;
+    if (theta <= std::numbers::pi) {
+      // The pickup at the bottom, then the friction turning over at the top.
+      load = friction + fo * ramp(x, 0, span) - 2 * friction * ramp(x, stroke, stroke + turnover);
+    } else {
+      // The void until the plunger meets the liquid, then the friction
+      // turning over as the analysis's plunger runs its last `turnover` in.
+      const double liquid = fillage * stroke + turnover;
+      load = -friction + fo * ramp(x, liquid - span, liquid) + 2 * friction * (1 - ramp(x, 0, turnover));
+    }
+    in.position[k] = x;
+    in.load[k] = load;
+  }
+  return in;
+}
+
+TEST(Diagnosis, TheFrictionsTurnoverTravelIsNoLiquid) {
+  // 6,000 ft of rods rubbing 0.2 lb/ft stretch a few inches less going up
+  // and more coming down than an analysis without the friction reckons: its
+  // downstroke runs higher than the plunger's by that twice, and the
+  // fillage point with it. The travel while the friction turns over is
+  // taken off both the stroke and the net stroke.
+  struct Case {
+    double fillage;
+    double turnover;  ///< in, on a 100 in stroke
+  };
+  for (const Case c : {Case{0.6, 0}, Case{0.6, 8}, Case{0.8, 12}, Case{0.45, 8}}) {
+    SCOPED_TRACE(std::to_string(c.fillage) + " full, turnover " + std::to_string(c.turnover) + " in");
+    const double fo = test::recipeFluidLoad(test::recipeFor(PumpCondition::FluidPound, c.fillage));
+    const PumpDiagnosis d = diagnosePump(rubbedCard(c.fillage, 0.2 * fo, c.turnover));
+    EXPECT_EQ(d.condition, PumpCondition::FluidPound) << d.reason;
+    EXPECT_NEAR(d.plungerFrictionLb, 0.2 * fo, 0.01 * fo);
+    EXPECT_NEAR(d.fluidLoadLb, fo, 0.01 * fo);
+    // Without the correction the fillage would read (f S + t) / (S + t):
+    // 63 % for 60 % full and 8 in.
+    EXPECT_NEAR(d.fillagePct, 100 * c.fillage, 1.5);
+    // Counted from the lines' edges, 0.12 of the valves' 0.6 Fo inside the
+    // 0.4 Fo the friction turns over, and after the running median: at
+    // least two thirds of it, never more than it.
+    EXPECT_GE(d.features.turnoverTravel, 0.67 * c.turnover);
+    EXPECT_LE(d.features.turnoverTravel, c.turnover + 0.5);
+  }
+}
+
+}  // namespace
+}  // namespace pumpcard
+
+namespace pumpcard {
+namespace {
+
+TEST(Diagnosis, AGassyBarrelsValveOpensAtTheFootOfItsCurve) {
+  // Gas a share g of the barrel at the intake pressure, squeezed as
+  // P V^1.2 from the top on: it reaches the discharge pressure, a ratio R of
+  // the intake's, at a volume R^(-1 / 1.2) of its own, and the travelling
+  // valve opens there, 1 - g + g R^(-1 / 1.2) of the stroke up. The curve is
+  // steepest at its foot: read where it crosses the lower line's edge, the
+  // opening would come 1.2-1.8 % of the stroke too high.
+  for (const double gas : {0.3, 0.4, 0.6}) {
+    SCOPED_TRACE(gas);
+    const CardRecipe recipe = test::recipeFor(PumpCondition::GasInterference, gas, 300);
+    const PumpDiagnosis d = diagnosePump(syntheticCard(recipe));
+    ASSERT_EQ(d.condition, PumpCondition::GasInterference) << d.reason;
+    const double ratio = test::recipeDischargePressure(recipe) / recipe.intakePressurePsi;
+    EXPECT_NEAR(d.features.netFraction, 1 - gas + gas * std::pow(ratio, -1 / 1.2), 0.005);
+  }
+}
+
+}  // namespace
+}  // namespace pumpcard

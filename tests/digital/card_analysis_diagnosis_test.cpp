@@ -198,12 +198,13 @@ void count(SetSummary& s, const SetCase& c, const PumpDiagnosis& d, bool print) 
     const ShapeFeatures& f = d.features;
     std::printf("%s %-58s %-17s %.2f fill %5.1f eff %5.1f/%5.1f pip %6.1f/%6.1f fo %6.0f/%6.0f | pu %.3f dr %.3f pl %.3f "
                 "dc %.2f eu %.3f ep %.3f tag %.2f up %.2f ti %.4f ui %.4f ring %.2f sag %.2f work %.2f br %.2f "
-                "fr %.2f\n",
+                "fr %.2f lines %.0f %.0f\n",
                 ok ? "  " : "XX", c.name.c_str(), std::string(conditionKey(d.condition)).c_str(), d.confidence,
                 d.fillagePct, d.pumpEfficiencyPct, 100 * r.trueFillage, d.pumpIntakePressurePsi.value_or(NAN),
                 r.trueIntakePsi, d.fluidLoadLb, r.trueFluidLoadLb, f.pickupSpan, f.dropSpan, f.plateau, f.dropCurvature,
                 f.earlyUnload, f.earlyPickup, f.tagDepth, f.tagHeight, f.tagImpulse, f.tagUpImpulse, f.ringing,
-                f.upstrokeSag, f.workFraction, f.branchRise, f.frictionFraction);
+                f.upstrokeSag, f.workFraction, f.branchRise, f.frictionFraction, d.upperLoadLineLb, d.lowerLoadLineLb);
+    if (!ok) std::printf("   %s\n", d.reason.c_str());
   }
 }
 
@@ -324,23 +325,24 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
 }
 
 /// The floors each set's readings stand on. The calls' floor is under what
-/// the marks reach today on both sets (92.2 % and 94.1 % timed, 92.7 % and
-/// 94.1 % untimed): the goal untimed (92 %), short of the goal of 95 %
-/// timed; the
-/// fillage's (91 % and 94 % of the cards) is short of every card, and the
-/// leaks' measured efficiency (88 % and 77 % of the cards timed, 90 % and
-/// 67 % untimed) has a floor under both; the others are the goals.
+/// the marks reach today on both sets (94.4 % and 95.1 % timed, 94.4 % and
+/// 94.6 % untimed): past the goal untimed (92 %), short of the goal of 95 %
+/// timed. The fillage's (every card of the first set, 98.7 % of the second)
+/// and the fluid load's (98.0-98.5 % and 100 %) stand just under every card;
+/// the leaks' measured efficiency (84 % and 77 % of the cards timed, 88 % and
+/// 67 % untimed) has a floor under both; the intake pressure's (98 % and 100 %)
+/// is past its goal of 90 %; the others are the goals.
 void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const SetSummary& reversed) {
   // Cards read the wrong way round are turned by the analysis: the same
   // calls, and never a figure that cannot be.
   EXPECT_EQ(reversed.impossible, 0);
   EXPECT_GE(reversed.right, timed.right - 0.02 * timed.cards);
   for (const SetSummary* s : {&timed, &untimed}) {
-    EXPECT_GE(s->right, 0.92 * s->cards);
+    EXPECT_GE(s->right, 0.94 * s->cards);
     EXPECT_GE(s->confidentRight, 0.97 * s->confident);
-    EXPECT_GE(s->fillageWithin, 0.85 * s->fillageJudged);
-    EXPECT_GE(s->intakeWithin, 0.9 * s->intakeDeterminable);
-    EXPECT_GE(s->fluidLoadWithin, 0.9 * s->fluidLoadJudged);
+    EXPECT_GE(s->fillageWithin, 0.98 * s->fillageJudged);
+    EXPECT_GE(s->intakeWithin, 0.95 * s->intakeDeterminable);
+    EXPECT_GE(s->fluidLoadWithin, 0.97 * s->fluidLoadJudged);
     EXPECT_EQ(s->impossible, 0);
     EXPECT_GE(s->leakWithin, 0.65 * s->leakJudged);
   }
