@@ -464,7 +464,7 @@ std::string analyseUsageText() {
          "  --motion card  the card's own times for the motion (default when it has times);\n"
          "  --motion crank the harmonic crank model of the interactive program\n"
          "  --method wave  the pump card by the damped wave equation on the card's own times (default);\n"
-         "  --method characteristics  by the interactive program's march (the report is that march's either way)\n"
+         "  --method characteristics  by the interactive program's march; every output reads the card chosen\n"
          "  --html         index.html in DIR, one row a well, and a page well.html in each well's folder\n"
          "  --db PATH|URL  store every analysed card in the card history: an SQLite file,\n"
          "                 made when missing, or a postgresql:// URL\n"

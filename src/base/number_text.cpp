@@ -1,11 +1,14 @@
 #include "base/number_text.h"
 
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace pumpcard {
 namespace {
@@ -20,7 +23,75 @@ struct SignificantDigits {
   int exponent;
 };
 
+/// 10^0 .. 10^38, each held exactly.
+constexpr std::array<unsigned __int128, 39> kPowersOfTen = [] {
+  std::array<unsigned __int128, 39> powers{};
+  unsigned __int128 power = 1;
+  for (unsigned __int128& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+/// The bits of each power of ten, so that a product is known to fit before it is made.
+constexpr std::array<int, 39> kPowerOfTenBits = [] {
+  std::array<int, 39> bits{};
+  for (std::size_t k = 0; k < bits.size(); ++k) {
+    for (unsigned __int128 p = kPowersOfTen[k]; p != 0; p >>= 1) ++bits[k];
+  }
+  return bits;
+}();
+
+/// The sixteen digits by whole-number arithmetic, for the magnitudes most
+/// figures have: the magnitude is m 2^e exactly (m a whole number), so
+/// m 2^e 10^(15 - E) for its decimal exponent E is a whole number of 128
+/// bits shifted right by -e, rounded to nearest, ties to even, by the bits
+/// shifted out. Nothing when the numbers would not fit in 128 bits (the
+/// printing below takes those).
+std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
+  const uint64_t bits = std::bit_cast<uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  if (biased == 0) return std::nullopt;  // subnormal
+  uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  int e = biased - 1075;
+  const int binaryExponent = e + 53;  // 2^(binaryExponent - 1) <= magnitude < 2^binaryExponent
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  e += zeros;
+  // So E is this or one more.
+  int decimalExponent = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int k = 15 - decimalExponent;
+    if (k < 0 || k >= static_cast<int>(kPowersOfTen.size()) || e > 0 || e < -127) return std::nullopt;
+    if (std::bit_width(m) + kPowerOfTenBits[static_cast<std::size_t>(k)] > 128) return std::nullopt;
+    const unsigned __int128 scaled = m * kPowersOfTen[static_cast<std::size_t>(k)];
+    const int shift = -e;
+    unsigned __int128 digits = shift == 0 ? scaled : scaled >> shift;
+    if (digits >= kPowersOfTen[16]) {
+      ++decimalExponent;
+      continue;
+    }
+    if (shift > 0) {
+      const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+      const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+      if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+    }
+    if (digits < kPowersOfTen[15]) return std::nullopt;
+    SignificantDigits result;
+    result.exponent = decimalExponent;
+    if (digits == kPowersOfTen[16]) {
+      digits = kPowersOfTen[15];
+      ++result.exponent;
+    }
+    std::to_chars(result.digits, result.digits + 16, static_cast<uint64_t>(digits));
+    return result;
+  }
+  return std::nullopt;
+}
+
 SignificantDigits sixteenDigits(double magnitude) {
+  if (const std::optional<SignificantDigits> exact = sixteenDigitsExactly(magnitude)) return *exact;
   // d.ddddddddddddddde+XX: one digit, the point, 15 digits, the exponent.
   char buffer[32];
   const std::to_chars_result written =
@@ -98,11 +169,17 @@ std::string numberText(double value, double smallestNormal) {
 }
 
 /// The number text without its leading blank (a "-" stays) and its trailing blank.
-std::string delimitedText(double value, double smallestNormal) {
+void appendDelimitedText(std::string& to, double value, double smallestNormal) {
   char text[kLongestNumberText];
   const std::size_t length = writeNumberText(value, smallestNormal, text);
   const std::size_t first = text[0] == ' ' ? 1 : 0;
-  return std::string(text + first, length - 1 - first);
+  to.append(text + first, length - 1 - first);
+}
+
+std::string delimitedText(double value, double smallestNormal) {
+  std::string text;
+  appendDelimitedText(text, value, smallestNormal);
+  return text;
 }
 
 /// A decimal number as a digit string and the count of digits before its point
@@ -164,6 +241,8 @@ std::string standardNumberText(int16_t value) { return numberText(value, 1.0); }
 std::string delimitedNumberText(float value) { return delimitedText(value, FLT_MIN); }
 std::string delimitedNumberText(double value) { return delimitedText(value, DBL_MIN); }
 std::string delimitedNumberText(int16_t value) { return delimitedText(value, 1.0); }
+void appendDelimitedNumberText(std::string& text, float value) { appendDelimitedText(text, value, FLT_MIN); }
+void appendDelimitedNumberText(std::string& text, int16_t value) { appendDelimitedText(text, value, 1.0); }
 
 std::string formattedNumberOfText(std::string_view format, std::string_view numberText) {
   const std::size_t firstHash = format.find('#');

@@ -25,6 +25,10 @@ std::string delimitedNumberText(float value);
 std::string delimitedNumberText(double value);
 std::string delimitedNumberText(int16_t value);
 
+/// The delimited form put at the end of `text`, as a file of many numbers is written.
+void appendDelimitedNumberText(std::string& text, float value);
+void appendDelimitedNumberText(std::string& text, int16_t value);
+
 /// A format text with one numeric field (a run of "#" and ".") filled with a
 /// value: the literal text before the field, the value rounded half up on its
 /// decimal digits and right-aligned in the field, the literal text after it.

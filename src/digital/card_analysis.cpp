@@ -9,6 +9,7 @@
 #include "analysis/characteristics_solver.h"
 #include "analysis/downhole_figures.h"
 #include "analysis/surface_card_figures.h"
+#include "analysis/taper_loads.h"
 #include "analysis/time_grid.h"
 #include "analysis/torque_analysis.h"
 #include "base/number_text.h"
@@ -161,6 +162,29 @@ int marchWithRaisedRes(AnalysisState& state, std::vector<std::vector<float>>& jo
     if (retries == kMostResRetries) return -1;
     state.Res = storeSingle(static_cast<long double>(state.Res) * 10, Location::ResRaised);
   }
+}
+
+/// The wave solver's card in the analysis's pump-card tables, in place of
+/// the march's, so that the report's downhole figures, the export file and
+/// the loading read the same card as the diagnosis: the solution summed at
+/// each grid step's time, the grid's period (`gridPeriodS`, the analysis's
+/// speed) stretched onto the card's. Returns the dynamic load at the top of
+/// every section below the first at the same times.
+std::vector<TaperTopLoads> useWaveSolution(AnalysisState& state, const wave::WaveResult& solved, double gridPeriodS) {
+  const double stretch = solved.pumpForceSeries.period / gridPeriodS;
+  std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(std::max<int>(0, state.GridCount)));
+  for (int k = 1; k <= state.GridCount; ++k) times.push_back(state.GridTime[static_cast<std::size_t>(k)] * stretch);
+  const wave::SolutionSamples samples = wave::solutionAt(solved, times);
+  for (std::size_t k = 0; k < times.size(); ++k) {
+    state.PumpPosition[k + 1] = static_cast<float>(samples.pumpPosition[k]);
+    state.PumpLoad[k + 1] = static_cast<float>(samples.pumpLoad[k]);
+  }
+  std::vector<TaperTopLoads> loads;
+  for (const std::vector<double>& force : samples.sectionTopForce) {
+    loads.push_back({std::vector<float>(force.begin(), force.end()), 0.0});
+  }
+  return loads;
 }
 
 /// The wave solver's string from the analysis's own rod table, with the
@@ -353,12 +377,18 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
       resampleOntoGrid(state);
       computeSurfaceVelocity(state);
     }
-    std::vector<std::vector<float>> jointLoads;
-    analysis.resRetries = marchWithRaisedRes(state, jointLoads);
-    if (analysis.resRetries < 0) {
-      outcome.failure = "the solver could not meet its convergence criterion, RES raised to " +
-                        figureText(state.Res) + " in";
-      return outcome;
+    std::vector<TaperTopLoads> taperLoads;
+    if (method == DownholeMethod::Wave) {
+      taperLoads = useWaveSolution(state, *analysis.wave, 60.0 / analysis.strokesPerMinute);
+    } else {
+      std::vector<std::vector<float>> jointLoads;
+      analysis.resRetries = marchWithRaisedRes(state, jointLoads);
+      if (analysis.resRetries < 0) {
+        outcome.failure = "the solver could not meet its convergence criterion, RES raised to " +
+                          figureText(state.Res) + " in";
+        return outcome;
+      }
+      taperLoads = taperTopDynamicLoads(state, jointLoads);
     }
     reportDownholeFigures(printer, state);
     computeTorque(state);
@@ -367,7 +397,7 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
     state.PlotterAnswer = "n";
     state.ExportFileName = kExportFileName;
     printSavedUnder(printer, state.ExportFileName);
-    analysis.loading = cardLoading(state, jointLoads, well, analysis.motion == MotionSource::Card);
+    analysis.loading = cardLoading(state, taperLoads, well, analysis.motion == MotionSource::Card);
   } catch (const Fault& fault) {
     // The fault message as the screen shows it, without the number item's blank.
     outcome.failure = faultMessage(fault);

@@ -5,7 +5,8 @@
 // data, surface figures, downhole card, torque, export), their values taken
 // from the well file as the dialogue stores typed answers, the report written
 // as the printer would have printed it; and the pump diagnosis of the
-// downhole card.
+// downhole card. The downhole card is the wave solver's, or with
+// DownholeMethod::Characteristics the dialogue's march's.
 
 #include <filesystem>
 #include <optional>
@@ -29,9 +30,9 @@ enum class MotionSource {
 
 const char* motionSourceName(MotionSource motion);
 
-/// Which solver gives the digital path its pump card. The report and the
-/// export file are the interactive program's, by the characteristics march,
-/// whichever is chosen.
+/// Which solver gives the digital path its pump card: every output of a
+/// well (the report's downhole figures, the export file, the loading, the
+/// diagnosis, the result file) reads that one card.
 enum class DownholeMethod {
   Wave,             ///< the damped wave equation on the card's own times (src/wave), the default
   Characteristics,  ///< the interactive program's march over the 500-point card

@@ -3,13 +3,12 @@
 #include <cmath>
 #include <cstddef>
 
-#include "analysis/taper_loads.h"
 #include "well/static_rod_load.h"
 
 namespace pumpcard {
 
-EquipmentLoading cardLoading(const AnalysisState& state, const std::vector<std::vector<float>>& jointLoads,
-                             const Well& well, bool timed) {
+EquipmentLoading cardLoading(const AnalysisState& state, const std::vector<TaperTopLoads>& dynamic, const Well& well,
+                             bool timed) {
   LoadingInput input;
   std::vector<double> weights;
   std::vector<double> volumes;
@@ -20,7 +19,6 @@ EquipmentLoading cardLoading(const AnalysisState& state, const std::vector<std::
     volumes.push_back(state.RodLength[n] * d * d * static_cast<double>(state.Pi) / 4);
   }
   const std::vector<double> staticLoads = staticLoadsAtSectionTops(weights, volumes, state.BuoyancyForce);
-  const std::vector<TaperTopLoads> dynamic = taperTopDynamicLoads(state, jointLoads);
   const double period = 60.0 / state.StrokesPerMinute;
   for (int j = 1; j <= state.SectionCount; ++j) {
     const std::size_t n = static_cast<std::size_t>(j);

@@ -36,6 +36,17 @@ std::string listingEntryText(const DriveEntry& entry) {
   return text + extension + (entry.isDirectory ? "<DIR> " : "      ");
 }
 
+/// Row `step` of the ExportFile put at the end of `rows`.
+void appendExportRow(std::string& rows, const AnalysisState& state, int step) {
+  appendDelimitedNumberText(rows, static_cast<int16_t>(step));
+  for (const float value : {state.GridTime[step], state.PumpPosition[static_cast<std::size_t>(step)], state.PumpLoad[static_cast<std::size_t>(step)],
+                            state.CrankAngle[step], state.Torque[step]}) {
+    rows += ',';
+    appendDelimitedNumberText(rows, value);
+  }
+  rows += "\r\n";
+}
+
 }  // namespace
 
 void writeExportFile(Devices& devices, AnalysisState& state) {
@@ -89,7 +100,8 @@ void showListing(Screen& screen, const DriveListing& listing) {
 std::string exportFileText(const AnalysisState& state) {
   std::string rows;
   const int steps = std::min<int>(state.GridCount, kCardPoints);
-  for (int k = 1; k <= steps; ++k) rows += exportRow(state, k);
+  rows.reserve(static_cast<std::size_t>(std::max(steps, 0)) * 100);
+  for (int k = 1; k <= steps; ++k) appendExportRow(rows, state, k);
   return rows;
 }
 
@@ -101,13 +113,9 @@ void printSavedUnder(ReportPrinter& printer, std::string_view fileName) {
 }
 
 std::string exportRow(const AnalysisState& state, int step) {
-  std::string row = delimitedNumberText(static_cast<int16_t>(step));
-  for (const float value : {state.GridTime[step], state.PumpPosition[static_cast<std::size_t>(step)], state.PumpLoad[static_cast<std::size_t>(step)],
-                            state.CrankAngle[step], state.Torque[step]}) {
-    row += ",";
-    row += delimitedNumberText(value);
-  }
-  return row + "\r\n";
+  std::string row;
+  appendExportRow(row, state, step);
+  return row;
 }
 
 }  // namespace pumpcard

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "intake/input_error.h"
@@ -19,69 +20,100 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-/// A table of floats as a JSON array, each in its shortest exact text: the
-/// tables are most of a result file, so they are written directly.
-std::string floatArray(const std::vector<float>& table, int first, int last) {
-  std::string text = "[";
-  char number[32];
-  for (int i = first; i <= last; ++i) {
-    const float value = table[static_cast<std::size_t>(i)];
-    if (i != first) text += ", ";
-    if (!std::isfinite(value)) {
-      text += "null";
-      continue;
-    }
-    const auto written = std::to_chars(number, number + sizeof number, value);
-    text.append(number, written.ptr);
-  }
-  return text + "]";
-}
-
-/// A table of doubles as a JSON array, each in its shortest exact text.
-std::string doubleArray(const std::vector<double>& table) {
-  std::string text = "[";
-  char number[32];
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (i != 0) text += ", ";
-    if (!std::isfinite(table[i])) {
-      text += "null";
-      continue;
-    }
-    const auto written = std::to_chars(number, number + sizeof number, table[i]);
-    text.append(number, written.ptr);
-  }
-  return text + "]";
-}
-
-/// The tables of a result file, spliced into the document in place of their
-/// markers once the rest is written.
-struct Tables {
-  std::vector<std::string> arrays;
-  Json marker(std::string array) {
-    arrays.push_back(std::move(array));
-    return "\x01table " + std::to_string(arrays.size() - 1) + "\x01";
-  }
-  /// The markers stand in order after the "surface_card" key, which no text
-  /// of the well's own can hold (a string's quotes are escaped, its line
-  /// ends too), so they are looked for from there on.
-  std::string splicedInto(const std::string& document) const {
-    std::string spliced;
-    spliced.reserve(document.size() + 16 * arrays.size() * 500);
-    std::size_t from = document.find("\n  \"surface_card\": ");
-    if (from == std::string::npos) return document;
-    spliced.append(document, 0, from);
-    for (std::size_t k = 0; k < arrays.size(); ++k) {
-      const std::string marker = "\"\\u0001table " + std::to_string(k) + "\\u0001\"";
-      const std::size_t at = document.find(marker, from);
-      if (at == std::string::npos) break;
-      spliced.append(document, from, at - from);
-      spliced += arrays[k];
-      from = at + marker.size();
-    }
-    spliced.append(document, from, std::string::npos);
-    return spliced;
-  }
+/// result.json as it is written: straight into one text, member by member,
+/// the library writing each value that is not a table at its depth (so the
+/// text is the library's pretty print of the whole document, two blanks an
+/// indent), the tables of numbers, most of the file, written in directly,
+/// one line each.
+struct JsonText {
+  std::string text;
+  nlohmann::detail::serializer<Json> serializer{nlohmann::detail::output_adapter<char>(text), ' ',
+                                                nlohmann::detail::error_handler_t::replace};
+  std::vector<bool> empty;  ///< of each open object or array: no member yet
+  JsonText() { text.reserve(160 * 1024); }
+  JsonText(const JsonText&) = delete;
+  JsonText& operator=(const JsonText&) = delete;
 };
+
+void newLineAtDepth(JsonText& out) {
+  out.text += '\n';
+  out.text.append(2 * out.empty.size(), ' ');
+}
+
+void open(JsonText& out, char bracket) {
+  out.text += bracket;
+  out.empty.push_back(true);
+}
+
+void close(JsonText& out, char bracket) {
+  const bool none = out.empty.back();
+  out.empty.pop_back();
+  if (!none) newLineAtDepth(out);
+  out.text += bracket;
+}
+
+/// The next element of the open array, or the key of the open object's next member.
+void element(JsonText& out) {
+  if (!out.empty.back()) out.text += ',';
+  out.empty.back() = false;
+  newLineAtDepth(out);
+}
+
+void key(JsonText& out, std::string_view name) {
+  element(out);
+  out.text += '"';
+  out.text += name;
+  out.text += "\": ";
+}
+
+void value(JsonText& out, const Json& json) {
+  out.serializer.dump(json, true, false, 2, static_cast<unsigned>(2 * out.empty.size()));
+}
+
+void put(JsonText& out, std::string_view name, const Json& json) {
+  key(out, name);
+  value(out, json);
+}
+
+/// A table as a JSON array on one line, each number in its shortest exact
+/// text (0.1f is 0.1), a value that is not a number null.
+template <typename Number>
+void putTable(JsonText& out, std::string_view name, const Number* values, std::size_t count) {
+  key(out, name);
+  // Room for every number at its longest (24 characters, "-2.2250738585072014e-308")
+  // and its separator, the numbers written in place, the rest given back.
+  constexpr std::size_t kLongest = 26;
+  std::string& text = out.text;
+  const std::size_t start = text.size();
+  text.resize(start + 2 + kLongest * count);
+  char* at = text.data() + start;
+  *at++ = '[';
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) {
+      *at++ = ',';
+      *at++ = ' ';
+    }
+    if (!std::isfinite(values[i])) {
+      std::memcpy(at, "null", 4);
+      at += 4;
+      continue;
+    }
+    at = std::to_chars(at, at + kLongest, values[i]).ptr;
+  }
+  *at++ = ']';
+  text.resize(static_cast<std::size_t>(at - text.data()));
+}
+
+void putTable(JsonText& out, std::string_view name, const std::vector<double>& table) {
+  putTable(out, name, table.data(), table.size());
+}
+
+/// Table entries first..last of a table indexed from 1.
+void putTable(JsonText& out, std::string_view name, const std::vector<float>& table, int first, int last) {
+  const std::size_t count = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
+  assert(count == 0 || static_cast<std::size_t>(last) < table.size());
+  putTable(out, name, table.data() + first, count);
+}
 
 /// A figure that may be missing (or not a number) as JSON null.
 Json optionalFigure(bool present, double value) { return present && std::isfinite(value) ? Json(value) : Json(); }
@@ -229,50 +261,58 @@ Json downholeMethodJson(const CardAnalysis& a) {
   return method;
 }
 
-Json loadingJson(const CardAnalysis& a, Tables& tables) {
+void putLoading(JsonText& out, const CardAnalysis& a) {
   const EquipmentLoading& l = a.loading;
-  Json tapers = Json::array();
+  key(out, "loading");
+  open(out, '{');
+  put(out, "unit_geometry", l.unitGeometry);
+  key(out, "tapers");
+  open(out, '[');
   for (std::size_t j = 0; j < l.tapers.size(); ++j) {
     const TaperLoading& t = l.tapers[j];
     const RodStrength strength = j < a.well.rodStrengths.size() ? a.well.rodStrengths[j] : RodStrength{};
-    tapers.push_back({{"taper", j + 1},
-                      {"grade", strength.grade ? Json(rodGradeName(*strength.grade)) : Json()},
-                      {"tensile_strength_psi", optionalJson(t.tensileStrengthPsi)},
-                      {"service_factor", strength.serviceFactor},
-                      {"max_load_lb", t.maxLoadLb},
-                      {"min_load_lb", t.minLoadLb},
-                      {"max_stress_psi", t.maxStressPsi},
-                      {"min_stress_psi", t.minStressPsi},
-                      {"allowable_stress_psi", optionalJson(t.allowableStressPsi)},
-                      {"loading_pct", optionalJson(t.loadingPct)},
-                      {"time_s", tables.marker(doubleArray(t.timeS))},
-                      {"load_lb", tables.marker(doubleArray(t.loadLb))}});
+    element(out);
+    open(out, '{');
+    put(out, "taper", j + 1);
+    put(out, "grade", strength.grade ? Json(rodGradeName(*strength.grade)) : Json());
+    put(out, "tensile_strength_psi", optionalJson(t.tensileStrengthPsi));
+    put(out, "service_factor", strength.serviceFactor);
+    put(out, "max_load_lb", t.maxLoadLb);
+    put(out, "min_load_lb", t.minLoadLb);
+    put(out, "max_stress_psi", t.maxStressPsi);
+    put(out, "min_stress_psi", t.minStressPsi);
+    put(out, "allowable_stress_psi", optionalJson(t.allowableStressPsi));
+    put(out, "loading_pct", optionalJson(t.loadingPct));
+    putTable(out, "time_s", t.timeS);
+    putTable(out, "load_lb", t.loadLb);
+    close(out, '}');
   }
+  close(out, ']');
   const UnitRatings& ratings = a.well.unitRatings;
-  Json json;
-  json["unit_geometry"] = l.unitGeometry;
-  json["tapers"] = tapers;
-  json["worst_taper"] = l.worstTaper ? Json(*l.worstTaper + 1) : Json();
-  json["max_rod_loading_pct"] = l.worstTaper ? optionalJson(l.tapers[*l.worstTaper].loadingPct) : Json();
-  json["counterbalance_moment_in_lb"] = optionalJson(l.counterbalanceMomentInLb);
-  json["peak_net_torque_in_lb"] = l.peak.torqueInLb;
-  json["peak_net_torque_crank_angle_deg"] = l.crankAngleDeg.empty() ? Json() : Json(l.crankAngleDeg[l.peak.index]);
-  json["gearbox_rating_in_lb"] = optionalJson(a.well.pumpingUnit ? ratings.gearboxRatingInLb : std::nullopt);
-  json["gearbox_loading_pct"] = optionalJson(l.gearboxLoadingPct);
-  json["advised_counterbalance_moment_in_lb"] = l.advice.momentInLb;
-  json["advised_peak_net_torque_in_lb"] = l.advice.peakTorqueInLb;
-  json["counterbalance_change_in_lb"] = optionalJson(l.counterbalanceChangeInLb);
-  json["peak_polished_rod_load_lb"] = l.peakPolishedRodLoadLb;
-  json["structure_rating_lb"] = optionalJson(a.well.pumpingUnit ? ratings.structureRatingLb : std::nullopt);
-  json["structure_loading_pct"] = optionalJson(l.structureLoadingPct);
-  json["torque"] = {{"crank_angle_deg", tables.marker(doubleArray(l.crankAngleDeg))},
-                    {"torque_factor_in", tables.marker(doubleArray(l.torqueFactorIn))},
-                    {"rod_torque_in_lb", tables.marker(doubleArray(l.rodTorqueInLb))},
-                    {"counterbalance_torque_in_lb", tables.marker(doubleArray(l.counterbalanceTorqueInLb))},
-                    {"net_torque_in_lb", tables.marker(doubleArray(l.netTorqueInLb))}};
-  json["advice"] = loadingAdvice(a);
-  json["warnings"] = l.warnings;
-  return json;
+  put(out, "worst_taper", l.worstTaper ? Json(*l.worstTaper + 1) : Json());
+  put(out, "max_rod_loading_pct", l.worstTaper ? optionalJson(l.tapers[*l.worstTaper].loadingPct) : Json());
+  put(out, "counterbalance_moment_in_lb", optionalJson(l.counterbalanceMomentInLb));
+  put(out, "peak_net_torque_in_lb", l.peak.torqueInLb);
+  put(out, "peak_net_torque_crank_angle_deg", l.crankAngleDeg.empty() ? Json() : Json(l.crankAngleDeg[l.peak.index]));
+  put(out, "gearbox_rating_in_lb", optionalJson(a.well.pumpingUnit ? ratings.gearboxRatingInLb : std::nullopt));
+  put(out, "gearbox_loading_pct", optionalJson(l.gearboxLoadingPct));
+  put(out, "advised_counterbalance_moment_in_lb", l.advice.momentInLb);
+  put(out, "advised_peak_net_torque_in_lb", l.advice.peakTorqueInLb);
+  put(out, "counterbalance_change_in_lb", optionalJson(l.counterbalanceChangeInLb));
+  put(out, "peak_polished_rod_load_lb", l.peakPolishedRodLoadLb);
+  put(out, "structure_rating_lb", optionalJson(a.well.pumpingUnit ? ratings.structureRatingLb : std::nullopt));
+  put(out, "structure_loading_pct", optionalJson(l.structureLoadingPct));
+  key(out, "torque");
+  open(out, '{');
+  putTable(out, "crank_angle_deg", l.crankAngleDeg);
+  putTable(out, "torque_factor_in", l.torqueFactorIn);
+  putTable(out, "rod_torque_in_lb", l.rodTorqueInLb);
+  putTable(out, "counterbalance_torque_in_lb", l.counterbalanceTorqueInLb);
+  putTable(out, "net_torque_in_lb", l.netTorqueInLb);
+  close(out, '}');
+  put(out, "advice", loadingAdvice(a));
+  put(out, "warnings", l.warnings);
+  close(out, '}');
 }
 
 }  // namespace
@@ -438,94 +478,108 @@ std::string summaryJsonObject(const SummaryRow& row) {
 }
 
 std::string resultJson(const WellOutcome& outcome) {
-  Json json;
-  json["format"] = "pumpcard-result-1";
-  json["name"] = outcome.name;
-  json["well_file"] = outcome.wellFile.string();
-  json["status"] = outcome.analysis ? "ok" : "failed";
-  json["error"] = outcome.failure;
-  json["warnings"] = outcome.warnings;
-  if (!outcome.analysis) return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  JsonText out;
+  open(out, '{');
+  put(out, "format", "pumpcard-result-1");
+  put(out, "name", outcome.name);
+  put(out, "well_file", outcome.wellFile.string());
+  put(out, "status", outcome.analysis ? "ok" : "failed");
+  put(out, "error", outcome.failure);
+  put(out, "warnings", outcome.warnings);
+  if (outcome.analysis) {
+    const CardAnalysis& a = *outcome.analysis;
+    const AnalysisState& s = a.state;
+    const bool pressureFigures = s.StandingValveLoad > 0 && s.TravellingValveLoad > 0;
+    put(out, "card_file", a.well.card.string());
+    put(out, "motion", motionSourceName(a.motion));
+    put(out, "strokes_per_minute", a.strokesPerMinute);
+    put(out, "stroke_length_in", a.strokeLengthIn);
+    put(out, "trace_points", a.tracePoints);
+    put(out, "res_retries", a.resRetries);
+    put(out, "res_in", shortestOfFloat(s.Res));
+    put(out, "grid_count", s.GridCount);
+    put(out, "time_step_s", shortestOfFloat(s.TimeStep));
 
-  const CardAnalysis& a = *outcome.analysis;
-  const AnalysisState& s = a.state;
-  const bool pressureFigures = s.StandingValveLoad > 0 && s.TravellingValveLoad > 0;
-  json["card_file"] = a.well.card.string();
-  json["motion"] = motionSourceName(a.motion);
-  json["strokes_per_minute"] = a.strokesPerMinute;
-  json["stroke_length_in"] = a.strokeLengthIn;
-  json["trace_points"] = a.tracePoints;
-  json["res_retries"] = a.resRetries;
-  json["res_in"] = shortestOfFloat(s.Res);
-  json["grid_count"] = s.GridCount;
-  json["time_step_s"] = shortestOfFloat(s.TimeStep);
+    Json rods = Json::array();
+    for (int i = 1; i <= s.SectionCount; ++i) {
+      const std::size_t n = static_cast<std::size_t>(i);
+      rods.push_back({{"diameter_in", shortestOfFloat(s.RodDiameter[n])},
+                      {"length_ft", shortestOfFloat(s.RodLength[n] / 12)},
+                      {"material", s.RodType[n] == 2 ? "fiberglass" : "steel"},
+                      {"elastic_modulus_psi", shortestOfFloat(s.ElasticModulus[n])},
+                      {"wave_speed_in_s", shortestOfFloat(s.WaveSpeed[n])},
+                      {"weight_lb_per_ft", shortestOfFloat(s.UnitWeight[n] * 12)},
+                      {"section_weight_lb", shortestOfFloat(s.SectionWeight[n])}});
+    }
+    put(out, "rods", rods);
 
-  Json rods = Json::array();
-  for (int i = 1; i <= s.SectionCount; ++i) {
-    const std::size_t n = static_cast<std::size_t>(i);
-    rods.push_back({{"diameter_in", shortestOfFloat(s.RodDiameter[n])},
-                    {"length_ft", shortestOfFloat(s.RodLength[n] / 12)},
-                    {"material", s.RodType[n] == 2 ? "fiberglass" : "steel"},
-                    {"elastic_modulus_psi", shortestOfFloat(s.ElasticModulus[n])},
-                    {"wave_speed_in_s", shortestOfFloat(s.WaveSpeed[n])},
-                    {"weight_lb_per_ft", shortestOfFloat(s.UnitWeight[n] * 12)},
-                    {"section_weight_lb", shortestOfFloat(s.SectionWeight[n])}});
+    Json f;
+    f["travelling_valve_lb"] = s.TravellingValveLoad;
+    f["standing_valve_lb"] = s.StandingValveLoad;
+    f["counterbalance_lb"] = s.CounterbalanceEffect;
+    f["total_rod_length_ft"] = shortestOfFloat(s.TotalRodLength);
+    f["total_rod_weight_lb"] = shortestOfFloat(s.TotalRodWeight);
+    f["total_rod_volume_in3"] = shortestOfFloat(s.TotalRodVolume);
+    f["fluid_gravity"] = shortestOfFloat(s.FluidGravity);
+    f["fluid_gravity_calculated"] = !a.well.fluidGravity.has_value();
+    f["damping_per_s"] = shortestOfFloat(s.DampingFactor);
+    f["buoyancy_force_lb"] = shortestOfFloat(s.BuoyancyForce);
+    f["buoyant_rod_weight_lb"] = shortestOfFloat(s.BuoyantRodWeight);
+    f["static_rod_stretch_in"] = shortestOfFloat(s.StaticRodStretch);
+    f["plunger_diameter_in"] = shortestOfFloat(s.PlungerDiameter);
+    f["plunger_area_in2"] = shortestOfFloat(s.PlungerArea);
+    f["tubing_head_pressure_psi"] = shortestOfFloat(s.TubingHeadPressure);
+    f["flowing_pressure_psi"] = optionalFigure(pressureFigures, shortestOfFloat(s.FlowingPressure));
+    f["working_fluid_depth_ft"] = optionalFigure(pressureFigures, shortestOfFloat(s.WorkingFluidDepth));
+    f["max_polished_rod_load_lb"] = shortestOfFloat(s.MaxPolishedRodLoad);
+    f["max_rod_stress_psi"] = shortestOfFloat(s.MaxRodStress);
+    f["average_max_polished_rod_load_lb"] = shortestOfFloat(s.AverageMaxLoad);
+    f["average_min_polished_rod_load_lb"] = shortestOfFloat(s.AverageMinLoad);
+    f["ideal_counterbalance_lb"] = shortestOfFloat(s.IdealCounterbalance);
+    f["polished_rod_horsepower_hp"] = shortestOfFloat(s.PolishedRodHorsepower);
+    f["maximum_pumpstroke_in"] = shortestOfFloat(s.MaxPumpPosition - s.MinPumpPosition);
+    f["effective_pumpstroke_in"] = shortestOfFloat(s.EffectivePumpStroke);
+    f["theoretical_pumping_rate_bbl_day"] = shortestOfFloat(s.TheoreticalPumpingRate);
+    f["max_pump_position_in"] = shortestOfFloat(s.MaxPumpPosition);
+    f["min_pump_position_in"] = shortestOfFloat(s.MinPumpPosition);
+    f["max_pump_load_lb"] = shortestOfFloat(s.MaxPumpLoad);
+    f["min_pump_load_lb"] = shortestOfFloat(s.MinPumpLoad);
+    f["load_drop_position_in"] = shortestOfFloat(s.LoadDropPosition);
+    f["peak_torque_in_lb"] = shortestOfFloat(s.PeakTorque);
+    f["peak_torque_angle_deg"] = shortestOfFloat(s.PeakTorqueAngle);
+    f["min_torque_in_lb"] = shortestOfFloat(s.MinTorque);
+    put(out, "figures", f);
+
+    key(out, "surface_card");
+    open(out, '{');
+    putTable(out, "time_s", s.SurfaceTime, 1, kCardPoints);
+    putTable(out, "position_in", s.SurfacePosition, 1, kCardPoints);
+    putTable(out, "load_lb", s.SurfaceLoad, 1, kCardPoints);
+    close(out, '}');
+    key(out, "downhole_card");
+    open(out, '{');
+    putTable(out, "time_s", s.GridTime, 1, s.GridCount);
+    putTable(out, "position_in", s.PumpPosition, 1, s.GridCount);
+    putTable(out, "load_lb", s.PumpLoad, 1, s.GridCount);
+    close(out, '}');
+    put(out, "downhole_method", downholeMethodJson(a));
+    key(out, "pump_card");
+    open(out, '{');
+    putTable(out, "time_s", a.pumpTime);
+    putTable(out, "position_in", a.pumpPosition);
+    putTable(out, "load_lb", a.pumpLoad);
+    close(out, '}');
+    key(out, "torque");
+    open(out, '{');
+    putTable(out, "crank_angle_deg", s.CrankAngle, 1, kCardPoints);
+    putTable(out, "torque_in_lb", s.Torque, 1, kCardPoints);
+    close(out, '}');
+    put(out, "diagnosis", diagnosisJson(a));
+    putLoading(out, a);
   }
-  json["rods"] = rods;
-
-  Json f;
-  f["travelling_valve_lb"] = s.TravellingValveLoad;
-  f["standing_valve_lb"] = s.StandingValveLoad;
-  f["counterbalance_lb"] = s.CounterbalanceEffect;
-  f["total_rod_length_ft"] = shortestOfFloat(s.TotalRodLength);
-  f["total_rod_weight_lb"] = shortestOfFloat(s.TotalRodWeight);
-  f["total_rod_volume_in3"] = shortestOfFloat(s.TotalRodVolume);
-  f["fluid_gravity"] = shortestOfFloat(s.FluidGravity);
-  f["fluid_gravity_calculated"] = !a.well.fluidGravity.has_value();
-  f["damping_per_s"] = shortestOfFloat(s.DampingFactor);
-  f["buoyancy_force_lb"] = shortestOfFloat(s.BuoyancyForce);
-  f["buoyant_rod_weight_lb"] = shortestOfFloat(s.BuoyantRodWeight);
-  f["static_rod_stretch_in"] = shortestOfFloat(s.StaticRodStretch);
-  f["plunger_diameter_in"] = shortestOfFloat(s.PlungerDiameter);
-  f["plunger_area_in2"] = shortestOfFloat(s.PlungerArea);
-  f["tubing_head_pressure_psi"] = shortestOfFloat(s.TubingHeadPressure);
-  f["flowing_pressure_psi"] = optionalFigure(pressureFigures, shortestOfFloat(s.FlowingPressure));
-  f["working_fluid_depth_ft"] = optionalFigure(pressureFigures, shortestOfFloat(s.WorkingFluidDepth));
-  f["max_polished_rod_load_lb"] = shortestOfFloat(s.MaxPolishedRodLoad);
-  f["max_rod_stress_psi"] = shortestOfFloat(s.MaxRodStress);
-  f["average_max_polished_rod_load_lb"] = shortestOfFloat(s.AverageMaxLoad);
-  f["average_min_polished_rod_load_lb"] = shortestOfFloat(s.AverageMinLoad);
-  f["ideal_counterbalance_lb"] = shortestOfFloat(s.IdealCounterbalance);
-  f["polished_rod_horsepower_hp"] = shortestOfFloat(s.PolishedRodHorsepower);
-  f["maximum_pumpstroke_in"] = shortestOfFloat(s.MaxPumpPosition - s.MinPumpPosition);
-  f["effective_pumpstroke_in"] = shortestOfFloat(s.EffectivePumpStroke);
-  f["theoretical_pumping_rate_bbl_day"] = shortestOfFloat(s.TheoreticalPumpingRate);
-  f["max_pump_position_in"] = shortestOfFloat(s.MaxPumpPosition);
-  f["min_pump_position_in"] = shortestOfFloat(s.MinPumpPosition);
-  f["max_pump_load_lb"] = shortestOfFloat(s.MaxPumpLoad);
-  f["min_pump_load_lb"] = shortestOfFloat(s.MinPumpLoad);
-  f["load_drop_position_in"] = shortestOfFloat(s.LoadDropPosition);
-  f["peak_torque_in_lb"] = shortestOfFloat(s.PeakTorque);
-  f["peak_torque_angle_deg"] = shortestOfFloat(s.PeakTorqueAngle);
-  f["min_torque_in_lb"] = shortestOfFloat(s.MinTorque);
-  json["figures"] = f;
-
-  Tables tables;
-  json["surface_card"] = {{"time_s", tables.marker(floatArray(s.SurfaceTime, 1, kCardPoints))},
-                          {"position_in", tables.marker(floatArray(s.SurfacePosition, 1, kCardPoints))},
-                          {"load_lb", tables.marker(floatArray(s.SurfaceLoad, 1, kCardPoints))}};
-  json["downhole_card"] = {{"time_s", tables.marker(floatArray(s.GridTime, 1, s.GridCount))},
-                           {"position_in", tables.marker(floatArray(s.PumpPosition, 1, s.GridCount))},
-                           {"load_lb", tables.marker(floatArray(s.PumpLoad, 1, s.GridCount))}};
-  json["downhole_method"] = downholeMethodJson(a);
-  json["pump_card"] = {{"time_s", tables.marker(doubleArray(a.pumpTime))},
-                       {"position_in", tables.marker(doubleArray(a.pumpPosition))},
-                       {"load_lb", tables.marker(doubleArray(a.pumpLoad))}};
-  json["torque"] = {{"crank_angle_deg", tables.marker(floatArray(s.CrankAngle, 1, kCardPoints))},
-                    {"torque_in_lb", tables.marker(floatArray(s.Torque, 1, kCardPoints))}};
-  json["diagnosis"] = diagnosisJson(a);
-  json["loading"] = loadingJson(a, tables);
-  return tables.splicedInto(json.dump(2, ' ', false, Json::error_handler_t::replace)) + "\n";
+  close(out, '}');
+  out.text += '\n';
+  return std::move(out.text);
 }
 
 std::string diagnosisText(const CardAnalysis& analysis) {

@@ -136,7 +136,11 @@ std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum
   }
   const double fundamental = 2 * std::numbers::pi / first.period;
   const double origin = first.origin;
-  std::vector<double> sums(width * kBlock);
+  // For a block of times, the powers e^{i n ω t} of every harmonic first,
+  // then each series summed over them in a few registers: each sum adds the
+  // same terms in the same order as term by term.
+  std::vector<double> powersRe(harmonics * kBlock);
+  std::vector<double> powersIm(harmonics * kBlock);
   for (std::size_t first = 0; first < times.size(); first += kBlock) {
     const std::size_t block = std::min(kBlock, times.size() - first);
     double stepRe[kBlock] = {}, stepIm[kBlock] = {}, powerRe[kBlock] = {}, powerIm[kBlock] = {};
@@ -145,22 +149,27 @@ std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum
       stepRe[b] = powerRe[b] = std::cos(phase);
       stepIm[b] = powerIm[b] = std::sin(phase);
     }
-    std::fill(sums.begin(), sums.end(), 0.0);
-    double* sum = sums.data();
     for (std::size_t n = 1; n <= harmonics; ++n) {
-      const double* cRe = re.data() + n * width;
-      const double* cIm = im.data() + n * width;
-      for (std::size_t s = 0; s < width; ++s) {
-        for (std::size_t b = 0; b < kBlock; ++b) sum[s * kBlock + b] += cRe[s] * powerRe[b] - cIm[s] * powerIm[b];
-      }
+      double* pRe = powersRe.data() + (n - 1) * kBlock;
+      double* pIm = powersIm.data() + (n - 1) * kBlock;
       for (std::size_t b = 0; b < kBlock; ++b) {
+        pRe[b] = powerRe[b];
+        pIm[b] = powerIm[b];
         const double nextRe = powerRe[b] * stepRe[b] - powerIm[b] * stepIm[b];
         powerIm[b] = powerRe[b] * stepIm[b] + powerIm[b] * stepRe[b];
         powerRe[b] = nextRe;
       }
     }
     for (std::size_t s = 0; s < width; ++s) {
-      for (std::size_t b = 0; b < block; ++b) values[s][first + b] = re[s] + 2 * sums[s * kBlock + b];
+      double sum[kBlock] = {};
+      for (std::size_t n = 1; n <= harmonics; ++n) {
+        const double cRe = re[n * width + s];
+        const double cIm = im[n * width + s];
+        const double* pRe = powersRe.data() + (n - 1) * kBlock;
+        const double* pIm = powersIm.data() + (n - 1) * kBlock;
+        for (std::size_t b = 0; b < kBlock; ++b) sum[b] += cRe * pRe[b] - cIm * pIm[b];
+      }
+      for (std::size_t b = 0; b < block; ++b) values[s][first + b] = re[s] + 2 * sum[b];
     }
   }
   return values;

@@ -1,6 +1,8 @@
 #include "wave/wave_solver.h"
 
 #include <algorithm>
+#include <cassert>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 
@@ -197,7 +199,7 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
     }
   }
 
-  const CarriedStroke solution =
+  CarriedStroke solution =
       carryStrokeDown(string, topDisplacement, topForce, result.dampingUsed, result.rodFrictionLbPerFt);
   std::vector<const Spectrum*> series = {&position, &solution.pumpDisplacement, &solution.pumpForce};
   for (const Spectrum& s : solution.sectionTopForce) series.push_back(&s);
@@ -205,7 +207,8 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   const auto [lowest, highest] = std::minmax_element(values[0].begin(), values[0].end());
   const double middle = (*lowest + *highest) / 2;
   result.pumpPosition = std::move(values[1]);
-  for (double& p : result.pumpPosition) p = stretch - p + middle;
+  // u(0, t) = -(p(t) - middle): the series of -p carries the middle down as -middle.
+  for (double& p : result.pumpPosition) p = stretch - p - middle;
   result.pumpLoad = std::move(values[2]);
   const double share = hanging.buoyantRodWeightLb != 0 ? result.buoyantRodWeightLb / hanging.buoyantRodWeightLb : 0;
   for (std::size_t j = 0; j < string.tapers.size(); ++j) {
@@ -215,7 +218,25 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   }
   result.pumpWorkInLb = loopWork(result.pumpPosition, result.pumpLoad);
   result.time = std::move(card.time);
+  result.positionMiddleIn = middle;
+  result.pumpDisplacementSeries = std::move(solution.pumpDisplacement);
+  result.pumpForceSeries = std::move(solution.pumpForce);
+  result.sectionTopForceSeries = std::move(solution.sectionTopForce);
   return result;
+}
+
+SolutionSamples solutionAt(const WaveResult& solved, const std::vector<double>& times) {
+  assert(solved.refusal.empty());
+  // The first section's top is the polished rod, whose load is the card's.
+  std::vector<const Spectrum*> series = {&solved.pumpDisplacementSeries, &solved.pumpForceSeries};
+  for (std::size_t j = 1; j < solved.sectionTopForceSeries.size(); ++j) series.push_back(&solved.sectionTopForceSeries[j]);
+  std::vector<std::vector<double>> values = evaluateSeries(series, times);
+  SolutionSamples samples;
+  samples.pumpPosition = std::move(values[0]);
+  for (double& p : samples.pumpPosition) p = solved.staticRodStretchIn - p - solved.positionMiddleIn;
+  samples.pumpLoad = std::move(values[1]);
+  samples.sectionTopForce.assign(std::make_move_iterator(values.begin() + 2), std::make_move_iterator(values.end()));
+  return samples;
 }
 
 }  // namespace pumpcard::wave

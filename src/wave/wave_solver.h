@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "wave/card_spectrum.h"
 #include "wave/card_timing.h"
 #include "wave/damping_estimate.h"
 #include "wave/rod_transfer.h"
@@ -82,6 +83,14 @@ struct WaveResult {
   double pumpWorkInLb = 0;
   double buoyantRodWeightLb = 0;
   double staticRodStretchIn = 0;
+
+  /// The solution as series on the card's time axis, to be summed at other
+  /// times than the samples' (solutionAt): the pump's displacement and
+  /// dynamic force and the dynamic force at the top of every section.
+  Spectrum pumpDisplacementSeries;
+  Spectrum pumpForceSeries;
+  std::vector<Spectrum> sectionTopForceSeries;
+  double positionMiddleIn = 0;  ///< the middle of the filtered polished-rod stroke, the pump position's zero
 };
 
 /// The pump card of `card` on `string`. Never throws on a card: one that
@@ -89,5 +98,20 @@ struct WaveResult {
 /// times that do not increase within a period, no stroke, no area, a string
 /// with a section not above 0) is refused with the reason.
 WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOptions& options = {});
+
+/// A solved card at other times: the pump position and load as
+/// WaveResult's, and the dynamic force at the top of each section below the
+/// first (the polished rod's is the card's own), lb above the static tension
+/// there, tension +.
+struct SolutionSamples {
+  std::vector<double> pumpPosition;
+  std::vector<double> pumpLoad;
+  std::vector<std::vector<double>> sectionTopForce;
+};
+
+/// The solution of `solved` (not refused) at `times`, s on the card's time
+/// axis; the series are periodic, so a time a period on reads as the same.
+/// At the card's own times it gives the card's pump position and load.
+SolutionSamples solutionAt(const WaveResult& solved, const std::vector<double>& times);
 
 }  // namespace pumpcard::wave

@@ -1,14 +1,18 @@
 // The digital path's pump card by either solver: the wave solver by default,
-// the march on request, the report the march's either way; on clean cards
-// the two solvers give one pump card; a card recorded the wrong way round
-// read as the same card; a damping left out found from the card.
+// the march on request, and every output of a well (report, export file,
+// loading, diagnosis) reading the one card chosen; on clean cards the two
+// solvers give one pump card; a card recorded the wrong way round read as
+// the same card; a damping left out found from the card.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <numbers>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -40,30 +44,6 @@ fs::path simulatedWell(const testsupport::TemporaryFolder& folder, const std::st
   return folder.root / (name + ".toml");
 }
 
-TEST(DownholeMethod, TheWaveSolverGivesTheCardAndTheMarchTheReport) {
-  testsupport::TemporaryFolder folder;
-  const std::string card = (kSimulated / "full" / "card.csv").string();
-  const fs::path well = simulatedWell(folder, "full", card, true);
-  const WellOutcome wave = analyseWellFile(well, std::nullopt);
-  const WellOutcome march = analyseWellFile(well, std::nullopt, DownholeMethod::Characteristics);
-  ASSERT_TRUE(wave.analysis && march.analysis) << wave.failure << march.failure;
-  EXPECT_EQ(wave.analysis->method, DownholeMethod::Wave);
-  ASSERT_TRUE(wave.analysis->wave.has_value());
-  EXPECT_FALSE(wave.analysis->dampingEstimated);
-  EXPECT_DOUBLE_EQ(wave.analysis->dampingUsed, 0.1);
-  // The report and the export are the interactive program's whichever card
-  // the digital path reads.
-  EXPECT_EQ(wave.analysis->report, march.analysis->report);
-  EXPECT_EQ(wave.analysis->exportFile, march.analysis->exportFile);
-  // The wave solver's card on the card's own samples, the march's on its grid.
-  EXPECT_EQ(wave.analysis->pumpPosition.size(), wave.analysis->stroke.position.size());
-  EXPECT_EQ(march.analysis->pumpPosition.size(), static_cast<std::size_t>(march.analysis->state.GridCount));
-  // Both read the same sound pump within the march's own resolution.
-  EXPECT_EQ(wave.analysis->diagnosis.condition, march.analysis->diagnosis.condition);
-  EXPECT_NEAR(wave.analysis->diagnosis.fluidLoadLb, march.analysis->diagnosis.fluidLoadLb,
-              0.02 * march.analysis->diagnosis.fluidLoadLb);
-}
-
 /// A pump card with its plunger measured from the lowest point of its
 /// stroke: the two solvers measure it from different origins.
 testsupport::PumpCard fromTheBottom(std::vector<double> position, std::vector<double> load) {
@@ -90,6 +70,136 @@ testsupport::PumpCard trueCard(const fs::path& folder) {
 double curveGapPct(const testsupport::PumpCard& a, const testsupport::PumpCard& b) {
   const double range = testsupport::spanOf(b.load);
   return 100 * testsupport::rmsDistance(a, b, range / testsupport::spanOf(b.position)) / range;
+}
+
+/// The rows of an export file: step, time, pump position, pump load, crank
+/// angle, torque.
+std::vector<std::vector<double>> exportRows(const std::string& text) {
+  std::vector<std::vector<double>> rows;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2) {
+    std::vector<double> row;
+    const std::string line = text.substr(from, end - from);
+    for (std::size_t at = 0; at <= line.size();) {
+      const std::size_t comma = std::min(line.find(',', at), line.size());
+      row.push_back(std::strtod(line.substr(at, comma - at).c_str(), nullptr));
+      at = comma + 1;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+/// `values` sampled at `times` within one period, read at `t` as a straight
+/// line between the samples around it, the last followed by the first.
+double periodicAt(const std::vector<double>& times, const std::vector<double>& values, double period, double t) {
+  t = std::fmod(t, period);
+  const std::size_t after = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+  const std::size_t before = after == 0 ? times.size() - 1 : after - 1;
+  const double from = after == 0 ? times[before] - period : times[before];
+  const double to = after == times.size() ? times.front() + period : times[after];
+  const double share = (t - from) / (to - from);
+  return values[before] + share * (values[after % times.size()] - values[before]);
+}
+
+TEST(DownholeMethod, EveryOutputOfAWellReadsTheWaveSolversCard) {
+  // The forward model's full pump: the report's downhole figures, the export
+  // file's card and the lower taper's loads all come from the wave solver's
+  // solution, and stand where the model's pump stood.
+  const fs::path well = kSimulated / "full" / "card.toml";
+  const WellOutcome outcome = analyseWellFile(well, std::nullopt);
+  ASSERT_TRUE(outcome.analysis) << outcome.failure;
+  const CardAnalysis& a = *outcome.analysis;
+  ASSERT_EQ(a.method, DownholeMethod::Wave);
+  ASSERT_TRUE(a.wave.has_value());
+  EXPECT_EQ(a.resRetries, 0);
+  const nlohmann::json truth =
+      nlohmann::json::parse(testsupport::readWholeFile(kSimulated / "full" / "card.truth.json"));
+  const std::vector<double> trueTime = truth["pump_card"]["time_s"].get<std::vector<double>>();
+  const std::vector<double> truePosition = truth["pump_card"]["plunger_position_in"].get<std::vector<double>>();
+  const std::vector<double> trueLoad = truth["pump_card"]["pump_load_lb"].get<std::vector<double>>();
+  const double trueStroke = testsupport::spanOf(truePosition);
+  const double trueRange = testsupport::spanOf(trueLoad);
+
+  // The report's maximum pumpstroke is the span of the solver's card (its
+  // own samples against the grid's 500 steps), and the model's stroke.
+  const double reportStroke = a.state.MaxPumpPosition - a.state.MinPumpPosition;
+  EXPECT_NEAR(reportStroke, testsupport::spanOf(a.pumpPosition), 1e-3 * reportStroke);
+  EXPECT_NEAR(reportStroke, trueStroke, 3e-3 * trueStroke);
+  char printed[64];
+  std::snprintf(printed, sizeof printed, "Maximum Pumpstroke (inches)= %.0f\r\n", std::round(trueStroke));
+  EXPECT_NE(a.report.find(printed), std::string::npos) << a.report;
+
+  // The export file's card at its own times against the model's at the same
+  // times: the grid's times are the pump's, not a wave's travel late.
+  const std::vector<std::vector<double>> rows = exportRows(a.exportFile);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(a.state.GridCount));
+  const double period = 60.0 / truth["strokes_per_minute"].get<double>();
+  double squares = 0;
+  testsupport::PumpCard exported;
+  for (const std::vector<double>& row : rows) {
+    ASSERT_EQ(row.size(), 6u);
+    const double gap = row[3] - periodicAt(trueTime, trueLoad, period, row[1]);
+    squares += gap * gap;
+    exported.position.push_back(row[2]);
+    exported.load.push_back(row[3]);
+  }
+  const double rmsPct = 100 * std::sqrt(squares / static_cast<double>(rows.size())) / trueRange;
+  EXPECT_LT(rmsPct, 1.0);
+  EXPECT_NEAR(testsupport::spanOf(exported.position), trueStroke, 3e-3 * trueStroke);
+  EXPECT_LT(curveGapPct(fromTheBottom(exported.position, exported.load), trueCard(kSimulated / "full")), 1.0);
+
+  // The lower taper's loads: over a whole stroke the rod's velocity averages
+  // to nothing, and so does its damping force, so the mean dynamic force is
+  // the same at every depth; the mean loads of the polished rod and of the
+  // second taper's top differ by the first taper's weight in the fluid.
+  const AnalysisState& s = a.state;
+  ASSERT_EQ(s.SectionCount, 2);
+  ASSERT_EQ(a.loading.tapers.size(), 2u);
+  const std::vector<double>& lower = a.loading.tapers[1].loadLb;
+  ASSERT_EQ(lower.size(), static_cast<std::size_t>(s.GridCount));
+  double lowerMean = 0;
+  for (const double load : lower) lowerMean += load;
+  lowerMean /= static_cast<double>(lower.size());
+  double surfaceMean = 0;
+  for (const double load : a.stroke.load) surfaceMean += load;
+  surfaceMean /= static_cast<double>(a.stroke.load.size());
+  const double volume = [&] {
+    double v = 0;
+    for (int i = 1; i <= 2; ++i) v += s.RodLength[i] * std::pow(s.RodDiameter[i], 2) * std::numbers::pi / 4;
+    return v;
+  }();
+  const double firstVolume = s.RodLength[1] * std::pow(s.RodDiameter[1], 2) * std::numbers::pi / 4;
+  const double firstInFluid = s.SectionWeight[1] - s.BuoyancyForce * firstVolume / volume;
+  EXPECT_NEAR(surfaceMean - lowerMean, firstInFluid, 0.005 * firstInFluid);
+  // Its extremes as the march, the other solver, finds them at the joint.
+  const WellOutcome march = analyseWellFile(well, std::nullopt, DownholeMethod::Characteristics);
+  ASSERT_TRUE(march.analysis) << march.failure;
+  const TaperLoading& marched = march.analysis->loading.tapers[1];
+  const double swing = marched.maxLoadLb - marched.minLoadLb;
+  EXPECT_NEAR(a.loading.tapers[1].maxLoadLb, marched.maxLoadLb, 0.02 * swing);
+  EXPECT_NEAR(a.loading.tapers[1].minLoadLb, marched.minLoadLb, 0.02 * swing);
+  std::printf("  export load RMS %.3f %% of the model's range; report stroke %.3f in, model %.3f in; "
+              "mean load gap %.1f lb, first taper in fluid %.1f lb; taper 2 %.0f to %.0f lb, march %.0f to %.0f lb\n",
+              rmsPct, reportStroke, trueStroke, surfaceMean - lowerMean, firstInFluid, a.loading.tapers[1].minLoadLb,
+              a.loading.tapers[1].maxLoadLb, marched.minLoadLb, marched.maxLoadLb);
+}
+
+TEST(DownholeMethod, TheMarchGivesTheCardOnRequest) {
+  const fs::path well = kSimulated / "full" / "card.toml";
+  const WellOutcome march = analyseWellFile(well, std::nullopt, DownholeMethod::Characteristics);
+  ASSERT_TRUE(march.analysis) << march.failure;
+  const CardAnalysis& a = *march.analysis;
+  EXPECT_EQ(a.method, DownholeMethod::Characteristics);
+  EXPECT_FALSE(a.wave.has_value());
+  // The march's card on its grid, in the export file as in the state.
+  ASSERT_EQ(a.pumpPosition.size(), static_cast<std::size_t>(a.state.GridCount));
+  const std::vector<std::vector<double>> rows = exportRows(a.exportFile);
+  ASSERT_EQ(rows.size(), a.pumpPosition.size());
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_FLOAT_EQ(static_cast<float>(rows[k][2]), static_cast<float>(a.pumpPosition[k])) << k;
+    EXPECT_FLOAT_EQ(static_cast<float>(rows[k][3]), static_cast<float>(a.pumpLoad[k])) << k;
+  }
 }
 
 TEST(DownholeMethod, OnCleanCardsTheWaveSolverAndTheMarchGiveOnePumpCard) {

@@ -1,7 +1,8 @@
 // The round trip of a simulated card: the forward model's surface card of a
 // known pump, written as `pumpcard simulate` writes it and analysed as
-// `pumpcard analyse` analyses it (the card's own times, the same damping),
-// must give back the pump card the model says the pump made.
+// `pumpcard analyse --method characteristics` analyses it (the card's own
+// times, the same damping), must give back the pump card the model says the
+// pump made. The wave solver's round trips are its own tests'.
 //
 // Both cards give the plunger's position as the analysis does, the static
 // rod stretch less the rod's displacement at the pump, so positions compare
@@ -71,7 +72,7 @@ void expectRoundTrip(const RoundTripCase& c, const fs::path& folder) {
   ASSERT_TRUE(simulation.card->repeated);
   writeWholeFile(folder / "card.csv", simulation.files->card);
   writeWholeFile(folder / "card.toml", simulation.files->wellFile);
-  const WellOutcome outcome = analyseWellFile(folder / "card.toml", MotionSource::Card);
+  const WellOutcome outcome = analyseWellFile(folder / "card.toml", MotionSource::Card, DownholeMethod::Characteristics);
   ASSERT_TRUE(outcome.analysis) << outcome.failure;
 
   const SimulatedCard& card = *simulation.card;

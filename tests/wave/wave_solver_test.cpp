@@ -220,6 +220,65 @@ TEST(WaveSolver, FreeBottomRodOfKnownMotion) {
   EXPECT_NEAR(found.dampingUsed, damping, 0.01);
 }
 
+/// The pump position does not depend on where the position transducer puts
+/// its zero: the polished rod's displacement is taken from the middle of its
+/// stroke, so a card raised by 40 in gives the same pump card. And the
+/// solution summed at other times gives the card's own at its times, and a
+/// period on as well.
+TEST(WaveSolver, ThePumpCardIsTheSameWhereverThePositionsZeroIsAndAtAnyTime) {
+  const double damping = 0.25;
+  const FreeBottomRod rod = freeBottomRod(damping);
+  WaveOptions options;
+  options.damping = damping;
+  const WaveResult result = solveWave(rod.string, rod.card, options);
+  SurfaceCard raised = rod.card;
+  for (double& p : raised.position) p += 40;
+  const WaveResult fromRaised = solveWave(rod.string, raised, options);
+  ASSERT_TRUE(result.refusal.empty() && fromRaised.refusal.empty());
+  std::vector<double> later;
+  for (const double t : rod.card.time) later.push_back(t + rod.card.period);
+  const SolutionSamples now = solutionAt(result, rod.card.time);
+  const SolutionSamples then = solutionAt(result, later);
+  EXPECT_TRUE(now.sectionTopForce.empty());
+  for (std::size_t i = 0; i < rod.card.time.size(); ++i) {
+    EXPECT_NEAR(fromRaised.pumpPosition[i], result.pumpPosition[i], 1e-9) << i;
+    EXPECT_NEAR(now.pumpPosition[i], result.pumpPosition[i], 1e-9) << i;
+    EXPECT_NEAR(now.pumpLoad[i], result.pumpLoad[i], 1e-9) << i;
+    EXPECT_NEAR(then.pumpPosition[i], result.pumpPosition[i], 1e-9) << i;
+    EXPECT_NEAR(then.pumpLoad[i], result.pumpLoad[i], 1e-6) << i;
+  }
+}
+
+/// The free rod cut in two equal sections: at the joint, half way down, the
+/// dynamic force of U(x) = a cos(k (L - x)) is EA U'(L/2) = a EA k sin(k L / 2),
+/// summed at times between the card's samples.
+TEST(WaveSolver, TheForceAtAJointIsTheAnalyticWavesBetweenTheSamples) {
+  const double damping = 0.25;
+  FreeBottomRod rod = freeBottomRod(damping);
+  const RodTaper whole = rod.string.tapers[0];
+  RodTaper half = whole;
+  half.lengthFt = whole.lengthFt / 2;
+  rod.string.tapers = {half, half};
+  WaveOptions options;
+  options.damping = damping;
+  const WaveResult result = solveWave(rod.string, rod.card, options);
+  ASSERT_TRUE(result.refusal.empty()) << result.refusal;
+  const double omega = 2 * std::numbers::pi / rod.card.period;
+  const double c = taperWaveSpeed(whole);
+  const double ea = taperStiffness(whole);
+  const std::complex<double> k = std::sqrt(std::complex<double>(omega * omega, -omega * damping)) / c;
+  const std::complex<double> joint = -20.0 * ea * k * std::sin(k * (whole.lengthFt * 12 / 2));
+  std::vector<double> times;
+  for (int i = 0; i < 7 * 120; ++i) times.push_back(rod.card.period * i / (7 * 120) + 0.013);
+  const SolutionSamples samples = solutionAt(result, times);
+  ASSERT_EQ(samples.sectionTopForce.size(), 1u);
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    const double expected = std::real(joint * std::exp(std::complex<double>(0, omega * times[i])));
+    EXPECT_NEAR(samples.sectionTopForce[0][i], expected, 1e-6 * std::abs(joint)) << i;
+    EXPECT_NEAR(samples.pumpLoad[i], 0, 1e-3) << i;
+  }
+}
+
 TEST(WaveSolver, CardsThatCannotBeSolvedAreRefusedWithTheReason) {
   TaperedString string;
   string.tapers = {{5000, 0.4418, 30.5e6, 1.63}};
