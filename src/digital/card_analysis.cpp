@@ -329,6 +329,8 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
                              stroke.periodS.value_or(60.0 / analysis.strokesPerMinute)};
       wave::WaveOptions options;
       if (!well.dampingFromCard) options.damping = well.damping;
+      options.rodFrictionLbPerFt = well.rodFrictionLbPerFt;
+      options.findRodFriction = well.rodFrictionFromCard;
       if (well.pumpingUnit && stroke.time.empty()) options.strokeShape = unitStrokeShape(*well.pumpingUnit);
       wave::WaveResult solved = wave::solveWave(waveString(rods), std::move(card), options);
       if (!solved.refusal.empty()) {

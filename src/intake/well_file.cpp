@@ -48,6 +48,7 @@ constexpr double kHighestPressurePsi = 10000;
 constexpr Bounds kStrokesPerMinute{0.5, 60};
 constexpr Bounds kStrokeLengthIn{5, 600};
 constexpr Bounds kDamping{0, 10};
+constexpr Bounds kRodFrictionLbPerFt{0, 10};
 constexpr Bounds kPlungerDiameterIn{0.5, 10};
 constexpr Bounds kPressurePsi{0, kHighestPressurePsi};
 constexpr Bounds kFluidGravity{0.1, 2};
@@ -422,7 +423,7 @@ Well readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
                      "tubing_head_pressure_psi", "fluid_gravity", "travelling_valve_lb", "standing_valve_lb",
                      "counterbalance_lb", "casing_pressure_psi", "rods", "pump_depth_ft",
                      "pump_intake_pressure_psi", "fluid_level_ft", "tubing_anchored", "tubing_od_in",
-                     "tubing_id_in", "pumping_unit", "id", "recorded_at"});
+                     "tubing_id_in", "pumping_unit", "id", "recorded_at", "rod_friction_lb_per_ft"});
   Well well;
   if (const std::optional<std::string> name = readText(reading, section, "name", Presence::Required)) {
     if (name->find_first_not_of(" \t") == std::string::npos) refuse(reading, lineOf(*top.get("name")), "name", "empty name");
@@ -443,6 +444,19 @@ Well readWell(WellReading& reading, const toml::table& top, CardKey cardKey) {
     const std::optional<double> damping = readNumber(reading, section, "damping", Presence::Optional, kDamping);
     well.damping = damping.value_or(0);
     well.dampingFromCard = !damping && !section.table.get("damping");
+  }
+  // The rods' friction on the tubing: left out, none; "auto", found from the card.
+  if (const toml::node* frictionNode = section.table.get("rod_friction_lb_per_ft");
+      frictionNode && frictionNode->is_string()) {
+    if (frictionNode->value<std::string>() == std::optional<std::string>("auto")) {
+      well.rodFrictionFromCard = true;
+    } else {
+      refuse(reading, lineOf(*frictionNode), "rod_friction_lb_per_ft",
+             "expected a number (lb per ft of rod) or \"auto\", found a string");
+    }
+  } else {
+    well.rodFrictionLbPerFt =
+        readNumber(reading, section, "rod_friction_lb_per_ft", Presence::Optional, kRodFrictionLbPerFt).value_or(0);
   }
   well.plungerDiameterIn =
       readNumber(reading, section, "plunger_diameter_in", Presence::Required, kPlungerDiameterIn).value_or(0);

@@ -237,8 +237,8 @@ std::string taperName(const CardAnalysis& a, std::size_t j) {
 std::string inLb(double value) { return figureText(std::round(value / 100) * 100, 12) + " in-lb"; }
 
 /// Which solver gave the pump card, the damping it used and whether it was
-/// found from the card, and, for the wave solver, the noise it estimated
-/// and the harmonics it kept.
+/// found from the card, and, for the wave solver, the noise it estimated,
+/// the harmonics it kept and the rods' friction it carried down.
 Json downholeMethodJson(const CardAnalysis& a) {
   Json method;
   method["name"] = downholeMethodName(a.method);
@@ -257,6 +257,8 @@ Json downholeMethodJson(const CardAnalysis& a) {
     method["load_harmonics_kept"] = w.loadHarmonicsKept;
     method["samples_turned"] = w.turned;
     method["times_from_kinematics"] = w.timesFromKinematics;
+    method["rod_friction_lb_per_ft"] = w.rodFrictionLbPerFt;
+    method["rod_friction_estimated"] = w.rodFrictionEstimated;
   }
   return method;
 }

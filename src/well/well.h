@@ -38,6 +38,8 @@ struct Well {
   std::optional<double> strokeLengthIn;          ///< > 0; absent: the card's position span
   double damping = 0;                            ///< 1/s, >= 0
   bool dampingFromCard = false;                  ///< no damping given (or "auto"): found from the card
+  double rodFrictionLbPerFt = 0;                 ///< Coulomb, of the rods on the tubing, lb per ft of rod, >= 0
+  bool rodFrictionFromCard = false;              ///< given as "auto": found from the card
   double plungerDiameterIn = 0;                  ///< > 0
   double tubingHeadPressurePsi = 0;              ///< >= 0
   std::optional<double> fluidGravity;            ///< > 0; absent: calculated from the standing valve test

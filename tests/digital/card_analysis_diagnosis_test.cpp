@@ -243,7 +243,7 @@ void printSummary(const char* title, const SetSummary& s) {
 /// The cases of one well: every condition, clean and noisy (a noisy card's
 /// pump also rubs), each read with the card's times and without.
 std::vector<SetCase> wellCases(std::filesystem::path folder, const SweepWell& well, const SetDraw& draw,
-                               std::uint64_t seed) {
+                               std::uint64_t seed, testsupport::RodFrictionRead friction) {
   std::filesystem::create_directories(folder);
   std::vector<SetCase> cases;
   for (const std::string& condition : setConditions(well, draw)) {
@@ -256,7 +256,7 @@ std::vector<SetCase> wellCases(std::filesystem::path folder, const SweepWell& we
       // The dynamometer's few tens of pounds and a tenth of an inch.
       const std::optional<CardNoise> noise = noisy ? std::optional<CardNoise>(CardNoise{50, 0.1, seed++}) : std::nullopt;
       SetCase c{std::string(well.name) + " / " + condition + (noisy ? " / noisy" : ""), well.crank, {}};
-      c.result = diagnoseSimulated(folder, rubbing, condition, noise, true);
+      c.result = diagnoseSimulated(folder, rubbing, condition, noise, true, friction);
       cases.push_back(std::move(c));
     }
   }
@@ -264,8 +264,8 @@ std::vector<SetCase> wellCases(std::filesystem::path folder, const SweepWell& we
 }
 
 /// Runs a set, its wells three at a time, and counts every reading.
-void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary& timed, SetSummary& untimed,
-            SetSummary& reversed) {
+void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, testsupport::RodFrictionRead friction,
+            SetSummary& timed, SetSummary& untimed, SetSummary& reversed) {
   const bool print = std::getenv("PUMPCARD_SET_CASES") != nullptr;
   testsupport::TemporaryFolder folder;
   std::vector<std::future<std::vector<SetCase>>> running;
@@ -277,7 +277,7 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
     }
     // Each well's noise has its own draws: 2 a condition.
     running.push_back(std::async(std::launch::async, wellCases, folder.root / std::to_string(w), std::cref(wells[w]), std::cref(draw),
-                                 draw.firstSeed + 100 * w));
+                                 draw.firstSeed + 100 * w, friction));
   }
   for (auto& r : running) done.push_back(r.get());
   int unsettled = 0;
@@ -324,41 +324,78 @@ void runSet(const std::vector<SweepWell>& wells, const SetDraw& draw, SetSummary
               reversed.right, reversed.cards, reversed.impossible);
 }
 
-/// The floors each set's readings stand on. The calls' floor is under what
-/// the marks reach today on both sets (94.4 % and 95.1 % timed, 94.4 % and
-/// 94.6 % untimed): past the goal untimed (92 %), short of the goal of 95 %
-/// timed. The fillage's (every card of the first set, 98.7 % of the second)
-/// and the fluid load's (98.0-98.5 % and 100 %) stand just under every card;
-/// the leaks' measured efficiency (84 % and 77 % of the cards timed, 88 % and
-/// 67 % untimed) has a floor under both; the intake pressure's (98 % and 100 %)
-/// is past its goal of 90 %; the others are the goals.
-void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const SetSummary& reversed) {
+/// The floors a set's readings stand on, which differ by how the rods'
+/// friction on the tubing is read.
+struct SetFloors {
+  double timedRight = 0;
+  double untimedRight = 0;
+  double fluidLoad = 0;
+};
+
+/// With the rods' friction left out of the solver (the default), the calls'
+/// floor is under what the marks reach on both sets (94.4 % and 96.1 %
+/// timed, 94.4 % and 94.6 % untimed): past the goal untimed (92 %), short of
+/// the goal of 95 % timed. The fluid load's (98.0-98.5 % and 100 %) stands
+/// just under every card.
+constexpr SetFloors kFrictionLeftOut{0.94, 0.94, 0.97};
+
+/// With the rods' friction found from the card ("auto"), both sets reach the
+/// goal timed (97.4 % and 96.1 %) and pass it untimed (94.0 % and 96.1 %);
+/// the fluid load is within 3 % on 96.9-100 % of the cards.
+constexpr SetFloors kFrictionFromCard{0.95, 0.93, 0.96};
+
+/// The rest are the same either way. The fillage's floor (every card of the
+/// first set but one untimed, 97-100 % of the second) stands just under every
+/// card; the leaks' measured efficiency (66-88 % of the cards) has a floor
+/// under all; the intake pressure's (97-100 %) is past its goal of 90 %; the
+/// confidence's and the impossible figures' are the goals.
+void expectAccepted(const SetSummary& timed, const SetSummary& untimed, const SetSummary& reversed,
+                    const SetFloors& floors) {
   // Cards read the wrong way round are turned by the analysis: the same
   // calls, and never a figure that cannot be.
   EXPECT_EQ(reversed.impossible, 0);
   EXPECT_GE(reversed.right, timed.right - 0.02 * timed.cards);
+  EXPECT_GE(timed.right, floors.timedRight * timed.cards);
+  EXPECT_GE(untimed.right, floors.untimedRight * untimed.cards);
   for (const SetSummary* s : {&timed, &untimed}) {
-    EXPECT_GE(s->right, 0.94 * s->cards);
     EXPECT_GE(s->confidentRight, 0.97 * s->confident);
     EXPECT_GE(s->fillageWithin, 0.98 * s->fillageJudged);
     EXPECT_GE(s->intakeWithin, 0.95 * s->intakeDeterminable);
-    EXPECT_GE(s->fluidLoadWithin, 0.97 * s->fluidLoadJudged);
+    EXPECT_GE(s->fluidLoadWithin, floors.fluidLoad * s->fluidLoadJudged);
     EXPECT_EQ(s->impossible, 0);
     EXPECT_GE(s->leakWithin, 0.65 * s->leakJudged);
   }
 }
 
-TEST(SimulatedDiagnosisSet, CalibrationSetStandsOnItsFloors) {
+struct SetRun {
+  const char* name;
+  bool check;
+  testsupport::RodFrictionRead friction;
+  SetFloors floors;
+};
+
+class SimulatedDiagnosisSet : public testing::TestWithParam<SetRun> {};
+
+TEST_P(SimulatedDiagnosisSet, StandsOnItsFloors) {
+  const SetRun& run = GetParam();
   SetSummary timed, untimed, reversed;
-  runSet(calibrationWells(), kCalibration, timed, untimed, reversed);
-  expectAccepted(timed, untimed, reversed);
+  if (run.check) {
+    runSet(checkWells(), kCheck, run.friction, timed, untimed, reversed);
+  } else {
+    runSet(calibrationWells(), kCalibration, run.friction, timed, untimed, reversed);
+  }
+  expectAccepted(timed, untimed, reversed, run.floors);
 }
 
-TEST(SimulatedDiagnosisSet, CheckSetStandsOnItsFloors) {
-  SetSummary timed, untimed, reversed;
-  runSet(checkWells(), kCheck, timed, untimed, reversed);
-  expectAccepted(timed, untimed, reversed);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Sets, SimulatedDiagnosisSet,
+    testing::Values(SetRun{"Calibration", false, testsupport::RodFrictionRead::AsSimulated, kFrictionLeftOut},
+                    SetRun{"Check", true, testsupport::RodFrictionRead::AsSimulated, kFrictionLeftOut},
+                    SetRun{"CalibrationRodFrictionFromCard", false, testsupport::RodFrictionRead::FromCard,
+                           kFrictionFromCard},
+                    SetRun{"CheckRodFrictionFromCard", true, testsupport::RodFrictionRead::FromCard,
+                           kFrictionFromCard}),
+    [](const testing::TestParamInfo<SetRun>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pumpcard

@@ -19,6 +19,7 @@
 
 #include "digital/card_analysis.h"
 #include "support/card_curves.h"
+#include "support/simulated_diagnosis.h"
 #include "support/temporary_folder.h"
 #include "support/whole_file.h"
 
@@ -254,6 +255,38 @@ TEST(DownholeMethod, ACardRecordedTheWrongWayRoundIsTurnedAndReadAsTheSameCard) 
   EXPECT_EQ(turned.analysis->diagnosis.condition, right.analysis->diagnosis.condition);
   EXPECT_NEAR(turned.analysis->diagnosis.fluidLoadLb, right.analysis->diagnosis.fluidLoadLb, 1.0);
   EXPECT_GT(turned.analysis->state.PolishedRodHorsepower, 0);
+}
+
+/// The rods' friction on the tubing: a well file that gives it, or asks for
+/// it to be found from the card, has the wave solver carry it down the
+/// string, and the pump card comes out nearer the forward model's own than
+/// with the friction left out (which puts about f L on the card's lines).
+TEST(DownholeMethod, TheRodsFrictionGivenOrFoundBringsThePumpCardToTheModels) {
+  const testsupport::SweepWell well{"taper 6000 ft 8 spm", {{0.875, 2500, RodMaterial::Steel}, {0.75, 3500, RodMaterial::Steel}},
+                                    8, 100, 1.5, 400, 0.95, 100, false, 0.1, 0, 0.2};
+  struct Read {
+    testsupport::RodFrictionRead how;
+    double gapPct = 0;
+    double frictionLbPerFt = 0;
+  };
+  Read reads[] = {{testsupport::RodFrictionRead::AsSimulated}, {testsupport::RodFrictionRead::Given},
+                  {testsupport::RodFrictionRead::FromCard}};
+  const testsupport::TemporaryFolder folder;
+  for (Read& read : reads) {
+    const testsupport::SimulatedDiagnosis d =
+        testsupport::diagnoseSimulated(folder.root / std::to_string(static_cast<int>(read.how)), well, "full",
+                                       std::nullopt, false, read.how);
+    ASSERT_EQ(d.failure, "");
+    read.gapPct = curveGapPct(fromTheBottom(d.pumpPosition, d.pumpLoad), fromTheBottom(d.truePosition, d.trueLoad));
+    read.frictionLbPerFt = d.rodFrictionUsedLbPerFt;
+  }
+  // f L = 0.2 x 6,000 = 1,200 lb against a fluid load of about 3,700 lb.
+  EXPECT_EQ(reads[0].frictionLbPerFt, 0);
+  EXPECT_EQ(reads[1].frictionLbPerFt, 0.2);
+  EXPECT_NEAR(reads[2].frictionLbPerFt, 0.2, 0.02);
+  EXPECT_GT(reads[0].gapPct, 10);
+  EXPECT_LT(reads[1].gapPct, 2);
+  EXPECT_LT(reads[2].gapPct, 2);
 }
 
 TEST(DownholeMethod, ADampingLeftOutIsFoundFromTheCardAndUsedByTheReportToo) {

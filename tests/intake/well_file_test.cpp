@@ -164,6 +164,24 @@ TEST(Well, AnOddSteelDiameterIsWarnedOf) {
                                      "without couplings");
 }
 
+TEST(Well, TheRodsFrictionIsGivenFoundFromTheCardOrNone) {
+  const WellFolder wells;
+  struct Case {
+    std::string line;
+    double frictionLbPerFt;
+    bool fromCard;
+  };
+  for (const Case& c : {Case{"", 0, false}, Case{"rod_friction_lb_per_ft = 0.25\n", 0.25, false},
+                        Case{"rod_friction_lb_per_ft = \"auto\"\n", 0, true}}) {
+    SCOPED_TRACE(c.line);
+    const InputReading<Well> reading =
+        readWellFile(wells.well(replaced(kFullWell, "damping = 0.1\n", "damping = 0.1\n" + c.line)));
+    ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+    EXPECT_EQ(reading.record->rodFrictionLbPerFt, c.frictionLbPerFt);
+    EXPECT_EQ(reading.record->rodFrictionFromCard, c.fromCard);
+  }
+}
+
 TEST(Well, BadFilesAreRefusedAtTheirKeyAndLine) {
   struct Case {
     std::string what;
@@ -176,6 +194,10 @@ TEST(Well, BadFilesAreRefusedAtTheirKeyAndLine) {
       {"missing key", replaced(w, "plunger_diameter_in = 1.5\n", ""), " plunger_diameter_in: missing key"},
       {"a damping in words", replaced(w, "damping = 0.1\n", "damping = \"low\"\n"),
        "5: damping: expected a number (1/s) or \"auto\", found a string"},
+      {"a rods' friction in words", replaced(w, "damping = 0.1\n", "damping = 0.1\nrod_friction_lb_per_ft = \"some\"\n"),
+       "6: rod_friction_lb_per_ft: expected a number (lb per ft of rod) or \"auto\", found a string"},
+      {"a negative rods' friction", replaced(w, "damping = 0.1\n", "damping = 0.1\nrod_friction_lb_per_ft = -0.2\n"),
+       "6: rod_friction_lb_per_ft: must not be negative, found -0.2"},
       {"missing key of a section", replaced(w, "length_ft = 2000\n", ""), "19: rods[0].length_ft: missing key"},
       {"wrong type", replaced(w, "stroke_length_in = 86", "stroke_length_in = \"86\""),
        "4: stroke_length_in: expected a number, found string"},

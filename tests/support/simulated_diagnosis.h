@@ -87,6 +87,7 @@ struct SimulatedDiagnosis {
   double trueIntakePsi = 0;
   double trueFluidLoadLb = 0;
   double pumpDepthFt = 0;
+  double rodFrictionUsedLbPerFt = 0;  ///< what the wave solver carried down, given or found
   PumpDiagnosis diagnosis;
   /// The same surface card read without its time column, the analysis
   /// taking the times from the unit's kinematics (or harmonic motion).
@@ -144,12 +145,35 @@ inline std::string reversedCardText(const std::string& timed) {
   return text;
 }
 
+/// The simulated well file stating the rods' friction as `value`: "\"auto\""
+/// (found from the card, as on a well whose friction nobody knows) or a number.
+inline std::string withRodFriction(const std::string& wellFile, const std::string& value) {
+  std::string text;
+  for (std::size_t at = 0; at < wellFile.size();) {
+    const std::size_t end = std::min(wellFile.find('\n', at), wellFile.size());
+    const std::string line = wellFile.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("rod_friction_lb_per_ft", 0) == 0) continue;
+    text += line + "\n";
+    if (line.rfind("damping ", 0) == 0) text += "rod_friction_lb_per_ft = " + value + "\n";
+  }
+  return text;
+}
+
+/// How the analysis takes the rods' friction on the tubing.
+enum class RodFrictionRead {
+  AsSimulated,  ///< as simulate writes the well file: left out
+  Given,        ///< the friction the model rubbed with
+  FromCard,     ///< "auto": found from the card
+};
+
 /// Simulates the well for the condition in `folder` (which it fills) and
 /// analyses the card as `pumpcard analyse` would, with its times and, when
 /// `untimed`, again without them and again the wrong way round.
 inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder, const SweepWell& well,
                                             const std::string& conditionText, std::optional<CardNoise> noise,
-                                            bool untimed = false) {
+                                            bool untimed = false,
+                                            RodFrictionRead friction = RodFrictionRead::AsSimulated) {
   SimulatedDiagnosis result;
   const InputReading<SimulatedCondition> reading = readPumpCondition(conditionText);
   if (!reading.ok()) {
@@ -168,7 +192,11 @@ inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder,
     return result;
   }
   writeWholeFile(folder / "card.csv", simulation.files->card);
-  writeWholeFile(folder / "card.toml", simulation.files->wellFile);
+  const std::string& simulated = simulation.files->wellFile;
+  writeWholeFile(folder / "card.toml",
+                 friction == RodFrictionRead::FromCard ? withRodFriction(simulated, "\"auto\"")
+                 : friction == RodFrictionRead::Given  ? withRodFriction(simulated, shortestDecimalText(well.rodFrictionLbPerFt))
+                                                       : simulated);
   const WellOutcome outcome = analyseWellFile(folder / "card.toml", std::nullopt);
   if (!outcome.analysis) {
     result.failure = outcome.failure;
@@ -179,6 +207,7 @@ inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder,
   result.trueFluidLoadLb = simulation.card->fluidLoadLb;
   result.pumpDepthFt = simulation.card->pumpDepthFt;
   result.diagnosis = outcome.analysis->diagnosis;
+  if (outcome.analysis->wave) result.rodFrictionUsedLbPerFt = outcome.analysis->wave->rodFrictionLbPerFt;
   result.pumpPosition = outcome.analysis->pumpPosition;
   result.pumpLoad = outcome.analysis->pumpLoad;
   result.truePosition = simulation.card->pumpPosition;
