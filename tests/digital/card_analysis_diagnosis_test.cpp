@@ -20,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,8 @@ struct SetRun {
   testsupport::RodFrictionRead friction;
   SetFloors floors;
 };
+
+void PrintTo(const SetRun& run, std::ostream* out) { *out << run.name; }
 
 class SimulatedDiagnosisSet : public testing::TestWithParam<SetRun> {};
 
