@@ -213,20 +213,18 @@ inline SimulatedDiagnosis diagnoseSimulated(const std::filesystem::path& folder,
   result.truePosition = simulation.card->pumpPosition;
   result.trueLoad = simulation.card->pumpLoad;
   if (untimed) {
-    writeWholeFile(folder / "card.csv", reversedCardText(simulation.files->card));
-    const WellOutcome turned = analyseWellFile(folder / "card.toml", std::nullopt);
-    if (turned.analysis) {
-      result.reversedDiagnosis = turned.analysis->diagnosis;
-    } else {
-      result.reversedFailure = turned.failure;
-    }
-    writeWholeFile(folder / "card.csv", untimedCardText(simulation.files->card));
-    const WellOutcome read = analyseWellFile(folder / "card.toml", std::nullopt);
-    if (read.analysis) {
-      result.untimedDiagnosis = read.analysis->diagnosis;
-    } else {
-      result.untimedFailure = read.failure;
-    }
+    // The same well read again over another card text.
+    auto readAgain = [&](const std::string& card, PumpDiagnosis& diagnosis, std::string& failure) {
+      writeWholeFile(folder / "card.csv", card);
+      const WellOutcome again = analyseWellFile(folder / "card.toml", std::nullopt);
+      if (again.analysis) {
+        diagnosis = again.analysis->diagnosis;
+      } else {
+        failure = again.failure;
+      }
+    };
+    readAgain(reversedCardText(simulation.files->card), result.reversedDiagnosis, result.reversedFailure);
+    readAgain(untimedCardText(simulation.files->card), result.untimedDiagnosis, result.untimedFailure);
   }
   return result;
 }
