@@ -235,7 +235,7 @@ TEST(AtomicFile, OneFolderAsideReplacesFolderAfterFolder) {
     FolderAside aside(folder.root);
     for (const char* name : {"a", "b", "a", "c"}) {
       SCOPED_TRACE(name);
-      const FileWrite written = aside.replace(folder.root / name, {{"result.json", name}});
+      const FileWrite written = aside.replace(name, {{"result.json", name}});
       EXPECT_EQ(written.failure, "");
       EXPECT_EQ(namesIn(folder.root / name), std::vector<std::string>{"result.json"});
       EXPECT_EQ(folder.read(std::string(name) + "/result.json"), name);
