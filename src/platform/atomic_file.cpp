@@ -201,7 +201,8 @@ FileWrite FolderAside::replace(const std::string& name, const FolderFiles& files
   assert(!name.empty() && name.find('/') == std::string::npos);
   const auto refused = [&](int error) { return refusal(parent_ / name, error); };
   if (parentDescriptor_ < 0) {
-    parentDescriptor_ = ::open(parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder named with no parent is one of the working folder.
+    parentDescriptor_ = ::open(parent_.empty() ? "." : parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parentDescriptor_ < 0) return refused(errno);
   }
   struct stat old {};

@@ -295,6 +295,14 @@ TEST(AtomicFile, AFolderAsideSaysWhyAFolderCannotBeReplaced) {
   }
   FolderAside aside(folder.root);
   EXPECT_EQ(aside.replace("well", {{"result.json", "x"}}).failure, "");
+  {
+    // A folder named with no parent is one of the working folder.
+    const fs::path working = fs::current_path();
+    fs::current_path(folder.root);
+    EXPECT_EQ(replaceFolderAtomically("well", {{"result.json", "here"}}).failure, "");
+    fs::current_path(working);
+    EXPECT_EQ(folder.read("well/result.json"), "here");
+  }
   fs::remove_all(folder.root / "well");
   folder.addFile("well", "a file");
   EXPECT_EQ(aside.replace("well", {{"result.json", "y"}}).error, ENOTDIR);
