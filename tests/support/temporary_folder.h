@@ -1,12 +1,14 @@
 #pragma once
-// A fresh temporary folder named after the running test, for tests that read
-// or write files. The folder goes with the object.
+// A fresh temporary folder named after the running test and its process, for
+// tests that read or write files: two test runs at once (two builds' suites,
+// two checkouts) never share one. The folder goes with the object.
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace pumpcard::testsupport {
 
@@ -18,6 +20,7 @@ struct TemporaryFolder {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
+    name += "-" + std::to_string(::getpid());
     root = std::filesystem::path(::testing::TempDir()) / name;
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
