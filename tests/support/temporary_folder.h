@@ -20,7 +20,8 @@ struct TemporaryFolder {
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    name += "-" + std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(::getpid());
     root = std::filesystem::path(::testing::TempDir()) / name;
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
