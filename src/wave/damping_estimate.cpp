@@ -9,17 +9,22 @@ namespace pumpcard::wave {
 namespace {
 
 /// The load where the half stroke from sample `from` to sample `to`
-/// (cyclic) first crosses `level` of position; none when it does not.
+/// (cyclic) first crosses `level` of position, the search begun at sample
+/// `at` (moved on to the piece of the crossing); none when it does not.
+/// A half that starts below every level it is asked for, in rising order
+/// (or above, in falling order), meets each level first no earlier than
+/// the one before: to reach a level further on it has to pass the nearer
+/// one. So one walk serves every level.
 std::optional<double> loadAtPosition(const std::vector<double>& position, const std::vector<double>& load,
-                                     std::size_t from, std::size_t to, double level) {
+                                     std::size_t& at, std::size_t to, double level) {
   const std::size_t count = position.size();
-  for (std::size_t k = from; k != to; k = (k + 1) % count) {
-    const std::size_t next = (k + 1) % count;
-    const double a = position[k] - level;
+  for (; at != to; at = (at + 1) % count) {
+    const std::size_t next = (at + 1) % count;
+    const double a = position[at] - level;
     const double b = position[next] - level;
     if ((a <= 0 && b > 0) || (a >= 0 && b < 0)) {
       const double share = a / (a - b);
-      return load[k] + share * (load[next] - load[k]);
+      return load[at] + share * (load[next] - load[at]);
     }
   }
   return std::nullopt;
@@ -64,15 +69,21 @@ LoadLines loadLines(const std::vector<double>& position, const std::vector<doubl
   LoadLines lines;
   if (!(stroke > 0)) return lines;
   constexpr int kLevels = 81;
+  auto levelOf = [&](int i) { return *lowest + stroke * (0.1 + 0.8 * i / (kLevels - 1)); };
+  // The upstroke rises from the lowest sample through the levels in order,
+  // the downstroke falls from the highest through them the other way.
+  std::optional<double> up[kLevels];
+  std::optional<double> down[kLevels];
+  std::size_t rising = bottom;
+  std::size_t falling = top;
+  for (int i = 0; i < kLevels; ++i) up[i] = loadAtPosition(position, load, rising, top, levelOf(i));
+  for (int i = kLevels; i-- > 0;) down[i] = loadAtPosition(position, load, falling, bottom, levelOf(i));
   for (int i = 0; i < kLevels; ++i) {
-    const double level = *lowest + stroke * (0.1 + 0.8 * i / (kLevels - 1));
-    const std::optional<double> up = loadAtPosition(position, load, bottom, top, level);
-    const std::optional<double> down = loadAtPosition(position, load, top, bottom, level);
-    if (up) lines.both.push_back(*up);
-    if (down) lines.both.push_back(*down);
-    if (up && down && range > 0 && *up >= heaviest - range / 4 && *down <= lightest + range / 4) {
-      lines.up.push_back(*up);
-      lines.down.push_back(*down);
+    if (up[i]) lines.both.push_back(*up[i]);
+    if (down[i]) lines.both.push_back(*down[i]);
+    if (up[i] && down[i] && range > 0 && *up[i] >= heaviest - range / 4 && *down[i] <= lightest + range / 4) {
+      lines.up.push_back(*up[i]);
+      lines.down.push_back(*down[i]);
     }
   }
   return lines;
