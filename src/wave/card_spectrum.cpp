@@ -277,13 +277,34 @@ Spectrum cardSpectrum(const std::vector<double>& times, const std::vector<double
   return std::move(cardSpectra(times, {&values}, period, harmonics)[0]);
 }
 
+SeriesTimes seriesTimes(const std::vector<double>& times, double period, double origin) {
+  SeriesTimes prepared;
+  prepared.period = period;
+  prepared.origin = origin;
+  prepared.count = times.size();
+  const std::size_t padded = (times.size() + kTimeBlock - 1) / kTimeBlock * kTimeBlock;
+  prepared.stepRe.assign(padded, 0.0);
+  prepared.stepIm.assign(padded, 0.0);
+  const double fundamental = 2 * std::numbers::pi / period;
+  for (std::size_t k = 0; k < times.size(); ++k) {
+    const double phase = fundamental * (times[k] - origin);
+    prepared.stepRe[k] = std::cos(phase);
+    prepared.stepIm[k] = std::sin(phase);
+  }
+  return prepared;
+}
+
 std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum*>& series,
                                                 const std::vector<double>& times) {
-  std::vector<std::vector<double>> values(series.size(), std::vector<double>(times.size()));
+  if (series.empty()) return {};
+  return evaluateSeries(series, seriesTimes(times, series.front()->period, series.front()->origin));
+}
+
+std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum*>& series, const SeriesTimes& times) {
+  std::vector<std::vector<double>> values(series.size(), std::vector<double>(times.count));
   if (series.empty()) return values;
-  const Spectrum& first = *series.front();
-  assert(std::all_of(series.begin(), series.end(), [&first](const Spectrum* s) {
-    return s->harmonics() == first.harmonics() && s->period == first.period;
+  assert(std::all_of(series.begin(), series.end(), [&](const Spectrum* s) {
+    return s->harmonics() == series.front()->harmonics() && s->period == times.period;
   }));
   // Each series' terms, the harmonics it does not keep left out: a term of
   // a coefficient 0 is a zero, and a sum that starts at +0 is never -0, so
@@ -308,25 +329,19 @@ std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum
     }
     firstTerm[s + 1] = harmonic.size();
   }
-  const double fundamental = 2 * std::numbers::pi / first.period;
-  const double origin = first.origin;
   // For a block of times, the powers e^{i n ω t} of every harmonic first,
   // then each series summed over them in a few registers: each sum adds the
   // same terms in the same order as term by term.
   std::vector<double> powersRe(std::max<std::size_t>(1, harmonics) * kTimeBlock);
   std::vector<double> powersIm(std::max<std::size_t>(1, harmonics) * kTimeBlock);
   std::vector<double*> out(width);
-  for (std::size_t start = 0; start < times.size(); start += kTimeBlock) {
-    const std::size_t block = std::min(kTimeBlock, times.size() - start);
-    double stepRe[kTimeBlock] = {}, stepIm[kTimeBlock] = {};
-    for (std::size_t b = 0; b < block; ++b) {
-      const double phase = fundamental * (times[start + b] - origin);
-      stepRe[b] = std::cos(phase);
-      stepIm[b] = std::sin(phase);
-    }
+  for (std::size_t start = 0; start < times.count; start += kTimeBlock) {
+    const std::size_t block = std::min(kTimeBlock, times.count - start);
     for (std::size_t s = 0; s < width; ++s) out[s] = values[s].data() + start;
-    (wide() ? sumTimeBlockWide : sumTimeBlockNarrow)(stepRe, stepIm, harmonics, firstTerm.data(), harmonic.data(), termRe.data(), termIm.data(),
-                 mean.data(), width, powersRe.data(), powersIm.data(), out.data(), block);
+    (wide() ? sumTimeBlockWide : sumTimeBlockNarrow)(times.stepRe.data() + start, times.stepIm.data() + start,
+                                                     harmonics, firstTerm.data(), harmonic.data(), termRe.data(),
+                                                     termIm.data(), mean.data(), width, powersRe.data(),
+                                                     powersIm.data(), out.data(), block);
   }
   return values;
 }
