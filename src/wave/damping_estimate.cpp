@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace pumpcard::wave {
 namespace {
@@ -45,14 +46,29 @@ double spread(const std::vector<double>& values) {
   return median(deviations);
 }
 
-/// The load below which `share` of the samples lie, by nearest rank.
-double loadQuantile(std::vector<double> load, double share) {
-  const std::size_t rank = static_cast<std::size_t>(share * static_cast<double>(load.size() - 1) + 0.5);
-  std::nth_element(load.begin(), load.begin() + static_cast<std::ptrdiff_t>(rank), load.end());
-  return load[rank];
+/// The loads below which `low` and `high` (not less) of the samples lie,
+/// by nearest rank: the samples partly sorted once, the higher rank found
+/// among those above the lower.
+std::pair<double, double> loadQuantiles(std::vector<double> load, double low, double high) {
+  assert(low <= high);
+  auto rankOf = [&](double share) {
+    return static_cast<std::ptrdiff_t>(share * static_cast<double>(load.size() - 1) + 0.5);
+  };
+  const auto lower = load.begin() + rankOf(low);
+  const auto upper = load.begin() + rankOf(high);
+  std::nth_element(load.begin(), lower, load.end());
+  const double lowest = *lower;
+  std::nth_element(lower, upper, load.end());
+  return {lowest, *upper};
 }
 
 constexpr std::size_t kLeastLevels = 8;
+
+/// The width of ln D at which the golden sections stop: D known to 1 %,
+/// far inside the spread of the D found on noisy cards (tens of per cent),
+/// so a narrower bracket would only spend evaluations of the card. From the
+/// scan's bracket of two steps of the default range, 10 sections.
+constexpr double kDampingTolerance = 0.01;
 
 }  // namespace
 
@@ -60,8 +76,7 @@ LoadLines loadLines(const std::vector<double>& position, const std::vector<doubl
   const auto [lowest, highest] = std::minmax_element(position.begin(), position.end());
   // The lines' levels by the 10th and 90th percentiles of the load, so that
   // the spike of a tag or a pound does not stretch the range past them.
-  const double lightest = loadQuantile(load, 0.1);
-  const double heaviest = loadQuantile(load, 0.9);
+  const auto [lightest, heaviest] = loadQuantiles(load, 0.1, 0.9);
   const double range = heaviest - lightest;
   const std::size_t bottom = static_cast<std::size_t>(lowest - position.begin());
   const std::size_t top = static_cast<std::size_t>(highest - position.begin());
