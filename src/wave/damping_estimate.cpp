@@ -156,7 +156,7 @@ DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high
   double x2 = left + kGolden * (right - left);
   double c1 = cost(x1);
   double c2 = cost(x2);
-  for (int i = 0; i < 16; ++i) {
+  while (right - left > kDampingTolerance) {
     if (c1 < c2) {
       right = x2;
       x2 = x1;
