@@ -15,6 +15,68 @@ using Wide = long double;
 /// point alone, without interpolation.
 constexpr Wide kExactHit = 0.000001L;
 
+/// The grid laid over a surface row: its times and count always, and with
+/// `strainOrNone` the row's displacement and strain at every step too. The
+/// row's first and last points are closed onto the bottom of the stroke.
+void resampleRow(AnalysisState& state, std::vector<float>& time, std::vector<float>& position,
+                 const std::vector<float>* strainOrNone) {
+  const float bottom = storeSingle(-Wide{state.StrokeLength} / 2, Location::GridInterpolation);
+  time[1] = 0;
+  position[1] = bottom;
+  time[kCardPoints] =
+      storeSingle(divide(60.0L, state.StrokesPerMinute, Location::GridInterpolation), Location::GridInterpolation);
+  position[kCardPoints] = bottom;
+
+  const float dt = state.TimeStep;
+  int step = state.NextGridStep;
+  // Returns false once the last step of the grid has been stored.
+  const bool withRow = strainOrNone != nullptr;
+  auto storeStep = [&](float displacement, float stepStrain) {
+    state.GridTime[static_cast<std::size_t>(step)] = state.GridClock;
+    if (withRow) {
+      state.RodDisplacement.at(0, step) = displacement;
+      state.RodStrain.at(0, step) = stepStrain;
+    }
+    ++step;
+    if (step > kMaxGridSteps) return false;
+    // The clock is a running single-precision sum of time steps.
+    state.GridClock = storeSingle(Wide{state.GridClock} + dt, Location::GridClockAdvance);
+    return true;
+  };
+
+  bool open = step <= kMaxGridSteps;
+  for (int i = 1; i <= kCardPoints && open; ++i) {
+    const float gap = storeSingle(std::fabs(Wide{time[i]} - state.GridClock), Location::GridGap);
+    if (gap < kExactHit) {
+      open = withRow ? storeStep(storeSingle(-Wide{position[i]}, Location::GridInterpolation), (*strainOrNone)[i])
+                     : storeStep(0, 0);
+      continue;
+    }
+    // One step for every grid time from the clock up to this point's time,
+    // counted before the bracket is tested; the bracket is not tested again
+    // within the run of steps.
+    const Wide repeat = 1 + std::floor(divide(gap, dt, Location::GridRepeat));
+    if (!(time[i - 1] < state.GridClock && state.GridClock < time[i])) continue;
+    const long long repeatCount = static_cast<long long>(std::clamp(repeat, -1.0L, static_cast<Wide>(kMaxGridSteps + 1)));
+    for (long long n = 0; n < repeatCount && open; ++n) {
+      if (!withRow) {
+        open = storeStep(0, 0);
+        continue;
+      }
+      const std::vector<float>& strain = *strainOrNone;
+      const float w = storeSingle((Wide{state.GridClock} - time[i]) / (Wide{time[i]} - time[i - 1]),
+                                  Location::GridInterpolation);
+      const float displacement = storeSingle(
+          -(Wide{position[i]} + (Wide{position[i]} - position[i - 1]) * w), Location::GridInterpolation);
+      const float stepStrain =
+          storeSingle(Wide{strain[i]} + (Wide{strain[i]} - strain[i - 1]) * w, Location::GridInterpolation);
+      open = storeStep(displacement, stepStrain);
+    }
+  }
+  state.NextGridStep = static_cast<int16_t>(step);
+  state.GridCount = static_cast<int16_t>(step - 1);
+}
+
 }  // namespace
 
 void startTimeGrid(AnalysisState& state) {
@@ -70,52 +132,11 @@ void resampleOntoGrid(AnalysisState& state) {
 
 void resampleOntoGrid(AnalysisState& state, std::vector<float>& time, std::vector<float>& position,
                       const std::vector<float>& strain) {
-  const float bottom = storeSingle(-Wide{state.StrokeLength} / 2, Location::GridInterpolation);
-  time[1] = 0;
-  position[1] = bottom;
-  time[kCardPoints] =
-      storeSingle(divide(60.0L, state.StrokesPerMinute, Location::GridInterpolation), Location::GridInterpolation);
-  position[kCardPoints] = bottom;
+  resampleRow(state, time, position, &strain);
+}
 
-  const float dt = state.TimeStep;
-  int step = state.NextGridStep;
-  // Returns false once the last step of the grid has been stored.
-  auto storeStep = [&](float displacement, float stepStrain) {
-    state.GridTime[static_cast<std::size_t>(step)] = state.GridClock;
-    state.RodDisplacement.at(0, step) = displacement;
-    state.RodStrain.at(0, step) = stepStrain;
-    ++step;
-    if (step > kMaxGridSteps) return false;
-    // The clock is a running single-precision sum of time steps.
-    state.GridClock = storeSingle(Wide{state.GridClock} + dt, Location::GridClockAdvance);
-    return true;
-  };
-
-  bool open = step <= kMaxGridSteps;
-  for (int i = 1; i <= kCardPoints && open; ++i) {
-    const float gap = storeSingle(std::fabs(Wide{time[i]} - state.GridClock), Location::GridGap);
-    if (gap < kExactHit) {
-      open = storeStep(storeSingle(-Wide{position[i]}, Location::GridInterpolation), strain[i]);
-      continue;
-    }
-    // One step for every grid time from the clock up to this point's time,
-    // counted before the bracket is tested; the bracket is not tested again
-    // within the run of steps.
-    const Wide repeat = 1 + std::floor(divide(gap, dt, Location::GridRepeat));
-    if (!(time[i - 1] < state.GridClock && state.GridClock < time[i])) continue;
-    const long long repeatCount = static_cast<long long>(std::clamp(repeat, -1.0L, static_cast<Wide>(kMaxGridSteps + 1)));
-    for (long long n = 0; n < repeatCount && open; ++n) {
-      const float w = storeSingle((Wide{state.GridClock} - time[i]) / (Wide{time[i]} - time[i - 1]),
-                                  Location::GridInterpolation);
-      const float displacement = storeSingle(
-          -(Wide{position[i]} + (Wide{position[i]} - position[i - 1]) * w), Location::GridInterpolation);
-      const float stepStrain =
-          storeSingle(Wide{strain[i]} + (Wide{strain[i]} - strain[i - 1]) * w, Location::GridInterpolation);
-      open = storeStep(displacement, stepStrain);
-    }
-  }
-  state.NextGridStep = static_cast<int16_t>(step);
-  state.GridCount = static_cast<int16_t>(step - 1);
+void layGridTimes(AnalysisState& state, std::vector<float>& time, std::vector<float>& position) {
+  resampleRow(state, time, position, nullptr);
 }
 
 void computeSurfaceVelocity(AnalysisState& state) {

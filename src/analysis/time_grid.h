@@ -46,6 +46,12 @@ void resampleOntoGrid(AnalysisState& state);
 void resampleOntoGrid(AnalysisState& state, std::vector<float>& time, std::vector<float>& position,
                       const std::vector<float>& strain);
 
+/// The grid's times and count alone, as resampleOntoGrid lays them over the
+/// same row, for a solver that needs the grid's clock but not the march's
+/// surface boundary: no displacement or strain is stored. The row's first
+/// and last points are closed onto the bottom of the stroke.
+void layGridTimes(AnalysisState& state, std::vector<float>& time, std::vector<float>& position);
+
 /// Step GridCount + 1 as the copy of step 1, SurfaceStepVelocity as forward
 /// differences and RodVelocity(0, k) as the mean of the two differences around
 /// step k, around the closed cycle.

@@ -43,6 +43,26 @@ constexpr std::array<int, 39> kPowerOfTenBits = [] {
   return bits;
 }();
 
+/// "00" to "99", two digits written at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+/// The sixteen digits of `n` (10^15 <= n < 10^16) at `digits`: the number
+/// halved into its two eights, each written two digits at a time from the
+/// right, the halves' chains of divisions independent of each other.
+void writeSixteenDigits(char* digits, uint64_t n) {
+  uint32_t high = static_cast<uint32_t>(n / 100'000'000);
+  uint32_t low = static_cast<uint32_t>(n % 100'000'000);
+  for (int pair = 3; pair >= 0; --pair) {
+    std::memcpy(digits + 2 * pair, kDigitPairs + 2 * (high % 100), 2);
+    std::memcpy(digits + 8 + 2 * pair, kDigitPairs + 2 * (low % 100), 2);
+    high /= 100;
+    low /= 100;
+  }
+}
+
 /// The sixteen digits by whole-number arithmetic, for the magnitudes most
 /// figures have: the magnitude is m 2^e exactly (m a whole number), so
 /// m 2^e 10^(15 - E) for its decimal exponent E is a whole number of 128
@@ -84,7 +104,7 @@ std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
       digits = kPowersOfTen[15];
       ++result.exponent;
     }
-    std::to_chars(result.digits, result.digits + 16, static_cast<uint64_t>(digits));
+    writeSixteenDigits(result.digits, static_cast<uint64_t>(digits));
     return result;
   }
   return std::nullopt;

@@ -1,5 +1,6 @@
 #include "card/conditioning.h"
 
+#include <array>
 #include <cmath>
 
 #include "base/arithmetic.h"
@@ -94,10 +95,16 @@ int16_t interpolationPass(AnalysisState& state) {
 }
 
 void resampleCard(AnalysisState& state) {
+  // The entry each point takes depends on the point alone: worked out once.
+  static const std::array<int, kCardPoints + 1> kSampleOf = [] {
+    std::array<int, kCardPoints + 1> sample{};
+    for (int j = 1; j <= kCardPoints; ++j) sample[j] = static_cast<int>(roundHalfEven(j * 2001.0L / 501.0L));
+    return sample;
+  }();
   // The sample index runs ahead of j, so every entry is read before it is
   // overwritten.
   for (int j = 1; j <= kCardPoints; ++j) {
-    const int s = static_cast<int>(roundHalfEven(j * 2001.0L / 501.0L));
+    const int s = kSampleOf[static_cast<std::size_t>(j)];
     state.SurfacePosition[j] = state.SurfacePosition[s];
     state.SurfaceLoad[j] = state.SurfaceLoad[s];
   }

@@ -133,12 +133,22 @@ HalfPoint cardSampleAt(const Stroke& stroke, double t) {
 /// a few thousandths of the stroke off the bottom, at the bottom itself. On a
 /// deep or fast well the fluid load reaches the surface while the rod turns
 /// at the bottom, so the time grid takes the card's times and loads from the
-/// samples instead, and the card by position is put back after it.
-void layGridOnCardSamples(AnalysisState& state, const Stroke& stroke) {
+/// samples instead, and the card by position is put back after it. The wave
+/// solver, which needs no surface row, takes the grid's times alone.
+void layGridOnCardSamples(AnalysisState& state, const Stroke& stroke, DownholeMethod method) {
   std::vector<float> time(kCardPoints + 1, 0.0f);
   std::vector<float> position(kCardPoints + 1, 0.0f);
   std::vector<float> strain(kCardPoints + 1, 0.0f);
   const double period = *stroke.periodS;
+  if (method == DownholeMethod::Wave) {
+    // The wave solver reads its card at the grid's times alone, which follow
+    // from these times: no sample is converted for it.
+    for (int i = 1; i <= kCardPoints; ++i) {
+      time[static_cast<std::size_t>(i)] = static_cast<float>(period * (i - 1) / (kCardPoints - 1));
+    }
+    layGridTimes(state, time, position);
+    return;
+  }
   for (int i = 1; i <= kCardPoints; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
     const double t = period * (i - 1) / (kCardPoints - 1);
@@ -374,7 +384,9 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
     openDownholeStage(printer);
     if (analysis.motion == MotionSource::Card) {
       useCardTimes(state, stroke, thousandths);
-      layGridOnCardSamples(state, stroke);
+      layGridOnCardSamples(state, stroke, method);
+    } else if (method == DownholeMethod::Wave) {
+      layGridTimes(state, state.SurfaceTime, state.SurfacePosition);
     } else {
       resampleOntoGrid(state);
       computeSurfaceVelocity(state);

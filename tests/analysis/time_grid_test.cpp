@@ -108,6 +108,29 @@ TEST(GridResampling, StartsAtTheBottomAndClosesTheCycleAtTheBottom) {
   EXPECT_EQ(state.RodStrain.at(0, 1), state.SurfaceStrain[1]);
 }
 
+TEST(GridResampling, TheTimesAloneAreTheFullResamplingsTimes) {
+  // Over every speed, and a point placed on the clock (the exact-hit branch):
+  // the same steps, times and closed row, and no surface row stored.
+  for (const double strokesPerMinute : {3.0, 10.0, 12.0, 20.0}) {
+    SCOPED_TRACE(strokesPerMinute);
+    SeededWell well;
+    well.strokesPerMinute = strokesPerMinute;
+    AnalysisState full = afterCardPass(well);
+    full.SurfaceTime[2] = full.TimeStep + 0.0000005f;
+    AnalysisState timesOnly = full;
+    resampleOntoGrid(full);
+    layGridTimes(timesOnly, timesOnly.SurfaceTime, timesOnly.SurfacePosition);
+    EXPECT_EQ(timesOnly.GridCount, full.GridCount);
+    EXPECT_EQ(timesOnly.NextGridStep, full.NextGridStep);
+    EXPECT_EQ(timesOnly.GridClock, full.GridClock);
+    EXPECT_EQ(timesOnly.GridTime, full.GridTime);
+    EXPECT_EQ(timesOnly.SurfaceTime, full.SurfaceTime);
+    EXPECT_EQ(timesOnly.SurfacePosition, full.SurfacePosition);
+    EXPECT_EQ(timesOnly.RodDisplacement.at(0, 2), 0.0f);
+    EXPECT_EQ(timesOnly.RodStrain.at(0, 2), 0.0f);
+  }
+}
+
 TEST(GridResampling, APointWithinAMicrosecondOfTheClockGivesItsStepAlone) {
   AnalysisState state = afterCardPass(SeededWell{});
   // Point 2 placed half a microsecond after the second grid time.
