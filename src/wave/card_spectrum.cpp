@@ -62,20 +62,18 @@ template <typename V, std::size_t lanes>
 template <typename V>
 [[gnu::always_inline]] inline void transpose(const V* row, V* column) {
   if constexpr (sizeof(V) == 2 * sizeof(double)) {
-    using Mask = long long __attribute__((vector_size(16)));
-    column[0] = __builtin_shuffle(row[0], row[1], Mask{0, 2});
-    column[1] = __builtin_shuffle(row[0], row[1], Mask{1, 3});
+    column[0] = __builtin_shufflevector(row[0], row[1], 0, 2);
+    column[1] = __builtin_shufflevector(row[0], row[1], 1, 3);
   } else {
     static_assert(sizeof(V) == 4 * sizeof(double));
-    using Mask = long long __attribute__((vector_size(32)));
-    const V low01 = __builtin_shuffle(row[0], row[1], Mask{0, 4, 2, 6});
-    const V high01 = __builtin_shuffle(row[0], row[1], Mask{1, 5, 3, 7});
-    const V low23 = __builtin_shuffle(row[2], row[3], Mask{0, 4, 2, 6});
-    const V high23 = __builtin_shuffle(row[2], row[3], Mask{1, 5, 3, 7});
-    column[0] = __builtin_shuffle(low01, low23, Mask{0, 1, 4, 5});
-    column[1] = __builtin_shuffle(high01, high23, Mask{0, 1, 4, 5});
-    column[2] = __builtin_shuffle(low01, low23, Mask{2, 3, 6, 7});
-    column[3] = __builtin_shuffle(high01, high23, Mask{2, 3, 6, 7});
+    const V low01 = __builtin_shufflevector(row[0], row[1], 0, 4, 2, 6);
+    const V high01 = __builtin_shufflevector(row[0], row[1], 1, 5, 3, 7);
+    const V low23 = __builtin_shufflevector(row[2], row[3], 0, 4, 2, 6);
+    const V high23 = __builtin_shufflevector(row[2], row[3], 1, 5, 3, 7);
+    column[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+    column[1] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+    column[2] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+    column[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
   }
 }
 
