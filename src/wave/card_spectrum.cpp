@@ -23,7 +23,8 @@ constexpr std::size_t kTimeBlock = 16;
 // (that is the separate FMA extension, left out), and each vector lane is
 // rounded as its scalar would be, so both give the same bits as a loop of
 // scalars. The loops keep raw pointers: the checked vector index of the
-// test build would keep them from being vectorised.
+// test build would keep them from being vectorised. Their little arrays of
+// vectors stay in registers only when the loops over them are unrolled.
 
 /// Two or four doubles side by side, copied from and to any doubles.
 typedef double Pair __attribute__((vector_size(16)));
