@@ -84,7 +84,8 @@ LoadLines loadLines(const std::vector<double>& position, const std::vector<doubl
   LoadLines lines;
   if (!(stroke > 0)) return lines;
   constexpr int kLevels = 81;
-  auto levelOf = [&](int i) { return *lowest + stroke * (0.1 + 0.8 * i / (kLevels - 1)); };
+  const double base = *lowest;
+  auto levelOf = [base, stroke](int i) { return base + stroke * (0.1 + 0.8 * i / (kLevels - 1)); };
   // The upstroke rises from the lowest sample through the levels in order,
   // the downstroke falls from the highest through them the other way.
   std::optional<double> up[kLevels];
