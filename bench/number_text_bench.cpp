@@ -1,12 +1,17 @@
 // The number text of the export file: the six numbers of every row of the
 // steel example's spreadsheet file, as delimitedNumberText writes them, in
 // nanoseconds a number; beside the same texts through glibc's printf (the
-// way the program first wrote them) in the same run, and their ratio. Run
-// with --benchmark_repetitions=N for the min and median of N runs.
+// way the program first wrote them) in the same run, and their ratio. And
+// the shortest text of result.json's tables, writeShortestText, beside
+// std::to_chars's shortest form (the same bytes) in the same run: the same
+// values as floats, and as the doubles a figure computed from them has (all
+// seventeen digits). Run with --benchmark_repetitions=N for the min and
+// median of N runs.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +22,7 @@
 #include "../tests/support/whole_file.h"
 #include "analysis/characteristics_solver.h"
 #include "app/sequence.h"
+#include "base/decimal_text.h"
 #include "base/number_text.h"
 #include "platform/host_drive.h"
 
@@ -82,9 +88,41 @@ void exportNumberText(benchmark::State& run) {
   run.counters["ratio"] = numberTextNs / printfNs;
 }
 
+void shortestText(benchmark::State& run) {
+  const ExportValues exported = steelExportValues();
+  if (exported.steps.empty()) run.SkipWithError("the steel example did not analyse");
+  std::vector<double> doubles;
+  for (const float value : exported.values) doubles.push_back(value * 1.0471975511965976);  // by pi / 3
+  using Clock = std::chrono::steady_clock;
+  Clock::duration oursTime{};
+  Clock::duration libraryTime{};
+  std::size_t characters = 0;
+  char text[kShortestTextRoom];
+  for (auto _ : run) {
+    const Clock::time_point start = Clock::now();
+    for (const float value : exported.values) characters += static_cast<std::size_t>(writeShortestText(text, value) - text);
+    for (const double value : doubles) characters += static_cast<std::size_t>(writeShortestText(text, value) - text);
+    benchmark::DoNotOptimize(text);
+    const Clock::time_point between = Clock::now();
+    for (const float value : exported.values) characters += static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
+    for (const double value : doubles) characters += static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
+    benchmark::DoNotOptimize(text);
+    libraryTime += Clock::now() - between;
+    oursTime += between - start;
+  }
+  benchmark::DoNotOptimize(characters);
+  const double numbers = static_cast<double>(2 * exported.values.size() * run.iterations());
+  const double oursNs = std::chrono::duration<double, std::nano>(oursTime).count();
+  const double libraryNs = std::chrono::duration<double, std::nano>(libraryTime).count();
+  run.counters["ns_per_number"] = oursNs / numbers;
+  run.counters["to_chars_ns_per_number"] = libraryNs / numbers;
+  run.counters["ratio"] = oursNs / libraryNs;
+}
+
 double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 BENCHMARK(exportNumberText)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", minimum);
+BENCHMARK(shortestText)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", minimum);
 
 }  // namespace
 }  // namespace pumpcard

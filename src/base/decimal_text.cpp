@@ -1,11 +1,149 @@
 #include "base/decimal_text.h"
 
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
 
 namespace pumpcard {
+namespace {
+
+/// "00" to "99", two digits written at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+/// 10^0 to 10^19.
+constexpr std::uint64_t kPowersOfTen[] = {1ULL,
+                                          10ULL,
+                                          100ULL,
+                                          1'000ULL,
+                                          10'000ULL,
+                                          100'000ULL,
+                                          1'000'000ULL,
+                                          10'000'000ULL,
+                                          100'000'000ULL,
+                                          1'000'000'000ULL,
+                                          10'000'000'000ULL,
+                                          100'000'000'000ULL,
+                                          1'000'000'000'000ULL,
+                                          10'000'000'000'000ULL,
+                                          100'000'000'000'000ULL,
+                                          1'000'000'000'000'000ULL,
+                                          10'000'000'000'000'000ULL,
+                                          100'000'000'000'000'000ULL,
+                                          1'000'000'000'000'000'000ULL,
+                                          10'000'000'000'000'000'000ULL};
+
+/// How many digits `n` (at least 1) has.
+int digitCount(std::uint64_t n) {
+  // log10(2) is about 1233/4096: the guess is the count or one less.
+  const int guess = (std::bit_width(n) * 1233) >> 12;
+  return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
+}
+
+/// The eight digits of `v` (below 10^8, leading zeros kept) as the eight
+/// characters of one word, the first digit in its lowest byte: the number
+/// cut into fours, the fours into twos, the twos into ones, every lane of
+/// the word at once (x / 100 as x * 10486 >> 20 for x < 10^4, x / 10 as
+/// x * 103 >> 10 for x < 100, both exact there).
+std::uint64_t eightDigits(std::uint32_t v) {
+  const std::uint64_t fours = (v / 10'000) | (static_cast<std::uint64_t>(v % 10'000) << 32);
+  const std::uint64_t highTwos = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t twos = highTwos | ((fours - highTwos * 100) << 16);
+  const std::uint64_t highOnes = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
+  const std::uint64_t ones = highOnes | ((twos - highOnes * 10) << 8);
+  return ones | 0x3030303030303030ULL;
+}
+
+/// The layout of std::to_chars's shortest form around the digits the
+/// Dragonbox algorithm (fmt's) finds: the same shortest digits as the
+/// library's Ryū, nearest the value and ties to even, in about three
+/// quarters of its time. One case is left to the library: a whole number
+/// written with zeros after its digits from where the type's spacing
+/// exceeds 1 (a float from 2^24, a double from 2^53), which it may write
+/// with the exact value's digits.
+///
+/// The digits are written right-aligned into a buffer of 24, three words of
+/// eight, followed by zeros; each piece of the text is then copied from it
+/// 24 characters at once, whatever its length, the next piece written over
+/// the excess.
+template <typename Number>
+char* shortestText(char* at, Number value) {
+  if (!std::isfinite(value) || value == 0) return std::to_chars(at, at + kShortestTextRoom, value).ptr;
+  const auto decimal = fmt::detail::dragonbox::to_decimal(value);
+  std::uint64_t digits = decimal.significand;
+  int exponent = decimal.exponent;  // value = digits x 10^exponent
+  while (digits % 10 == 0) {
+    digits /= 10;
+    ++exponent;
+  }
+  const int count = digitCount(digits);
+  const int point = count + exponent;  // digits before the decimal point
+  const int scientificExponent = point - 1;
+  const int magnitude = scientificExponent < 0 ? -scientificExponent : scientificExponent;
+  const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+  const int fixedLength = exponent >= 0 ? point : point > 0 ? count + 1 : 2 - point + count;
+
+  char cut[48];
+  const std::uint64_t words[3] = {eightDigits(static_cast<std::uint32_t>(digits / 10'000'000'000'000'000)),
+                                  eightDigits(static_cast<std::uint32_t>(digits / 100'000'000 % 100'000'000)),
+                                  eightDigits(static_cast<std::uint32_t>(digits % 100'000'000))};
+  std::memcpy(cut, words, 24);
+  std::memcpy(cut + 24, "000000000000000000000000", 24);
+  const char* first = cut + 24 - count;  // the first digit, the others, then zeros
+
+  char* start = at;
+  if (value < 0) *at++ = '-';
+  if (fixedLength <= scientificLength) {
+    if (exponent >= 0) {
+      constexpr Number kExactBelow = static_cast<Number>(std::uint64_t{1} << std::numeric_limits<Number>::digits);
+      if (exponent > 0 && std::fabs(value) >= kExactBelow) {
+        return std::to_chars(start, start + kShortestTextRoom, value).ptr;
+      }
+      std::memcpy(at, first, 24);  // the digits, then the zeros of the exponent
+      return at + point;
+    }
+    if (point > 0) {
+      std::memcpy(at, first, 24);
+      at[point] = '.';
+      std::memcpy(at + point + 1, first + point, 24);
+      return at + count + 1;
+    }
+    // Fixed is the shorter with at most three zeros after the point.
+    std::memcpy(at, "0.000", 5);
+    std::memcpy(at + 2 - point, first, 24);
+    return at + fixedLength;
+  }
+  // d.ddde±XX
+  at[0] = first[0];
+  if (count > 1) {
+    at[1] = '.';
+    std::memcpy(at + 2, first + 1, 24);
+    at += count + 1;
+  } else {
+    at += 1;
+  }
+  at[0] = 'e';
+  at[1] = scientificExponent < 0 ? '-' : '+';
+  if (magnitude >= 100) {
+    at[2] = static_cast<char>('0' + magnitude / 100);
+    std::memcpy(at + 3, kDigitPairs + 2 * (magnitude % 100), 2);
+    return at + 5;
+  }
+  std::memcpy(at + 2, kDigitPairs + 2 * magnitude, 2);
+  return at + 4;
+}
+
+}  // namespace
+
 
 std::string_view trimmedBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -25,10 +163,12 @@ std::optional<double> decimalField(std::string_view field) {
 }
 
 std::string shortestDecimalText(double value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  char text[kShortestTextRoom];
+  return std::string(text, writeShortestText(text, value));
 }
+
+char* writeShortestText(char* at, double value) { return shortestText(at, value); }
+char* writeShortestText(char* at, float value) { return shortestText(at, value); }
 
 std::string fixedDecimalText(double value, int decimals) {
   assert(decimals >= 0 && decimals <= 17);

@@ -22,6 +22,20 @@ std::optional<double> decimalField(std::string_view field);
 /// "8.5", "1e-05", "0.30000000000000004".
 std::string shortestDecimalText(double value);
 
+/// Room the writer of a shortest text needs: the text is at most 24
+/// characters ("-2.2250738585072014e-308"); the writer may put scratch
+/// characters beyond its end.
+inline constexpr int kShortestTextRoom = 56;
+
+/// Writes at `at` the shortest text of `value` that reads back as exactly
+/// `value`, byte for byte as std::to_chars(at, end, value) writes it: the
+/// fewest digits, fixed or scientific notation, whichever is shorter and fixed
+/// on a tie ("0.1" for 0.1f, "30500000", "1e+16", "1e-04"), "inf", "nan".
+/// `at` must have kShortestTextRoom characters of room. Returns the end. As
+/// shortestDecimalText, without a string, for files of many numbers.
+char* writeShortestText(char* at, double value);
+char* writeShortestText(char* at, float value);
+
 /// The value rounded to `decimals` places, as a person reads a figure of
 /// that precision: fixedDecimalText(6.999999999999999, 2) is "7.00",
 /// fixedDecimalText(-0.004, 2) is "0.00", never "-0.00".

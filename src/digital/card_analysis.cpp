@@ -220,9 +220,10 @@ wave::TaperedString waveString(const AnalysisState& state) {
 /// The rods and fluid of the well as the analysis holds them, computed
 /// ahead of the report for the wave solver: the rod table, its properties,
 /// the fluid gravity (given, or from the standing valve test), the buoyancy
-/// and the static stretch.
-AnalysisState rodsAhead(const Well& well) {
-  AnalysisState state;
+/// and the static stretch. Into the analysis's own state, which the report
+/// fills again from the same well before it reads them: a second state
+/// would cost a whole state's tables of digitized points for a few figures.
+void rodsAhead(AnalysisState& state, const Well& well) {
   std::string scratch;
   ReportPrinter printer{nullptr, 0, &scratch};
   enterRodStringOf(printer, state, well.rods);
@@ -234,7 +235,6 @@ AnalysisState rodsAhead(const Well& well) {
   }
   computeBuoyancy(state);
   computeStaticRodStretch(state);
-  return state;
 }
 
 /// The unit's stroke shape for the times of an untimed card: the share of
@@ -334,7 +334,8 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
   Well entered = well;
   if (method == DownholeMethod::Wave || well.dampingFromCard) {
     try {
-      const AnalysisState rods = rodsAhead(well);
+      rodsAhead(analysis.state, well);
+      const AnalysisState& rods = analysis.state;
       wave::SurfaceCard card{stroke.time, stroke.position, stroke.load,
                              stroke.periodS.value_or(60.0 / analysis.strokesPerMinute)};
       wave::WaveOptions options;

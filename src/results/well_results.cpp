@@ -76,19 +76,20 @@ void put(JsonText& out, std::string_view name, const Json& json) {
 }
 
 /// A table as a JSON array on one line, each number in its shortest exact
-/// text (0.1f is 0.1), a value that is not a number null.
+/// text (0.1f is 0.1), a value that is not a number null. The numbers are
+/// written into a piece of text on the stack, which joins the document
+/// whenever it could not take one more.
 template <typename Number>
 void putTable(JsonText& out, std::string_view name, const Number* values, std::size_t count) {
   key(out, name);
-  // Room for every number at its longest (24 characters, "-2.2250738585072014e-308")
-  // and its separator, the numbers written in place, the rest given back.
-  constexpr std::size_t kLongest = 26;
-  std::string& text = out.text;
-  const std::size_t start = text.size();
-  text.resize(start + 2 + kLongest * count);
-  char* at = text.data() + start;
+  char piece[4096];
+  char* at = piece;
   *at++ = '[';
   for (std::size_t i = 0; i < count; ++i) {
+    if (at + 2 + kShortestTextRoom > piece + sizeof piece) {
+      out.text.append(piece, static_cast<std::size_t>(at - piece));
+      at = piece;
+    }
     if (i != 0) {
       *at++ = ',';
       *at++ = ' ';
@@ -98,10 +99,10 @@ void putTable(JsonText& out, std::string_view name, const Number* values, std::s
       at += 4;
       continue;
     }
-    at = std::to_chars(at, at + kLongest, values[i]).ptr;
+    at = writeShortestText(at, values[i]);
   }
   *at++ = ']';
-  text.resize(static_cast<std::size_t>(at - text.data()));
+  out.text.append(piece, static_cast<std::size_t>(at - piece));
 }
 
 void putTable(JsonText& out, std::string_view name, const std::vector<double>& table) {

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "support/number_sweep.h"
+
 namespace pumpcard {
 namespace {
 
@@ -24,6 +32,76 @@ TEST(FixedDecimalText, AFigureIsRoundedToItsPlacesWithoutAFloatsTail) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(fixedDecimalText(c.value, c.decimals), c.text);
   }
+}
+
+template <typename Number>
+std::string shortest(Number value) {
+  char text[kShortestTextRoom];
+  return std::string(text, writeShortestText(text, value));
+}
+
+TEST(ShortestText, WritesTheFewestDigitsThatReadBackInTheShorterForm) {
+  const struct {
+    double value;
+    const char* text;
+  } doubles[] = {
+      {0.0, "0"},          {-0.0, "-0"},          {1.0, "1"},
+      {0.1, "0.1"},        {-2.5, "-2.5"},        {30500000.0, "30500000"},  // fixed wins the tie with 3.05e+07
+      {1e16, "1e+16"},     {123456.0, "123456"},  {0.001, "0.001"},          // 1e-03 is as long: fixed
+      {0.0001, "1e-04"},  {1.5e-7, "1.5e-07"},   {1e100, "1e+100"},
+      {5e-324, "5e-324"},  {0.3, "0.3"},          {233069.4733186018, "233069.4733186018"},
+  };
+  for (const auto& c : doubles) EXPECT_EQ(shortest(c.value), c.text) << c.text;
+  EXPECT_EQ(shortest(0.1f), "0.1");
+  EXPECT_EQ(shortest(0.011828603f), "0.011828603");
+  EXPECT_EQ(shortest(-37.617584f), "-37.617584");
+  EXPECT_EQ(shortest(std::numeric_limits<double>::infinity()), "inf");
+  EXPECT_EQ(shortest(-std::numeric_limits<float>::infinity()), "-inf");
+  EXPECT_EQ(shortest(std::numeric_limits<double>::quiet_NaN()), "nan");
+}
+
+/// The library's own shortest form is the reference: the sweep of the number
+/// text (ties, boundaries, every bit pattern's neighbourhood), every power of
+/// two (whose interval is lopsided), whole numbers around where their
+/// spacing passes 1, and the decimals where fixed and scientific change
+/// places, each one's text against std::to_chars's.
+TEST(ShortestText, EqualsTheStandardLibrarysShortestFormOnASweep) {
+  const std::size_t total = testsupport::kSanitized ? 1'000'000 : 10'000'000;
+  testsupport::SweepValues values = testsupport::sweepValues(total);
+  for (int e = -1074; e <= 1023; ++e) testsupport::addAround(values.doubles, std::ldexp(1.0, e), 2);
+  for (int e = -149; e <= 127; ++e) testsupport::addAround(values.floats, std::ldexp(1.0f, e), 2);
+  std::mt19937_64 random(20261221);
+  for (int bits = 20; bits <= 64; ++bits) {
+    for (int i = 0; i < 2000; ++i) {
+      const double whole = std::ldexp(std::floor(std::ldexp(std::uniform_real_distribution<double>(0.5, 1)(random), 30)),
+                                      bits - 30);
+      values.doubles.push_back(whole);
+      values.doubles.push_back(std::round(whole / 1000) * 1000);
+      values.floats.push_back(static_cast<float>(whole));
+      values.floats.push_back(static_cast<float>(std::round(whole / 1000) * 1000));
+    }
+  }
+  for (int e = -8; e <= 20; ++e) {
+    for (int i = 0; i < 2000; ++i) {
+      const double v = std::pow(10.0, e) * std::uniform_real_distribution<double>(1, 10)(random);
+      const double cut = std::round(v / std::pow(10.0, e - 2)) * std::pow(10.0, e - 2);  // three digits
+      for (const double x : {v, -v, cut, -cut}) {
+        values.doubles.push_back(x);
+        values.floats.push_back(static_cast<float>(x));
+      }
+    }
+  }
+  int failures = 0;
+  auto check = [&](auto value) {
+    char expected[64];
+    const std::string reference(expected, std::to_chars(expected, expected + sizeof expected, value).ptr);
+    const std::string text = shortest(value);
+    if (text == reference || ++failures > 10) return;
+    ADD_FAILURE() << std::hexfloat << value << ": " << text << " instead of " << reference;
+  };
+  for (const float value : values.floats) check(value);
+  for (const double value : values.doubles) check(value);
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
