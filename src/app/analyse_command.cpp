@@ -1,6 +1,7 @@
 #include "app/analyse_command.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,8 +75,8 @@ FolderFiles wellFolderFiles(const std::string& runId, const WellOutcome& outcome
 /// keeps only the result that says why, or, when not even that can be
 /// written, goes, so that nothing of an earlier run stands as this run's.
 /// Returns whether a write was refused for want of room on the disk.
-bool writeWellFolder(FolderAside& aside, const fs::path& folder, const std::string& runId, WellOutcome& outcome,
-                     bool plots, bool html, bool trend) {
+bool writeWellFolder(FolderAside& aside, const fs::path& out, const std::string& folder, const std::string& runId,
+                     WellOutcome& outcome, bool plots, bool html, bool trend) {
   const FileWrite written = aside.replace(folder, wellFolderFiles(runId, outcome, plots, html, trend));
   if (written.failure.empty()) return false;
   if (outcome.analysis) {
@@ -85,7 +86,7 @@ bool writeWellFolder(FolderAside& aside, const fs::path& folder, const std::stri
       return isNoRoomError(written.error);
     }
   }
-  withdrawFolder(folder);
+  withdrawFolder(out / folder);
   return isNoRoomError(written.error);
 }
 
@@ -203,9 +204,9 @@ void writeWellTrends(const std::string& db, const std::map<std::string, std::vec
   }
 }
 
-FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const fs::path& folder, const std::string& runId,
-                        const AnalyseOptions& options, const detail::WellAnalyser& analyse, CardWriter* history,
-                        UtcTime runTime) {
+FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const std::string& folder,
+                        const std::string& runId, const AnalyseOptions& options, const detail::WellAnalyser& analyse,
+                        CardWriter* history, UtcTime runTime) {
   FinishedWell finished;
   try {
     WellOutcome outcome;
@@ -216,18 +217,20 @@ FinishedWell finishWell(const fs::path& wellFile, FolderAside& aside, const fs::
     } catch (...) {
       outcome = stoppedOutcome(wellFile, "an unknown exception");
     }
-    finished.noRoom = writeWellFolder(aside, folder, runId, outcome, options.plots, options.html, wellTrend(options));
+    finished.noRoom =
+        writeWellFolder(aside, options.out, folder, runId, outcome, options.plots, options.html, wellTrend(options));
     if (history && outcome.analysis) {
-      if (const std::string failure = queueForHistory(*history, outcome, folder, runTime, finished.historyWellId);
+      const fs::path path = options.out / folder;
+      if (const std::string failure = queueForHistory(*history, outcome, path, runTime, finished.historyWellId);
           !failure.empty()) {
         outcome.warnings.push_back(failure);
       }
-      finished.folder = folder;
+      finished.folder = path;
     }
-    finishRow(finished, outcome, folder.filename().string(), options.html);
+    finishRow(finished, outcome, folder, options.html);
   } catch (const std::exception& error) {
     // The writing itself threw (no memory left for a result file).
-    finishRow(finished, stoppedOutcome(wellFile, error.what()), folder.filename().string(), options.html);
+    finishRow(finished, stoppedOutcome(wellFile, error.what()), folder, options.html);
   }
   return finished;
 }
@@ -343,42 +346,74 @@ std::string newRunId() {
   return text;
 }
 
-std::string runMarkerOf(const fs::path& folder) {
+/// The run a folder's mark names: `marker`, a path from the folder open as
+/// `from` (AT_FDCWD: the working folder); "" when it names none. `there`
+/// says whether a mark of either kind was found. The mark of a folder
+/// swapped in whole, a file, is the one most often met, so it is tried first.
+std::string runMarkerAt(int from, const char* marker, bool& there) {
   char id[128];
-  const fs::path marker = folder / kRunMarker;
-  ssize_t size = ::readlink(marker.c_str(), id, sizeof id);
-  if (size < 0 && errno == EINVAL) {
-    // The mark of a folder swapped in whole: a file of the run's name.
-    const int file = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) return "";
+  ssize_t size = -1;
+  const int file = ::openat(from, marker, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (file >= 0) {
     size = ::read(file, id, sizeof id);
     ::close(file);
+    there = true;
+  } else if (errno == ELOOP) {
+    size = ::readlinkat(from, marker, id, sizeof id);
+    there = true;
+  } else {
+    there = false;
   }
   return size > 0 && static_cast<std::size_t>(size) < sizeof id ? std::string(id, static_cast<std::size_t>(size)) : "";
 }
 
+std::string runMarkerOf(const fs::path& folder) {
+  bool there = false;
+  return runMarkerAt(AT_FDCWD, (folder / kRunMarker).c_str(), there);
+}
+
+/// The output folder held open while the wells take their folders in it,
+/// so that their names are looked up from it, not from the working folder.
+struct HeldFolder {
+  explicit HeldFolder(const fs::path& path) : descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~HeldFolder() {
+    if (descriptor >= 0) ::close(descriptor);
+  }
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  int descriptor;
+};
+
 /// Takes the well's folder for this run: `base`, or `base-2`, `base-3` where
 /// this run already took it; returns the name, or "" with `failure` set.
 /// Called in the order of the walk, so the names do not depend on the jobs.
-std::string claimWellFolder(const fs::path& out, const std::string& base, const std::string& runId,
+/// `outFolder` is `out` held open.
+std::string claimWellFolder(int outFolder, const fs::path& out, const std::string& base, const std::string& runId,
                             std::string& failure) {
   for (int n = 1;; ++n) {
     const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-    const fs::path folder = out / name;
     // A folder made now is this run's alone; one that was there may be an
     // earlier run's, or this run's for an earlier well of the same name.
-    std::error_code error;
-    const bool made = fs::create_directory(folder, error);
-    if (error) {
-      failure = "cannot make the folder " + folder.string() + ": " + error.message();
-      return "";
+    const bool made = ::mkdirat(outFolder, name.c_str(), 0777) == 0;
+    if (!made) {
+      const int error = errno;
+      struct stat status {};
+      if (error != EEXIST || ::fstatat(outFolder, name.c_str(), &status, 0) != 0 || !S_ISDIR(status.st_mode)) {
+        failure = "cannot make the folder " + (out / name).string() + ": " + std::strerror(error);
+        return "";
+      }
     }
-    if (!made && runMarkerOf(folder) == runId) continue;
-    const fs::path marker = folder / kRunMarker;
-    bool marked = ::symlink(runId.c_str(), marker.c_str()) == 0;
-    if (!marked && errno == EEXIST) marked = ::unlink(marker.c_str()) == 0 && ::symlink(runId.c_str(), marker.c_str()) == 0;
+    const std::string marker = name + "/" + kRunMarker;
+    bool there = false;
+    if (!made && runMarkerAt(outFolder, marker.c_str(), there) == runId) continue;
+    // An earlier run's mark is replaced; where none was found, one is made,
+    // and replaced should one stand there after all.
+    bool marked = !there && ::symlinkat(runId.c_str(), outFolder, marker.c_str()) == 0;
+    if (!marked && (there || errno == EEXIST)) {
+      marked = ::unlinkat(outFolder, marker.c_str(), 0) == 0 && ::symlinkat(runId.c_str(), outFolder, marker.c_str()) == 0;
+    }
     if (!marked) {
-      failure = "cannot mark " + folder.string() + " as this run's: " + std::strerror(errno);
+      failure = "cannot mark " + (out / name).string() + " as this run's: " + std::strerror(errno);
       return "";
     }
     return name;
@@ -396,8 +431,8 @@ std::string earlierWellsNotice(const fs::path& out, const std::string& runId) {
   for (fs::directory_iterator it(out, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     const std::string name = it->path().filename().string();
     std::error_code status;
-    if (name.starts_with(".") || !it->is_directory(status) || !fs::exists(it->path() / "result.json", status)) continue;
-    if (runMarkerOf(it->path()) == runId) continue;
+    if (name.starts_with(".") || !it->is_directory(status) || runMarkerOf(it->path()) == runId) continue;
+    if (!fs::exists(it->path() / "result.json", status)) continue;
     ++count;
     named.insert(name);
     if (named.size() > kNamed) named.erase(std::prev(named.end()));
@@ -700,6 +735,12 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
     return 2;
   }
   const std::string runId = newRunId();
+  const HeldFolder outFolder(options.out);
+  if (outFolder.descriptor < 0) {
+    std::cerr << "pumpcard analyse: cannot write in the output folder " << options.out.string() << ": "
+              << std::strerror(errno) << "\n";
+    return 2;
+  }
 
   // The summary is written row by row in the order of the input while the
   // wells run in any order: a finished row waits only for the rows before
@@ -743,10 +784,10 @@ int detail::runAnalyseWith(const AnalyseOptions& options, const WellAnalyser& an
         index = next++;
         found = std::move(*upcoming);
         upcoming = nextWellFile(walk);
-        folder = claimWellFolder(options.out, found.folderName, runId, claimFailure);
+        folder = claimWellFolder(outFolder.descriptor, options.out, found.folderName, runId, claimFailure);
       }
       FinishedWell done = folder.empty() ? unclaimedWell(found.file, claimFailure, found.folderName, options.html)
-                                         : finishWell(found.file, aside, options.out / folder, runId, options, analyse,
+                                         : finishWell(found.file, aside, folder, runId, options, analyse,
                                                       history ? &*history : nullptr, runTime);
 
       std::lock_guard<std::mutex> guard(lock);

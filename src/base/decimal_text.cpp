@@ -1,5 +1,6 @@
 #include "base/decimal_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <charconv>
@@ -142,20 +143,31 @@ char* shortestText(char* at, Number value) {
   return at + 4;
 }
 
+// The characters are tested one by one in plain loops: a card's file has
+// thousands of fields, and the library's find_first_not_of looks each
+// character up in its set with a call of its own.
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isDecimalCharacter(char c) {
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
 }  // namespace
 
-
 std::string_view trimmedBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
+  std::size_t first = 0;
+  while (first < text.size() && isBlank(text[first])) ++first;
+  if (first == text.size()) return {};
+  std::size_t end = text.size();
+  while (isBlank(text[end - 1])) --end;
+  return text.substr(first, end - first);
 }
 
 std::optional<double> decimalField(std::string_view field) {
   field = trimmedBlanks(field);
   if (field.size() > 1 && field[0] == '+' && field[1] != '-') field.remove_prefix(1);
-  if (field.empty() || field.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return std::nullopt;
+  if (field.empty() || !std::all_of(field.begin(), field.end(), isDecimalCharacter)) return std::nullopt;
   double value = 0;
   const auto [end, status] = std::from_chars(field.data(), field.data() + field.size(), value);
   if (status != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) return std::nullopt;

@@ -1,7 +1,12 @@
 #include "intake/input_error.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "base/text_columns.h"
@@ -58,30 +63,48 @@ std::string echoText(std::string_view text, std::size_t limit) {
 
 BoundedText boundedFileText(const std::filesystem::path& file, std::uintmax_t limit) {
   BoundedText result;
-  std::error_code fault;
-  const bool regular = std::filesystem::is_regular_file(file, fault);
-  const std::uintmax_t size = regular ? std::filesystem::file_size(file, fault) : 0;
-  std::ifstream in;
-  if (regular && !fault) in.open(file, std::ios::binary);
-  if (!in.is_open()) return result;
+  // Only a regular file is opened, so that a pipe or a device given as an
+  // input is refused unread; should one take the file's place after all,
+  // the open neither waits for a writer nor takes a terminal.
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return result;
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) return result;
+  const auto size = static_cast<std::uintmax_t>(status.st_size);
   if (size > limit) {
+    ::close(descriptor);
     result.bytes = size;
     result.tooLarge = true;
     return result;
   }
-  std::string text;
-  text.reserve(static_cast<std::size_t>(size));
-  char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > limit) {
-      result.bytes = text.size();
-      result.tooLarge = true;
+  // Room for one byte past the size: a file read whole in one read ends at
+  // its size, and one that grew shows it and is read on to its end.
+  std::string text(static_cast<std::size_t>(size) + 1, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == text.size()) {
+      if (got > limit) {
+        ::close(descriptor);
+        result.bytes = got;
+        result.tooLarge = true;
+        return result;
+      }
+      text.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(2 * got, limit + 1)));
+    }
+    const std::size_t asked = text.size() - got;
+    const ssize_t piece = ::read(descriptor, text.data() + got, asked);
+    if (piece < 0 && errno == EINTR) continue;
+    if (piece < 0) {
+      ::close(descriptor);
       return result;
     }
+    got += static_cast<std::size_t>(piece);
+    // A read that stopped short exactly at the size met the end of the file.
+    if (piece == 0 || (got == size && static_cast<std::size_t>(piece) < asked)) break;
   }
-  if (in.bad()) return result;
-  result.bytes = text.size();
+  ::close(descriptor);
+  text.resize(got);
+  result.bytes = got;
   result.text = std::move(text);
   return result;
 }

@@ -7,10 +7,23 @@
 namespace pumpcard {
 namespace {
 
+/// The largest |rod torque - moment x sine| over the stroke. The search
+/// below asks it some fifty times a card: four running maxima side by side
+/// (a maximum is exact in any order, so the result is the one of a plain
+/// loop), with raw pointers, so that the loop is vectorised.
 double largestNet(const std::vector<double>& rodTorque, const std::vector<double>& sines, double moment) {
-  double largest = 0;
-  for (std::size_t i = 0; i < rodTorque.size(); ++i) largest = std::max(largest, std::fabs(rodTorque[i] - moment * sines[i]));
-  return largest;
+  const std::size_t count = rodTorque.size();
+  const double* torque = rodTorque.data();
+  const double* sine = sines.data();
+  double largest[4] = {0, 0, 0, 0};
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      largest[lane] = std::max(largest[lane], std::fabs(torque[i + lane] - moment * sine[i + lane]));
+    }
+  }
+  for (; i < count; ++i) largest[0] = std::max(largest[0], std::fabs(torque[i] - moment * sine[i]));
+  return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
 }
 
 }  // namespace

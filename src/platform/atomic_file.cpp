@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace pumpcard {
@@ -39,16 +41,58 @@ int writeAll(int descriptor, std::string_view bytes) {
   return 0;
 }
 
-/// Creates `part` exclusively and writes `bytes` into it whole; the error
+/// Creates `part` exclusively in the folder open as `folder` (or from the
+/// working folder, AT_FDCWD) and writes `bytes` into it whole; the error
 /// number, or 0. A part file that fails is removed.
-int writeNewFile(const fs::path& part, std::string_view bytes) {
-  const int descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+int writeNewFile(int folder, const char* part, std::string_view bytes) {
+  const int descriptor = ::openat(folder, part, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (descriptor < 0) return errno;
   int failure = writeAll(descriptor, bytes);
   // A full disk may show only when the file is closed.
   if (::close(descriptor) != 0 && failure == 0) failure = errno;
-  if (failure != 0) ::unlink(part.c_str());
+  if (failure != 0) ::unlinkat(folder, part, 0);
   return failure;
+}
+
+void closeDescriptor(int& descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
+}
+
+/// Removes every name in the folder open as `folder` (found at `path`, for
+/// a subfolder's removal), its listing read from the start; whether it is
+/// empty after. Each name is removed as the listing gives it, with no probe
+/// first: a file goes with one unlink, and only what the listing calls a
+/// folder, or what refuses the unlink as one, is removed whole. A name
+/// removed never hides one not yet listed, but a listing that came in more
+/// than one piece is read once more, to be sure that nothing was passed by.
+bool emptyFolder(int folder, const fs::path& path, bool fromStart) {
+  alignas(dirent64) char listing[16384];
+  for (int pass = 0; pass < 4; ++pass) {
+    if ((fromStart || pass > 0) && ::lseek(folder, 0, SEEK_SET) != 0) return false;
+    int pieces = 0;
+    for (;;) {
+      const ssize_t size = ::getdents64(folder, listing, sizeof listing);
+      if (size < 0) return false;
+      if (size == 0) break;
+      ++pieces;
+      for (ssize_t at = 0; at < size;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (entry->d_type != DT_DIR) {
+          if (::unlinkat(folder, name, 0) == 0) continue;
+          if (errno != EISDIR && errno != EPERM) return false;
+        }
+        std::error_code error;
+        fs::remove_all(path / name, error);
+        if (error) return false;
+      }
+    }
+    if (pieces <= 1) return true;
+  }
+  return false;
 }
 
 /// The process id of a part name ".NAME.part-PID-N", or 0 when the name is
@@ -78,13 +122,15 @@ bool processRuns(long pid) { return pid == ::getpid() || ::kill(static_cast<pid_
 
 bool isNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-fs::path partPathFor(const fs::path& path) {
+std::string partNameFor(std::string_view name) {
   static std::atomic<unsigned long> count{0};
-  std::string name = ".";
-  name.append(path.filename().string()).append(".part-").append(std::to_string(::getpid()));
-  name.append("-").append(std::to_string(count.fetch_add(1)));
-  return path.parent_path() / name;
+  std::string part = ".";
+  part.append(name).append(".part-").append(std::to_string(::getpid()));
+  part.append("-").append(std::to_string(count.fetch_add(1)));
+  return part;
 }
+
+fs::path partPathFor(const fs::path& path) { return path.parent_path() / partNameFor(path.filename().string()); }
 
 std::string writeFileAtomically(const fs::path& path, std::string_view bytes) {
   return writeFilesAtomically({{path, bytes}}).failure;
@@ -94,7 +140,7 @@ FileWrite writeFilesAtomically(const std::vector<std::pair<fs::path, std::string
   std::vector<fs::path> parts;
   for (const auto& [path, bytes] : files) {
     parts.push_back(partPathFor(path));
-    const int failure = writeNewFile(parts.back(), bytes);
+    const int failure = writeNewFile(AT_FDCWD, parts.back().c_str(), bytes);
     if (failure != 0) {
       parts.pop_back();
       for (const fs::path& part : parts) ::unlink(part.c_str());
@@ -113,72 +159,103 @@ FileWrite writeFilesAtomically(const std::vector<std::pair<fs::path, std::string
 
 FileWrite replaceFolderAtomically(const fs::path& folder, const FolderFiles& files) {
   FolderAside aside(folder.parent_path());
-  return aside.replace(folder, files);
+  return aside.replace(folder.filename().string(), files);
 }
 
 FolderAside::~FolderAside() {
-  std::error_code ignored;
-  if (!aside_.empty()) fs::remove_all(aside_, ignored);
+  letGo();
+  closeDescriptor(parentDescriptor_);
+}
+
+void FolderAside::letGo() {
+  if (asideName_.empty()) return;
+  closeDescriptor(asideDescriptor_);
+  if (::unlinkat(parentDescriptor_, asideName_.c_str(), AT_REMOVEDIR) != 0) {
+    std::error_code ignored;
+    fs::remove_all(parent_ / asideName_, ignored);
+  }
+  asideName_.clear();
 }
 
 void FolderAside::clear() {
-  std::error_code error;
-  for (fs::directory_iterator it(aside_, error); !error && it != fs::directory_iterator(); it.increment(error)) {
-    std::error_code removal;
-    fs::remove_all(it->path(), removal);
-    if (removal) error = removal;
+  if (emptyFolder(asideDescriptor_, parent_ / asideName_, asideListed_)) {
+    asideListed_ = true;
+    return;
   }
-  if (error || !fs::is_empty(aside_, error)) {
-    // What cannot be emptied is no place for the next folder's files.
-    fs::remove_all(aside_, error);
-    aside_.clear();
-  }
+  // What cannot be emptied is no place for the next folder's files.
+  letGo();
 }
 
-FileWrite FolderAside::replace(const fs::path& folder, const FolderFiles& files) {
-  assert(folder.parent_path() == parent_);
-  struct stat old {};
-  const bool oldThere = ::lstat(folder.c_str(), &old) == 0;
-  if (oldThere && !S_ISDIR(old.st_mode)) return refusal(folder, ENOTDIR);
-  if (aside_.empty()) {
-    const fs::path made = partPathFor(parent_ / "folder");
-    if (::mkdir(made.c_str(), 0777) != 0) return refusal(folder, errno);
-    aside_ = made;
+void FolderAside::takeOldFolder() {
+  closeDescriptor(asideDescriptor_);  // the new folder, now in its place
+  asideDescriptor_ = ::openat(parentDescriptor_, asideName_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  asideListed_ = false;
+  if (asideDescriptor_ < 0) {
+    letGo();
+    return;
   }
-  for (const auto& [name, bytes] : files) {
-    const int failure = writeNewFile(aside_ / name, bytes);
+  clear();
+}
+
+FileWrite FolderAside::replace(const std::string& name, const FolderFiles& files) {
+  assert(!name.empty() && name.find('/') == std::string::npos);
+  const auto refused = [&](int error) { return refusal(parent_ / name, error); };
+  if (parentDescriptor_ < 0) {
+    // A folder named with no parent is one of the working folder.
+    parentDescriptor_ = ::open(parent_.empty() ? "." : parent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentDescriptor_ < 0) return refused(errno);
+  }
+  struct stat old {};
+  const bool oldThere = ::fstatat(parentDescriptor_, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (oldThere && !S_ISDIR(old.st_mode)) return refused(ENOTDIR);
+  if (asideName_.empty()) {
+    std::string made = partNameFor("folder");
+    if (::mkdirat(parentDescriptor_, made.c_str(), 0777) != 0) return refused(errno);
+    asideName_ = std::move(made);
+    asideDescriptor_ = ::openat(parentDescriptor_, asideName_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    asideListed_ = false;
+    if (asideDescriptor_ < 0) {
+      const int failure = errno;
+      letGo();
+      return refused(failure);
+    }
+  }
+  for (const auto& [file, bytes] : files) {
+    const int failure = writeNewFile(asideDescriptor_, file.c_str(), bytes);
     if (failure != 0) {
       clear();
-      return refusal(folder / name, failure);
+      return refusal(parent_ / name / file, failure);
     }
   }
+  const int parent = parentDescriptor_;
   if (!oldThere) {
-    if (std::rename(aside_.c_str(), folder.c_str()) == 0) {
-      aside_.clear();
+    if (::renameat(parent, asideName_.c_str(), parent, name.c_str()) == 0) {
+      closeDescriptor(asideDescriptor_);
+      asideName_.clear();
       return {};
     }
-  } else if (::renameat2(AT_FDCWD, aside_.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
-    clear();  // of the old folder's files, now aside
+  } else if (::renameat2(parent, asideName_.c_str(), parent, name.c_str(), RENAME_EXCHANGE) == 0) {
+    takeOldFolder();
     return {};
   } else if (errno == EINVAL || errno == ENOSYS) {
     // A file system that cannot exchange two names: the old folder goes
     // aside first, so the place is for a moment empty but never mixed.
-    const fs::path previous = partPathFor(folder);
-    if (std::rename(folder.c_str(), previous.c_str()) == 0) {
-      if (std::rename(aside_.c_str(), folder.c_str()) == 0) {
-        aside_ = previous;
-        clear();
+    std::string previous = partNameFor(name);
+    if (::renameat(parent, name.c_str(), parent, previous.c_str()) == 0) {
+      if (::renameat(parent, asideName_.c_str(), parent, name.c_str()) == 0) {
+        asideName_ = std::move(previous);
+        takeOldFolder();
         return {};
       }
       const int failure = errno;
-      std::rename(previous.c_str(), folder.c_str());
+      ::renameat(parent, previous.c_str(), parent, name.c_str());
       clear();
-      return refusal(folder, failure);
+      return refused(failure);
     }
   }
   const int failure = errno;
   clear();
-  return refusal(folder, failure);
+  return refused(failure);
 }
 
 void withdrawFolder(const fs::path& folder) {

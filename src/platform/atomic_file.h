@@ -36,6 +36,8 @@ bool isNoRoomError(int error);
 /// are whole: ".NAME.part-PID-N" in the same folder, N counting this
 /// process's part names, so no two writers ever share one.
 std::filesystem::path partPathFor(const std::filesystem::path& path);
+/// The part name alone, for a target `name` in a folder held open.
+std::string partNameFor(std::string_view name);
 
 /// Writes `bytes` to `path` whole or not at all: into a new file in the same
 /// folder (created exclusively), closed, then renamed over `path`. Returns an
@@ -69,8 +71,10 @@ FileWrite replaceFolderAtomically(const std::filesystem::path& folder, const Fol
 /// emptied of the old folder's files after each exchange, so that a folder
 /// replaced costs one change of the parent (the exchange) rather than three
 /// (making the folder aside, the exchange, removing the old one), which
-/// writers on many threads would otherwise queue for. Removed with the
-/// object. One thread's alone.
+/// writers on many threads would otherwise queue for. The parent and the
+/// folder aside are held open, and every name is looked up from them, so
+/// that a folder replaced walks no path. Removed with the object. One
+/// thread's alone.
 class FolderAside {
  public:
   explicit FolderAside(std::filesystem::path parent) : parent_(std::move(parent)) {}
@@ -78,15 +82,23 @@ class FolderAside {
   FolderAside(const FolderAside&) = delete;
   FolderAside& operator=(const FolderAside&) = delete;
 
-  /// Replaces `folder`, a folder of the parent, with one holding `files`.
-  FileWrite replace(const std::filesystem::path& folder, const FolderFiles& files);
+  /// Replaces the folder `name` of the parent ("well-7", no slash) with one
+  /// holding `files`.
+  FileWrite replace(const std::string& name, const FolderFiles& files);
 
  private:
+  /// Opens the old folder, now under the name aside, and empties it.
+  void takeOldFolder();
   /// Empties the folder aside, or lets it go when it cannot be emptied.
   void clear();
+  /// Closes and removes the folder aside; the next folder makes a new one.
+  void letGo();
 
   std::filesystem::path parent_;
-  std::filesystem::path aside_;  ///< empty until made
+  int parentDescriptor_ = -1;  ///< the parent, open from the first folder on
+  std::string asideName_;      ///< empty until made
+  int asideDescriptor_ = -1;   ///< the folder aside, open while it is made
+  bool asideListed_ = false;   ///< whether its listing was read, to be read again from the start
 };
 
 /// Takes `folder` away in one step (renamed aside, then removed), so that

@@ -1,11 +1,18 @@
 #include "intake/input_error.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
+
+#include "support/temporary_folder.h"
 
 namespace pumpcard {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(InputError, FiguresOfEverySizeAreWrittenWithoutOverflow) {
   const struct {
@@ -57,6 +64,42 @@ TEST(InputError, TheLineNamesTheFileLineAndKeyAndEchoedControlCharactersStayOnIt
   }
   // Text that is printable already, UTF-8 included, is left as it is.
   EXPECT_EQ(oneLineText("Brunnen \xc3\x96l 7"), "Brunnen \xc3\x96l 7");
+}
+
+// An input file is read whole when it is a regular file within the limit,
+// whatever its size against one read; a larger one is refused by its size,
+// and what is no regular file (a folder, a pipe with no writer, which must
+// not hold the reader up) is refused unread.
+TEST(InputError, AnInputFileIsReadWholeOnlyWhenRegularAndWithinTheLimit) {
+  testsupport::TemporaryFolder folder;
+  const std::string large(300000, 'x');
+  folder.addFile("empty.toml", "");
+  folder.addFile("limit.toml", std::string(100, 'a'));
+  folder.addFile("over.toml", std::string(101, 'a'));
+  folder.addFile("large.toml", large);
+  fs::create_directories(folder.root / "folder.toml");
+  ASSERT_EQ(::mkfifo((folder.root / "pipe.toml").c_str(), 0666), 0);
+  const struct {
+    const char* name;
+    std::uintmax_t limit;
+    std::optional<std::string> text;
+    bool tooLarge;
+  } cases[] = {
+      {"empty.toml", 100, "", false},
+      {"limit.toml", 100, std::string(100, 'a'), false},
+      {"over.toml", 100, std::nullopt, true},
+      {"large.toml", 1000000, large, false},
+      {"folder.toml", 100, std::nullopt, false},
+      {"pipe.toml", 100, std::nullopt, false},
+      {"missing.toml", 100, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BoundedText read = boundedFileText(folder.root / c.name, c.limit);
+    EXPECT_EQ(read.text, c.text);
+    EXPECT_EQ(read.tooLarge, c.tooLarge);
+    EXPECT_EQ(read.bytes, c.text ? c.text->size() : c.tooLarge ? 101u : 0u);
+  }
 }
 
 }  // namespace

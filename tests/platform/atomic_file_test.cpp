@@ -224,27 +224,89 @@ TEST(AtomicFile, NoRoomIsAFullDiskAQuotaOrTheFileSizeLimit) {
   for (const int error : {0, EACCES, EROFS, EIO, ENOENT}) EXPECT_FALSE(isNoRoomError(error)) << error;
 }
 
-// One folder aside serves folder after folder: each ends with exactly its
-// new files (an old folder's subfolder too is gone), only the one folder
-// aside stands beside them meanwhile, and it goes with its writer.
+/// The hidden names of a folder: the part files and folders written aside.
+std::vector<std::string> hiddenIn(const fs::path& folder) {
+  std::vector<std::string> hidden;
+  for (const std::string& name : namesIn(folder)) {
+    if (name[0] == '.') hidden.push_back(name);
+  }
+  return hidden;
+}
+
+// One folder aside serves folder after folder, whatever the old folders
+// held (other names, a subfolder, a link, more names than one reading of a
+// listing gives): each ends with exactly its new files, and the one folder
+// aside that stands beside them meanwhile (none after a folder that was
+// new: it went into its place) is empty between two folders. A
+// folder that cannot be written whole (the disk full) leaves the old one
+// and an empty folder aside, which serves the next; all goes with the
+// writer.
 TEST(AtomicFile, OneFolderAsideReplacesFolderAfterFolder) {
   testsupport::TemporaryFolder folder;
   folder.addFile("b/old.txt", "old");
   folder.addFile("b/plots/card.svg", "old");
+  folder.addFile("b/plots/deeper/torque.svg", "old");
+  fs::create_symlink("plots", folder.root / "b" / "link");
+  for (int k = 0; k < 1500; ++k) folder.addFile("many/a-long-name-for-a-file-of-an-old-folder-" + std::to_string(k), "x");
+  const struct {
+    const char* name;
+    std::size_t room;  ///< 0: room enough
+    FolderFiles files;
+    std::vector<std::string> after;
+  } steps[] = {
+      {"a", 0, {{"result.json", "a"}}, {"result.json"}},
+      {"b", 0, {{"result.json", "b"}, {"report.prn", "b"}}, {"report.prn", "result.json"}},
+      {"many", 0, {{"result.json", "many"}}, {"result.json"}},
+      {"a", 100, {{"result.json", "a again"}, {"export.prn", std::string(200, 'x')}}, {"result.json"}},
+      {"a", 0, {{".pumpcard-run", "run"}, {"result.json", "a again"}}, {".pumpcard-run", "result.json"}},
+      {"c", 0, {{"result.json", "c"}}, {"result.json"}},
+  };
   {
     FolderAside aside(folder.root);
-    for (const char* name : {"a", "b", "a", "c"}) {
-      SCOPED_TRACE(name);
-      const FileWrite written = aside.replace(folder.root / name, {{"result.json", name}});
-      EXPECT_EQ(written.failure, "");
-      EXPECT_EQ(namesIn(folder.root / name), std::vector<std::string>{"result.json"});
-      EXPECT_EQ(folder.read(std::string(name) + "/result.json"), name);
-      std::size_t hidden = 0;
-      for (const std::string& entry : namesIn(folder.root)) hidden += entry[0] == '.' ? 1 : 0;
-      EXPECT_LE(hidden, 1u);
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.name + std::string(step.room ? ", the disk full" : ""));
+      FileWrite written;
+      {
+        std::optional<testsupport::DiskRoom> room;
+        if (step.room > 0) room.emplace(step.room);
+        written = aside.replace(step.name, step.files);
+      }
+      EXPECT_EQ(written.failure.empty(), step.room == 0) << written.failure;
+      EXPECT_EQ(namesIn(folder.root / step.name), step.after);
+      EXPECT_EQ(folder.read(std::string(step.name) + "/result.json"), step.room ? "a" : step.files.back().second);
+      const std::vector<std::string> hidden = hiddenIn(folder.root);
+      EXPECT_LE(hidden.size(), 1u);
+      for (const std::string& aside : hidden) EXPECT_EQ(namesIn(folder.root / aside), std::vector<std::string>{});
     }
   }
-  EXPECT_EQ(namesIn(folder.root), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(namesIn(folder.root), (std::vector<std::string>{"a", "b", "c", "many"}));
+}
+
+// A folder written aside that cannot be swapped in (its parent gone, the
+// place taken by a file meanwhile) says why, naming the folder.
+TEST(AtomicFile, AFolderAsideSaysWhyAFolderCannotBeReplaced) {
+  testsupport::TemporaryFolder folder;
+  {
+    FolderAside aside(folder.root / "missing");
+    const FileWrite written = aside.replace("well", {{"result.json", "x"}});
+    EXPECT_EQ(written.error, ENOENT);
+    EXPECT_EQ(written.failure.rfind("cannot write " + (folder.root / "missing" / "well").string() + ": ", 0), 0u)
+        << written.failure;
+  }
+  FolderAside aside(folder.root);
+  EXPECT_EQ(aside.replace("well", {{"result.json", "x"}}).failure, "");
+  {
+    // A folder named with no parent is one of the working folder.
+    const fs::path working = fs::current_path();
+    fs::current_path(folder.root);
+    EXPECT_EQ(replaceFolderAtomically("well", {{"result.json", "here"}}).failure, "");
+    fs::current_path(working);
+    EXPECT_EQ(folder.read("well/result.json"), "here");
+  }
+  fs::remove_all(folder.root / "well");
+  folder.addFile("well", "a file");
+  EXPECT_EQ(aside.replace("well", {{"result.json", "y"}}).error, ENOTDIR);
+  EXPECT_EQ(folder.read("well"), "a file");
 }
 
 }  // namespace
