@@ -41,6 +41,23 @@ std::vector<Spectrum> cardSpectra(const std::vector<double>& times, const std::v
 std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum*>& series,
                                                 const std::vector<double>& times);
 
+/// Times at which series of one period and origin are to be summed again
+/// and again (a search over the damping): the first power e^{iω₁(t - origin)}
+/// of each, worked out once.
+struct SeriesTimes {
+  double period = 0;
+  double origin = 0;
+  std::size_t count = 0;
+  std::vector<double> stepRe;  ///< cos ω₁(t - origin), padded with zeros to whole blocks
+  std::vector<double> stepIm;
+};
+SeriesTimes seriesTimes(const std::vector<double>& times, double period, double origin);
+
+/// evaluateSeries at prepared times, with the same bits: the series' period
+/// is the times', and their origin the times' (the first series' for
+/// evaluateSeries at plain times).
+std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum*>& series, const SeriesTimes& times);
+
 /// The noise of a series estimated two ways, the lesser taken. From its
 /// highest harmonics, where a polished rod's card carries next to no signal:
 /// the median |c_n|² of the top quarter of the harmonics over ln 2 (the

@@ -4,22 +4,28 @@
 #include <cassert>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace pumpcard::wave {
 namespace {
 
 /// The load where the half stroke from sample `from` to sample `to`
-/// (cyclic) first crosses `level` of position; none when it does not.
+/// (cyclic) first crosses `level` of position, the search begun at sample
+/// `at` (moved on to the piece of the crossing); none when it does not.
+/// A half that starts below every level it is asked for, in rising order
+/// (or above, in falling order), meets each level first no earlier than
+/// the one before: to reach a level further on it has to pass the nearer
+/// one. So one walk serves every level.
 std::optional<double> loadAtPosition(const std::vector<double>& position, const std::vector<double>& load,
-                                     std::size_t from, std::size_t to, double level) {
+                                     std::size_t& at, std::size_t to, double level) {
   const std::size_t count = position.size();
-  for (std::size_t k = from; k != to; k = (k + 1) % count) {
-    const std::size_t next = (k + 1) % count;
-    const double a = position[k] - level;
+  for (; at != to; at = (at + 1) % count) {
+    const std::size_t next = (at + 1) % count;
+    const double a = position[at] - level;
     const double b = position[next] - level;
     if ((a <= 0 && b > 0) || (a >= 0 && b < 0)) {
       const double share = a / (a - b);
-      return load[k] + share * (load[next] - load[k]);
+      return load[at] + share * (load[next] - load[at]);
     }
   }
   return std::nullopt;
@@ -40,14 +46,29 @@ double spread(const std::vector<double>& values) {
   return median(deviations);
 }
 
-/// The load below which `share` of the samples lie, by nearest rank.
-double loadQuantile(std::vector<double> load, double share) {
-  const std::size_t rank = static_cast<std::size_t>(share * static_cast<double>(load.size() - 1) + 0.5);
-  std::nth_element(load.begin(), load.begin() + static_cast<std::ptrdiff_t>(rank), load.end());
-  return load[rank];
+/// The loads below which `low` and `high` (not less) of the samples lie,
+/// by nearest rank: the samples partly sorted once, the higher rank found
+/// among those above the lower.
+std::pair<double, double> loadQuantiles(std::vector<double> load, double low, double high) {
+  assert(low <= high);
+  auto rankOf = [&](double share) {
+    return static_cast<std::ptrdiff_t>(share * static_cast<double>(load.size() - 1) + 0.5);
+  };
+  const auto lower = load.begin() + rankOf(low);
+  const auto upper = load.begin() + rankOf(high);
+  std::nth_element(load.begin(), lower, load.end());
+  const double lowest = *lower;
+  std::nth_element(lower, upper, load.end());
+  return {lowest, *upper};
 }
 
 constexpr std::size_t kLeastLevels = 8;
+
+/// The width of ln D at which the golden sections stop: D known to 1 %,
+/// far inside the spread of the D found on noisy cards (tens of per cent),
+/// so a narrower bracket would only spend evaluations of the card. From the
+/// scan's bracket of two steps of the default range, 10 sections.
+constexpr double kDampingTolerance = 0.01;
 
 }  // namespace
 
@@ -55,8 +76,7 @@ LoadLines loadLines(const std::vector<double>& position, const std::vector<doubl
   const auto [lowest, highest] = std::minmax_element(position.begin(), position.end());
   // The lines' levels by the 10th and 90th percentiles of the load, so that
   // the spike of a tag or a pound does not stretch the range past them.
-  const double lightest = loadQuantile(load, 0.1);
-  const double heaviest = loadQuantile(load, 0.9);
+  const auto [lightest, heaviest] = loadQuantiles(load, 0.1, 0.9);
   const double range = heaviest - lightest;
   const std::size_t bottom = static_cast<std::size_t>(lowest - position.begin());
   const std::size_t top = static_cast<std::size_t>(highest - position.begin());
@@ -64,15 +84,22 @@ LoadLines loadLines(const std::vector<double>& position, const std::vector<doubl
   LoadLines lines;
   if (!(stroke > 0)) return lines;
   constexpr int kLevels = 81;
+  const double base = *lowest;
+  auto levelOf = [base, stroke](int i) { return base + stroke * (0.1 + 0.8 * i / (kLevels - 1)); };
+  // The upstroke rises from the lowest sample through the levels in order,
+  // the downstroke falls from the highest through them the other way.
+  std::optional<double> up[kLevels];
+  std::optional<double> down[kLevels];
+  std::size_t rising = bottom;
+  std::size_t falling = top;
+  for (int i = 0; i < kLevels; ++i) up[i] = loadAtPosition(position, load, rising, top, levelOf(i));
+  for (int i = kLevels; i-- > 0;) down[i] = loadAtPosition(position, load, falling, bottom, levelOf(i));
   for (int i = 0; i < kLevels; ++i) {
-    const double level = *lowest + stroke * (0.1 + 0.8 * i / (kLevels - 1));
-    const std::optional<double> up = loadAtPosition(position, load, bottom, top, level);
-    const std::optional<double> down = loadAtPosition(position, load, top, bottom, level);
-    if (up) lines.both.push_back(*up);
-    if (down) lines.both.push_back(*down);
-    if (up && down && range > 0 && *up >= heaviest - range / 4 && *down <= lightest + range / 4) {
-      lines.up.push_back(*up);
-      lines.down.push_back(*down);
+    if (up[i]) lines.both.push_back(*up[i]);
+    if (down[i]) lines.both.push_back(*down[i]);
+    if (up[i] && down[i] && range > 0 && *up[i] >= heaviest - range / 4 && *down[i] <= lightest + range / 4) {
+      lines.up.push_back(*up[i]);
+      lines.down.push_back(*down[i]);
     }
   }
   return lines;
@@ -130,7 +157,7 @@ DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high
   double x2 = left + kGolden * (right - left);
   double c1 = cost(x1);
   double c2 = cost(x2);
-  for (int i = 0; i < 16; ++i) {
+  while (right - left > kDampingTolerance) {
     if (c1 < c2) {
       right = x2;
       x2 = x1;

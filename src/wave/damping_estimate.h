@@ -63,7 +63,8 @@ using PumpCardOfDamping = std::function<PumpCardSamples(double damping)>;
 /// The D in [low, high] of the least bow, the bow over the surface card's
 /// load range `surfaceLoadRange` (a scale that does not move with D, so that
 /// a D that stretches the pump card's range is not favoured): a scan of 12
-/// log-spaced values, then golden sections about the best.
+/// log-spaced values, then golden sections about the best until D is known
+/// to 1 %.
 DampingFit fitDamping(const PumpCardOfDamping& pumpCard, double low, double high, double surfaceLoadRange);
 
 }  // namespace pumpcard::wave

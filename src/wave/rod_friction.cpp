@@ -112,11 +112,17 @@ CarriedStroke carryStrokeDown(const TaperedString& string, const Spectrum& topDi
 
   if (frictionLbPerFt == 0) {
     for (std::size_t n = 0; n <= harmonics; ++n) {
-      const HarmonicState top{topDisplacement.coefficients[n], topForce.coefficients[n]};
-      const StringHarmonic h = carryDown(string, fundamental * static_cast<double>(n), damping, top);
-      carried.pumpDisplacement.coefficients[n] = h.pump.displacement;
-      carried.pumpForce.coefficients[n] = h.pump.force;
-      for (std::size_t j = 0; j < h.sectionTops.size(); ++j) carried.sectionTopForce[j].coefficients[n] = h.sectionTops[j].force;
+      HarmonicState state{topDisplacement.coefficients[n], topForce.coefficients[n]};
+      // A harmonic the surface does not move is still everywhere: its
+      // coefficients stay the zeros they were copied as.
+      if (state.displacement == 0.0 && state.force == 0.0) continue;
+      const double omega = fundamental * static_cast<double>(n);
+      for (std::size_t j = 0; j < string.tapers.size(); ++j) {
+        carried.sectionTopForce[j].coefficients[n] = state.force;
+        state = carryAcross(string.tapers[j], omega, damping, state);
+      }
+      carried.pumpDisplacement.coefficients[n] = state.displacement;
+      carried.pumpForce.coefficients[n] = state.force;
     }
     return carried;
   }

@@ -70,6 +70,10 @@ struct HarmonicState {
   std::complex<double> force;
 };
 
+/// The state of one harmonic ω (rad/s) under damping D (1/s) at the foot of
+/// `taper` from the state at its top.
+HarmonicState carryAcross(const RodTaper& taper, double omega, double damping, const HarmonicState& top);
+
 /// The state at the top of each section (first: the polished rod's own) and
 /// at the pump, of one harmonic ω (rad/s) under damping D (1/s).
 struct StringHarmonic {

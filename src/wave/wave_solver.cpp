@@ -130,8 +130,9 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
   const Spectrum topForce = topForceOf(loadGains);
 
   const double stretch = result.staticRodStretchIn;
+  const SeriesTimes sampleTimes = seriesTimes(card.time, card.period, rawLoad.origin);
   auto pumpCard = [&](const CarriedStroke& s) {
-    std::vector<std::vector<double>> values = evaluateSeries({&s.pumpDisplacement, &s.pumpForce}, card.time);
+    std::vector<std::vector<double>> values = evaluateSeries({&s.pumpDisplacement, &s.pumpForce}, sampleTimes);
     PumpCardSamples pump{std::move(values[0]), std::move(values[1])};
     for (double& p : pump.position) p = stretch - p;
     return pump;
@@ -203,7 +204,7 @@ WaveResult solveWave(const TaperedString& string, SurfaceCard card, const WaveOp
       carryStrokeDown(string, topDisplacement, topForce, result.dampingUsed, result.rodFrictionLbPerFt);
   std::vector<const Spectrum*> series = {&position, &solution.pumpDisplacement, &solution.pumpForce};
   for (const Spectrum& s : solution.sectionTopForce) series.push_back(&s);
-  std::vector<std::vector<double>> values = evaluateSeries(series, card.time);
+  std::vector<std::vector<double>> values = evaluateSeries(series, sampleTimes);
   const auto [lowest, highest] = std::minmax_element(values[0].begin(), values[0].end());
   const double middle = (*lowest + *highest) / 2;
   result.pumpPosition = std::move(values[1]);

@@ -50,6 +50,98 @@ TEST(CardSpectrum, UnevenSamplesOfASmoothCardGiveItsHarmonics) {
   EXPECT_NEAR(std::abs(s.coefficients[2]), 0, 0.01);
 }
 
+/// The powers e^{±iω₁nt} of one time, stepped by one product a harmonic.
+struct PowerChain {
+  double stepRe, stepIm, re, im;
+  PowerChain(double phase) : stepRe(std::cos(phase)), stepIm(std::sin(phase)), re(stepRe), im(stepIm) {}
+  void next() {
+    const double nextRe = re * stepRe - im * stepIm;
+    im = re * stepIm + im * stepRe;
+    re = nextRe;
+  }
+};
+
+TEST(CardSpectrum, SumsAndIntegralsAreThoseOfAPlainLoopToTheBit) {
+  // The vector loops must round as the loops they stand for: each series
+  // summed term by term over the harmonics (a harmonic with coefficient 0
+  // included), each integral over the samples in blocks of eight, blocks in
+  // order. Sample counts that fill no whole vector; uneven times; a series
+  // with holes in its harmonics and one of its mean alone.
+  std::mt19937_64 generator(3);
+  std::uniform_real_distribution<double> draw(-1, 1);
+  for (const std::size_t count : {17u, 64u, 203u, 500u}) {
+    SCOPED_TRACE(count);
+    const double period = 7;
+    std::vector<double> times, position, load;
+    for (std::size_t k = 0; k < count; ++k) {
+      const double share = static_cast<double>(k) / static_cast<double>(count);
+      times.push_back(1.5 + period * (share - 0.04 * std::sin(2 * kPi * share)));
+      position.push_back(50 * (1 - std::cos(2 * kPi * share)) + draw(generator));
+      load.push_back(9000 + 3000 * std::sin(2 * kPi * share) + 500 * draw(generator));
+    }
+    const std::size_t harmonics = highestHarmonic(count);
+    const std::vector<Spectrum> spectra = cardSpectra(times, {&position, &load}, period, harmonics);
+
+    const double fundamental = 2 * kPi / period;
+    for (std::size_t s = 0; s < 2; ++s) {
+      const std::vector<double>& y = s == 0 ? position : load;
+      std::vector<double> slope(count);
+      for (std::size_t k = 0; k < count; ++k) {
+        const bool last = k + 1 == count;
+        slope[k] = ((last ? y[0] : y[k + 1]) - y[k]) / ((last ? times[0] + period : times[k + 1]) - times[k]);
+      }
+      std::vector<double> sumRe(harmonics + 1, 0.0), sumIm(harmonics + 1, 0.0);
+      for (std::size_t first = 0; first < count; first += 8) {
+        std::vector<PowerChain> chains;
+        for (std::size_t k = first; k < std::min(count, first + 8); ++k) {
+          chains.emplace_back(-fundamental * (times[k] - times[0]));
+        }
+        for (std::size_t n = 1; n <= harmonics; ++n) {
+          double addRe = 0, addIm = 0;
+          for (std::size_t b = 0; b < chains.size(); ++b) {
+            const std::size_t k = first + b;
+            const double kink = slope[(k + count - 1) % count] - slope[k];
+            addRe += kink * chains[b].re;
+            addIm += kink * chains[b].im;
+            chains[b].next();
+          }
+          sumRe[n] += addRe;
+          sumIm[n] += addIm;
+        }
+      }
+      for (std::size_t n = 1; n <= harmonics; ++n) {
+        const double omega = fundamental * static_cast<double>(n);
+        const double half = omega * (period / static_cast<double>(count)) / 2;
+        const double sinc = std::sin(half) / half;
+        const std::complex<double> expected =
+            std::complex<double>(sumRe[n], sumIm[n]) / (period * omega * omega * sinc * sinc);
+        ASSERT_EQ(spectra[s].coefficients[n], expected) << "series " << s << " harmonic " << n;
+      }
+    }
+
+    Spectrum holes = spectra[1];
+    for (std::size_t n = 1; n <= harmonics; ++n) {
+      if (n % 3 == 0 || n > harmonics / 2) holes.coefficients[n] = 0;
+    }
+    Spectrum mean = spectra[0];
+    for (std::size_t n = 1; n <= harmonics; ++n) mean.coefficients[n] = 0;
+    const std::vector<const Spectrum*> series = {&spectra[0], &holes, &mean, &spectra[1]};
+    const std::vector<std::vector<double>> values = evaluateSeries(series, times);
+    for (std::size_t s = 0; s < series.size(); ++s) {
+      for (std::size_t k = 0; k < count; ++k) {
+        PowerChain chain(fundamental * (times[k] - times[0]));
+        double sum = 0;
+        for (std::size_t n = 1; n <= harmonics; ++n) {
+          const std::complex<double> c = series[s]->coefficients[n];
+          sum += c.real() * chain.re - c.imag() * chain.im;
+          chain.next();
+        }
+        ASSERT_EQ(values[s][k], series[s]->coefficients[0].real() + 2 * sum) << "series " << s << " time " << k;
+      }
+    }
+  }
+}
+
 TEST(CardSpectrum, NoiseFloorOfUniformNoiseIsItsStandardDeviation) {
   // Uniform in ±a has σ = a / √3; the estimate from the top quarter of the
   // harmonics, a median of 62 exponential powers, is good to about 15 %.

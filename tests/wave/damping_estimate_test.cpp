@@ -46,6 +46,31 @@ TEST(DampingEstimate, FlatLinesHaveNoBowAndAVelocityBowIsMeasuredInPounds) {
   EXPECT_NEAR(loadLineBow(spiked.position, spiked.load), small, 0.05 * small);
 }
 
+TEST(DampingEstimate, ALineIsReadWhereThePlungerFirstReachesEachLevel) {
+  // An upstroke that rises to 60 in at 1000 lb, falls back to 40 in and
+  // rises on to 100 in at 2000 lb; the downstroke falls at 0 lb. The lines'
+  // levels run from 10 to 90 in: those below 60 in are first reached on the
+  // first rise, those above it on the second.
+  PumpCardSamples card;
+  auto add = [&card](double position, double load) {
+    card.position.push_back(position);
+    card.load.push_back(load);
+  };
+  for (int p = 0; p <= 60; ++p) add(p, 1000);
+  for (int p = 59; p >= 40; --p) add(p, 2000);
+  for (int p = 41; p <= 100; ++p) add(p, 2000);
+  for (int p = 99; p >= 1; --p) add(p, 0);
+  const LoadLines lines = loadLines(card.position, card.load);
+  ASSERT_EQ(lines.both.size(), 2u * 81);
+  for (int i = 0; i < 81; ++i) {
+    SCOPED_TRACE(i);
+    const double level = 10 + i;
+    if (level == 60) continue;  // the turn itself
+    EXPECT_DOUBLE_EQ(lines.both[2 * i], level < 60 ? 1000 : 2000);
+    EXPECT_DOUBLE_EQ(lines.both[2 * i + 1], 0);
+  }
+}
+
 TEST(DampingEstimate, TheFitFindsTheDampingThatTakesTheBowAwayOrSaysItCannot) {
   struct Case {
     const char* name;
