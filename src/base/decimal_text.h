@@ -4,6 +4,7 @@
 // back as the same value. (The interactive program's own number text, with
 // its sixteen digits and its exponent form, is in number_text.h.)
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ std::optional<double> decimalField(std::string_view field);
 /// The shortest decimal text that reads back as the same double: "0.875",
 /// "8.5", "1e-05", "0.30000000000000004".
 std::string shortestDecimalText(double value);
+
+/// The eight digits of `v` (below 10^8, leading zeros kept) as the eight
+/// characters of one word, the first digit in its lowest byte: stored with
+/// memcpy on the x86 the build requires, they read "00012345" for 12345.
+std::uint64_t eightDigits(std::uint32_t v);
 
 /// Room the writer of a shortest text needs: the text is at most 24
 /// characters ("-2.2250738585072014e-308"); the writer may put scratch

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include "base/decimal_text.h"
+
 namespace pumpcard {
 namespace {
 
@@ -43,24 +45,13 @@ constexpr std::array<int, 39> kPowerOfTenBits = [] {
   return bits;
 }();
 
-/// "00" to "99", two digits written at a time.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-/// The sixteen digits of `n` (10^15 <= n < 10^16) at `digits`: the number
-/// halved into its two eights, each written two digits at a time from the
-/// right, the halves' chains of divisions independent of each other.
+/// The sixteen digits of `n` (10^15 <= n < 10^16) at `digits`: its two
+/// halves of eight, each cut into digits in one word.
 void writeSixteenDigits(char* digits, uint64_t n) {
-  uint32_t high = static_cast<uint32_t>(n / 100'000'000);
-  uint32_t low = static_cast<uint32_t>(n % 100'000'000);
-  for (int pair = 3; pair >= 0; --pair) {
-    std::memcpy(digits + 2 * pair, kDigitPairs + 2 * (high % 100), 2);
-    std::memcpy(digits + 8 + 2 * pair, kDigitPairs + 2 * (low % 100), 2);
-    high /= 100;
-    low /= 100;
-  }
+  const uint64_t high = eightDigits(static_cast<uint32_t>(n / 100'000'000));
+  const uint64_t low = eightDigits(static_cast<uint32_t>(n % 100'000'000));
+  std::memcpy(digits, &high, 8);
+  std::memcpy(digits + 8, &low, 8);
 }
 
 /// The sixteen digits by whole-number arithmetic, for the magnitudes most

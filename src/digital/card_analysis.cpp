@@ -122,36 +122,30 @@ HalfPoint cardSampleAt(const Stroke& stroke, double t) {
   return {thousandths, stroke.load[before] + share * (stroke.load[next] - stroke.load[before])};
 }
 
+/// The time of point `i` of the row laid on a timed card's samples: 500
+/// points at equal times from the bottom of the stroke to the bottom one
+/// period on.
+double sampleRowTime(double period, int i) { return period * (i - 1) / (kCardPoints - 1); }
+
 /// Lays the march's surface row on the card's own samples, a measured card
-/// being recorded at a steady rate: 500 points at equal times from the bottom
-/// of the stroke to the bottom one period on, each with its strain as the
-/// surface phase converts a load, resampled onto the grid by the time grid's
-/// own resampling. The 500-point card the figures, the torque and the outputs use
+/// being recorded at a steady rate: the row's points, each with its strain as
+/// the surface phase converts a load, resampled onto the grid by the time
+/// grid's own resampling. The 500-point card the figures, the torque and the outputs use
 /// is the card by position; near the ends of the stroke, where the rod all but
 /// stops, it has a point only every few hundredths of the period, and the
 /// grid's closing of the cycle puts the loads of its first and last points,
 /// a few thousandths of the stroke off the bottom, at the bottom itself. On a
 /// deep or fast well the fluid load reaches the surface while the rod turns
 /// at the bottom, so the time grid takes the card's times and loads from the
-/// samples instead, and the card by position is put back after it. The wave
-/// solver, which needs no surface row, takes the grid's times alone.
-void layGridOnCardSamples(AnalysisState& state, const Stroke& stroke, DownholeMethod method) {
+/// samples instead, and the card by position is put back after it.
+void layGridOnCardSamples(AnalysisState& state, const Stroke& stroke) {
   std::vector<float> time(kCardPoints + 1, 0.0f);
   std::vector<float> position(kCardPoints + 1, 0.0f);
   std::vector<float> strain(kCardPoints + 1, 0.0f);
   const double period = *stroke.periodS;
-  if (method == DownholeMethod::Wave) {
-    // The wave solver reads its card at the grid's times alone, which follow
-    // from these times: no sample is converted for it.
-    for (int i = 1; i <= kCardPoints; ++i) {
-      time[static_cast<std::size_t>(i)] = static_cast<float>(period * (i - 1) / (kCardPoints - 1));
-    }
-    layGridTimes(state, time, position);
-    return;
-  }
   for (int i = 1; i <= kCardPoints; ++i) {
     const std::size_t n = static_cast<std::size_t>(i);
-    const double t = period * (i - 1) / (kCardPoints - 1);
+    const double t = sampleRowTime(period, i);
     const HalfPoint sample = cardSampleAt(stroke, i == kCardPoints ? 0.0 : t);
     position[n] = surfacePositionInches(state, sample.thousandth);
     // The strain as the surface pass converts a load; its time is the sample's.
@@ -160,6 +154,18 @@ void layGridOnCardSamples(AnalysisState& state, const Stroke& stroke, DownholeMe
   }
   resampleOntoGrid(state, time, position, strain);
   computeSurfaceVelocity(state);
+}
+
+/// The grid's times alone over the same row, for the wave solver, which
+/// reads its card at those times and needs no surface row: no sample is
+/// converted for it.
+void layGridTimesOnCardSamples(AnalysisState& state, const Stroke& stroke) {
+  std::vector<float> time(kCardPoints + 1, 0.0f);
+  std::vector<float> position(kCardPoints + 1, 0.0f);
+  for (int i = 1; i <= kCardPoints; ++i) {
+    time[static_cast<std::size_t>(i)] = static_cast<float>(sampleRowTime(*stroke.periodS, i));
+  }
+  layGridTimes(state, time, position);
 }
 
 /// The march with RES raised tenfold whenever it cannot be met, as an
@@ -385,7 +391,11 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
     openDownholeStage(printer);
     if (analysis.motion == MotionSource::Card) {
       useCardTimes(state, stroke, thousandths);
-      layGridOnCardSamples(state, stroke, method);
+      if (method == DownholeMethod::Wave) {
+        layGridTimesOnCardSamples(state, stroke);
+      } else {
+        layGridOnCardSamples(state, stroke);
+      }
     } else if (method == DownholeMethod::Wave) {
       layGridTimes(state, state.SurfaceTime, state.SurfacePosition);
     } else {

@@ -31,12 +31,6 @@ std::optional<double> loadAtPosition(const std::vector<double>& position, const 
   return std::nullopt;
 }
 
-double median(std::vector<double> values) {
-  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
-
 /// The median absolute deviation from the median.
 double spread(const std::vector<double>& values) {
   const double centre = median(values);
@@ -71,6 +65,12 @@ constexpr std::size_t kLeastLevels = 8;
 constexpr double kDampingTolerance = 0.01;
 
 }  // namespace
+
+double median(std::vector<double> values) {
+  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
 
 LoadLines loadLines(const std::vector<double>& position, const std::vector<double>& load) {
   const auto [lowest, highest] = std::minmax_element(position.begin(), position.end());

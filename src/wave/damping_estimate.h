@@ -19,6 +19,9 @@
 
 namespace pumpcard::wave {
 
+/// The median of `values`, the upper middle one of an even count.
+double median(std::vector<double> values);
+
 /// The upstroke and downstroke load at the same plunger positions, lb: 81
 /// positions evenly over the middle 80 % of the travel, kept where both
 /// halves lie on their load lines (the upstroke in the upper quarter of the

@@ -83,12 +83,6 @@ std::vector<double> velocityOverStroke(const std::vector<HarmonicState>& states,
   return velocity;
 }
 
-double median(std::vector<double> values) {
-  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
-
 /// The load's total travel over the stroke in load ranges: 2 for a card
 /// that goes from one line to the other and back once.
 double loadSwings(const std::vector<double>& load) {
