@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -80,9 +81,17 @@ char* shortestText(char* at, Number value) {
   const int fixedLength = exponent >= 0 ? point : point > 0 ? count + 1 : 2 - point + count;
 
   char cut[48];
-  const std::uint64_t words[3] = {eightDigits(static_cast<std::uint32_t>(digits / 10'000'000'000'000'000)),
-                                  eightDigits(static_cast<std::uint32_t>(digits / 100'000'000 % 100'000'000)),
-                                  eightDigits(static_cast<std::uint32_t>(digits % 100'000'000))};
+  // At most seventeen digits (nine for a float): the first word holds one digit at most.
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  std::uint64_t words[3];
+  if constexpr (std::is_same_v<Number, float>) {
+    words[0] = kZeros;
+    words[1] = kZeros | (digits / 100'000'000) << 56;
+  } else {
+    words[0] = kZeros | (digits / 10'000'000'000'000'000) << 56;
+    words[1] = eightDigits(static_cast<std::uint32_t>(digits / 100'000'000 % 100'000'000));
+  }
+  words[2] = eightDigits(static_cast<std::uint32_t>(digits % 100'000'000));
   std::memcpy(cut, words, 24);
   std::memcpy(cut + 24, "000000000000000000000000", 24);
   const char* first = cut + 24 - count;  // the first digit, the others, then zeros

@@ -19,9 +19,12 @@ namespace {
 /// exponent of the first one (value = d.ddd...d x 10^exponent): the exact
 /// binary value rounded to nearest, ties to even. Every float, double and
 /// int16 is held exactly in a double, and to_chars with a precision rounds
-/// the exact value.
+/// the exact value. The digits are characters in two words, the first digit
+/// in the lowest byte of `high`, so that the text is put together in
+/// registers and stored eight characters at a time.
 struct SignificantDigits {
-  char digits[16];
+  uint64_t high;
+  uint64_t low;
   int exponent;
 };
 
@@ -45,14 +48,10 @@ constexpr std::array<int, 39> kPowerOfTenBits = [] {
   return bits;
 }();
 
-/// The sixteen digits of `n` (10^15 <= n < 10^16) at `digits`: its two
-/// halves of eight, each cut into digits in one word.
-void writeSixteenDigits(char* digits, uint64_t n) {
-  const uint64_t high = eightDigits(static_cast<uint32_t>(n / 100'000'000));
-  const uint64_t low = eightDigits(static_cast<uint32_t>(n % 100'000'000));
-  std::memcpy(digits, &high, 8);
-  std::memcpy(digits + 8, &low, 8);
-}
+constexpr uint64_t kZeroCharacters = 0x3030303030303030ULL;
+
+/// floor(k log10 2) for |k| < 2620, in whole numbers.
+int floorLog10OfPowerOfTwo(int k) { return (k * 78913) >> 18; }
 
 /// The sixteen digits by whole-number arithmetic, for the magnitudes most
 /// figures have: the magnitude is m 2^e exactly (m a whole number), so
@@ -71,12 +70,14 @@ std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
   m >>= zeros;
   e += zeros;
   // So E is this or one more.
-  int decimalExponent = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120));
+  int decimalExponent = floorLog10OfPowerOfTwo(binaryExponent - 1);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int k = 15 - decimalExponent;
     if (k < 0 || k >= static_cast<int>(kPowersOfTen.size()) || e > 0 || e < -127) return std::nullopt;
     if (std::bit_width(m) + kPowerOfTenBits[static_cast<std::size_t>(k)] > 128) return std::nullopt;
-    const unsigned __int128 scaled = m * kPowersOfTen[static_cast<std::size_t>(k)];
+    const unsigned __int128 power = kPowersOfTen[static_cast<std::size_t>(k)];
+    // Most powers fit in one word, and a product of two words is one multiplication.
+    const unsigned __int128 scaled = k < 20 ? static_cast<unsigned __int128>(m) * static_cast<uint64_t>(power) : m * power;
     const int shift = -e;
     unsigned __int128 digits = shift == 0 ? scaled : scaled >> shift;
     if (digits >= kPowersOfTen[16]) {
@@ -95,7 +96,9 @@ std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
       digits = kPowersOfTen[15];
       ++result.exponent;
     }
-    writeSixteenDigits(result.digits, static_cast<uint64_t>(digits));
+    const uint64_t n = static_cast<uint64_t>(digits);
+    result.high = eightDigits(static_cast<uint32_t>(n / 100'000'000));
+    result.low = eightDigits(static_cast<uint32_t>(n % 100'000'000));
     return result;
   }
   return std::nullopt;
@@ -108,89 +111,112 @@ SignificantDigits sixteenDigits(double magnitude) {
   const std::to_chars_result written =
       std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 15);
   assert(written.ec == std::errc() && buffer[17] == 'e');
+  char digits[16];
+  digits[0] = buffer[0];
+  std::memcpy(digits + 1, buffer + 2, 15);
   SignificantDigits result;
-  result.digits[0] = buffer[0];
-  std::memcpy(result.digits + 1, buffer + 2, 15);
+  std::memcpy(&result.high, digits, 8);
+  std::memcpy(&result.low, digits + 8, 8);
   int exponent = 0;
   for (const char* p = buffer + 19; p < written.ptr; ++p) exponent = exponent * 10 + (*p - '0');
   result.exponent = buffer[18] == '-' ? -exponent : exponent;
   return result;
 }
 
-/// The count of digits of `digits[0..count)` without its trailing zeros.
-std::size_t withoutTrailingZeros(const char* digits, std::size_t count) {
-  while (count > 0 && digits[count - 1] == '0') --count;
-  return count;
+/// The count of the sixteen digits without their trailing zeros (the first
+/// digit is never 0).
+int significantCount(const SignificantDigits& d) {
+  const uint64_t low = d.low ^ kZeroCharacters;
+  if (low != 0) return 16 - std::countl_zero(low) / 8;
+  return 8 - std::countl_zero(d.high ^ kZeroCharacters) / 8;
 }
 
-/// Room for the longest standard number text: sign, 16 digits, point,
-/// "E+308", blank.
-constexpr std::size_t kLongestNumberText = 32;
+/// Stores the sixteen digits from digit `from` (0 to 15) on at `at`, sixteen
+/// characters whatever is left of them.
+void storeDigitsFrom(char* at, const SignificantDigits& d, int from) {
+  uint64_t first = d.high;
+  uint64_t second = d.low;
+  if (from >= 8) {
+    first = d.low;
+    second = 0;
+    from -= 8;
+  }
+  if (from > 0) {
+    const int bits = 8 * from;
+    first = (first >> bits) | (second << (64 - bits));
+    second >>= bits;
+  }
+  std::memcpy(at, &first, 8);
+  std::memcpy(at + 8, &second, 8);
+}
 
-/// Writes the standard number text of an exactly held value to `text` and
-/// returns its length; `smallestNormal` is the smallest normal magnitude of
-/// the value's own precision.
-std::size_t writeNumberText(double value, double smallestNormal, char* text) {
+/// Writes the standard number text of an exactly held value to `text` (with
+/// kNumberTextRoom characters of room) and returns its end; `smallestNormal`
+/// is the smallest normal magnitude of the value's own precision. Delimited,
+/// the leading blank (a "-" stays) and the trailing blank are left out.
+char* writeNumberText(double value, double smallestNormal, char* text, bool delimited) {
   const double magnitude = std::fabs(value);
-  if (magnitude == 0.0 || magnitude < smallestNormal) {
-    std::memcpy(text, " 0 ", 3);
-    return 3;
-  }
   char* out = text;
-  *out++ = value < 0 ? '-' : ' ';
-  if (magnitude < 1e16 && magnitude == std::floor(magnitude)) {
-    out = std::to_chars(out, text + kLongestNumberText, static_cast<uint64_t>(magnitude)).ptr;
+  if (magnitude == 0.0 || magnitude < smallestNormal) {
+    if (delimited) {
+      *out = '0';
+      return out + 1;
+    }
+    std::memcpy(out, " 0 ", 3);
+    return out + 3;
+  }
+  if (value < 0) {
+    *out++ = '-';
+  } else if (!delimited) {
     *out++ = ' ';
-    return static_cast<std::size_t>(out - text);
   }
-  const SignificantDigits reduced = sixteenDigits(magnitude);
-  if (reduced.exponent >= -1 && reduced.exponent < 16) {
-    const std::size_t integerCount = static_cast<std::size_t>(reduced.exponent + 1);
-    std::memcpy(out, reduced.digits, integerCount);
-    out += integerCount;
-    const std::size_t fractionCount = withoutTrailingZeros(reduced.digits + integerCount, 16 - integerCount);
-    if (fractionCount > 0) {
-      *out++ = '.';
-      std::memcpy(out, reduced.digits + integerCount, fractionCount);
-      out += fractionCount;
-    }
+  if (magnitude < 1e16 && static_cast<double>(static_cast<uint64_t>(magnitude)) == magnitude) {
+    out = std::to_chars(out, text + kNumberTextRoom, static_cast<uint64_t>(magnitude)).ptr;
   } else {
-    *out++ = reduced.digits[0];
-    const std::size_t restCount = withoutTrailingZeros(reduced.digits + 1, 15);
-    if (restCount > 0) {
-      *out++ = '.';
-      std::memcpy(out, reduced.digits + 1, restCount);
-      out += restCount;
+    const SignificantDigits reduced = sixteenDigits(magnitude);
+    const int significant = significantCount(reduced);
+    if (reduced.exponent >= -1 && reduced.exponent < 16) {
+      const int integerCount = reduced.exponent + 1;
+      storeDigitsFrom(out, reduced, 0);
+      out += integerCount;
+      if (significant > integerCount) {
+        *out++ = '.';
+        storeDigitsFrom(out, reduced, integerCount);
+        out += significant - integerCount;
+      }
+    } else {
+      storeDigitsFrom(out, reduced, 0);
+      ++out;
+      if (significant > 1) {
+        *out++ = '.';
+        storeDigitsFrom(out, reduced, 1);
+        out += significant - 1;
+      }
+      // Three exponent digits: a normal double's decimal exponent lies within -308..308.
+      const int exponent = std::abs(reduced.exponent);
+      *out++ = 'E';
+      *out++ = reduced.exponent < 0 ? '-' : '+';
+      *out++ = static_cast<char>('0' + exponent / 100);
+      *out++ = static_cast<char>('0' + exponent / 10 % 10);
+      *out++ = static_cast<char>('0' + exponent % 10);
     }
-    // Three exponent digits: a normal double's decimal exponent lies within -308..308.
-    const int exponent = std::abs(reduced.exponent);
-    *out++ = 'E';
-    *out++ = reduced.exponent < 0 ? '-' : '+';
-    *out++ = static_cast<char>('0' + exponent / 100);
-    *out++ = static_cast<char>('0' + exponent / 10 % 10);
-    *out++ = static_cast<char>('0' + exponent % 10);
   }
-  *out++ = ' ';
-  return static_cast<std::size_t>(out - text);
+  if (!delimited) *out++ = ' ';
+  return out;
 }
 
 std::string numberText(double value, double smallestNormal) {
-  char text[kLongestNumberText];
-  return std::string(text, writeNumberText(value, smallestNormal, text));
+  char text[kNumberTextRoom];
+  return std::string(text, writeNumberText(value, smallestNormal, text, false));
 }
 
-/// The number text without its leading blank (a "-" stays) and its trailing blank.
-void appendDelimitedText(std::string& to, double value, double smallestNormal) {
-  char text[kLongestNumberText];
-  const std::size_t length = writeNumberText(value, smallestNormal, text);
-  const std::size_t first = text[0] == ' ' ? 1 : 0;
-  to.append(text + first, length - 1 - first);
+char* writeDelimitedText(char* at, double value, double smallestNormal) {
+  return writeNumberText(value, smallestNormal, at, true);
 }
 
 std::string delimitedText(double value, double smallestNormal) {
-  std::string text;
-  appendDelimitedText(text, value, smallestNormal);
-  return text;
+  char text[kNumberTextRoom];
+  return std::string(text, writeDelimitedText(text, value, smallestNormal));
 }
 
 /// A decimal number as a digit string and the count of digits before its point
@@ -252,8 +278,8 @@ std::string standardNumberText(int16_t value) { return numberText(value, 1.0); }
 std::string delimitedNumberText(float value) { return delimitedText(value, FLT_MIN); }
 std::string delimitedNumberText(double value) { return delimitedText(value, DBL_MIN); }
 std::string delimitedNumberText(int16_t value) { return delimitedText(value, 1.0); }
-void appendDelimitedNumberText(std::string& text, float value) { appendDelimitedText(text, value, FLT_MIN); }
-void appendDelimitedNumberText(std::string& text, int16_t value) { appendDelimitedText(text, value, 1.0); }
+char* writeDelimitedNumberText(char* at, float value) { return writeDelimitedText(at, value, FLT_MIN); }
+char* writeDelimitedNumberText(char* at, int16_t value) { return writeDelimitedText(at, value, 1.0); }
 
 std::string formattedNumberOfText(std::string_view format, std::string_view numberText) {
   const std::size_t firstHash = format.find('#');

@@ -25,9 +25,16 @@ std::string delimitedNumberText(float value);
 std::string delimitedNumberText(double value);
 std::string delimitedNumberText(int16_t value);
 
-/// The delimited form put at the end of `text`, as a file of many numbers is written.
-void appendDelimitedNumberText(std::string& text, float value);
-void appendDelimitedNumberText(std::string& text, int16_t value);
+/// Room the writer of a delimited number text needs: the text is at most 23
+/// characters ("-1.234567890123456E-308"); the writer may put scratch
+/// characters beyond its end.
+inline constexpr int kNumberTextRoom = 48;
+
+/// Writes the delimited form at `at`, which must have kNumberTextRoom
+/// characters of room, and returns its end: as delimitedNumberText, without
+/// a string, for files of many numbers.
+char* writeDelimitedNumberText(char* at, float value);
+char* writeDelimitedNumberText(char* at, int16_t value);
 
 /// A format text with one numeric field (a run of "#" and ".") filled with a
 /// value: the literal text before the field, the value rounded half up on its

@@ -26,14 +26,21 @@ struct CsvDialect {
   bool decimalComma = false;
 };
 
-std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
-  std::vector<std::string_view> fields;
+/// The fields of `line` into `fields`, whose room is kept from row to row.
+void splitFields(std::string_view line, char separator, std::vector<std::string_view>& fields) {
+  fields.clear();
   for (std::size_t start = 0;;) {
     const std::size_t at = line.find(separator, start);
     fields.push_back(line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return fields;
+    if (at == std::string_view::npos) return;
     start = at + 1;
   }
+}
+
+std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
+  std::vector<std::string_view> fields;
+  splitFields(line, separator, fields);
+  return fields;
 }
 
 /// A field as a number: with a decimal comma the comma is the point ("12,5"
@@ -253,12 +260,13 @@ bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::v
   error.line = 0;
   card.loadUnitNamed = columns->loadUnitNamed;
 
+  std::vector<std::string_view> fields;
   for (std::size_t i = hasHeader ? 1 : 0; i < lines.size(); ++i) {
     if (card.position.size() == kMaximumCardSamples) {
       error = {error.file, lines[i].number, "", tooManySamples()};
       return false;
     }
-    const std::vector<std::string_view> fields = fieldsOf(lines[i].text, dialect->separator);
+    splitFields(lines[i].text, dialect->separator, fields);
     if (fields.size() != columns->count) {
       error = {error.file, lines[i].number, "",
                std::to_string(fields.size()) + " fields, expected " + std::to_string(columns->count) + " as " +

@@ -38,13 +38,16 @@ std::string listingEntryText(const DriveEntry& entry) {
 
 /// Row `step` of the ExportFile put at the end of `rows`.
 void appendExportRow(std::string& rows, const AnalysisState& state, int step) {
-  appendDelimitedNumberText(rows, static_cast<int16_t>(step));
+  char row[6 * kNumberTextRoom + 2];
+  char* at = writeDelimitedNumberText(row, static_cast<int16_t>(step));
   for (const float value : {state.GridTime[step], state.PumpPosition[static_cast<std::size_t>(step)], state.PumpLoad[static_cast<std::size_t>(step)],
                             state.CrankAngle[step], state.Torque[step]}) {
-    rows += ',';
-    appendDelimitedNumberText(rows, value);
+    *at++ = ',';
+    at = writeDelimitedNumberText(at, value);
   }
-  rows += "\r\n";
+  *at++ = '\r';
+  *at++ = '\n';
+  rows.append(row, static_cast<std::size_t>(at - row));
 }
 
 }  // namespace
