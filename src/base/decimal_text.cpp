@@ -65,7 +65,13 @@ int digitCount(std::uint64_t n) {
 /// the excess.
 template <typename Number>
 char* shortestText(char* at, Number value) {
-  if (!std::isfinite(value) || value == 0) return std::to_chars(at, at + kShortestTextRoom, value).ptr;
+  if (value == 0) {
+    // "0", or "-0" for the negative zero.
+    if (std::signbit(value)) *at++ = '-';
+    *at = '0';
+    return at + 1;
+  }
+  if (!std::isfinite(value)) return std::to_chars(at, at + kShortestTextRoom, value).ptr;
   const auto decimal = fmt::detail::dragonbox::to_decimal(value);
   std::uint64_t digits = decimal.significand;
   int exponent = decimal.exponent;  // value = digits x 10^exponent
@@ -149,18 +155,6 @@ bool isDecimalCharacter(char c) {
 }
 
 }  // namespace
-
-std::uint64_t eightDigits(std::uint32_t v) {
-  // The number cut into fours, the fours into twos, the twos into ones, every
-  // lane of the word at once (x / 100 as x * 10486 >> 20 for x < 10^4,
-  // x / 10 as x * 103 >> 10 for x < 100, both exact there).
-  const std::uint64_t fours = (v / 10'000) | (static_cast<std::uint64_t>(v % 10'000) << 32);
-  const std::uint64_t highTwos = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
-  const std::uint64_t twos = highTwos | ((fours - highTwos * 100) << 16);
-  const std::uint64_t highOnes = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
-  const std::uint64_t ones = highOnes | ((twos - highOnes * 10) << 8);
-  return ones | 0x3030303030303030ULL;
-}
 
 std::string_view trimmedBlanks(std::string_view text) {
   std::size_t first = 0;
