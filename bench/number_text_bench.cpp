@@ -1,5 +1,5 @@
 // The number text of the export file: the six numbers of every row of the
-// steel example's spreadsheet file, as delimitedNumberText writes them, in
+// steel example's spreadsheet file, as writeDelimitedNumberText writes them, in
 // nanoseconds a number; beside the same texts through glibc's printf (the
 // way the program first wrote them) in the same run, and their ratio. And
 // the shortest text of result.json's tables, writeShortestText, beside
@@ -69,10 +69,11 @@ void exportNumberText(benchmark::State& run) {
   std::size_t characters = 0;
   for (auto _ : run) {
     const Clock::time_point start = Clock::now();
-    for (const int16_t step : exported.steps) characters += delimitedNumberText(step).size();
-    for (const float value : exported.values) characters += delimitedNumberText(value).size();
-    const Clock::time_point between = Clock::now();
     char text[64];
+    for (const int16_t step : exported.steps) characters += static_cast<std::size_t>(writeDelimitedNumberText(text, step) - text);
+    for (const float value : exported.values) characters += static_cast<std::size_t>(writeDelimitedNumberText(text, value) - text);
+    benchmark::DoNotOptimize(text);
+    const Clock::time_point between = Clock::now();
     for (const int16_t step : exported.steps) characters += testsupport::printfNumberText(step, 1.0L, text);
     for (const float value : exported.values) characters += testsupport::printfNumberText(value, FLT_MIN, text);
     benchmark::DoNotOptimize(text);

@@ -75,6 +75,23 @@ TEST(DelimitedNumberText, DropsTheBlanks) {
   EXPECT_EQ(delimitedNumberText(int16_t{1}), "1");
   EXPECT_EQ(delimitedNumberText(-2.5f), "-2.5");
   EXPECT_EQ(delimitedNumberText(0.05), "5E-002");
+  EXPECT_EQ(delimitedNumberText(0.0f), "0");
+  EXPECT_EQ(delimitedNumberText(-1e-45f), "0");  // too small to be held normally: no sign
+}
+
+TEST(DelimitedNumberText, WritesTheLongestTextsWithinItsRoom) {
+  // Each text written in turn at the end of the last, as a row is, with
+  // only the room the writer asks for after the last one.
+  const float values[] = {-1.17549435e-38f, -3.40282347e+38f, -64.3f, -0.7f};
+  std::string expected;
+  char row[4 * 24 + kNumberTextRoom];
+  char* at = row;
+  for (const float value : values) {
+    expected += delimitedNumberText(value);
+    at = writeDelimitedNumberText(at, value);
+  }
+  EXPECT_EQ(std::string(row, at), expected);
+  EXPECT_EQ(delimitedNumberText(-1.17549435e-38f), "-1.175494350822288E-038");
 }
 
 struct FormatCase {
@@ -119,18 +136,22 @@ TEST(StandardNumberText, EqualsThePrintfDigitsOnASweepOfFloatsDoublesTiesAndBoun
   const std::size_t total = testsupport::kSanitized ? 1'000'000 : 10'000'000;
   const testsupport::SweepValues values = testsupport::sweepValues(total);
   ASSERT_GE(values.floats.size() + values.doubles.size(), total);
+  // The delimited form, written on its own path, is the same text without
+  // the leading blank and the trailing one.
   int failures = 0;
-  auto check = [&](const std::string& text, long double value, long double smallestNormal) {
+  auto check = [&](const std::string& text, const std::string& delimited, long double value, long double smallestNormal) {
     char expected[64];
     const std::size_t length = testsupport::printfNumberText(value, smallestNormal, expected);
-    if ((text.size() == length && std::memcmp(text.data(), expected, length) == 0) || ++failures > 10) return;
-    ADD_FAILURE() << hexText(value) << ": " << text << " instead of " << std::string(expected, length);
+    const std::string expectedText(expected, length);
+    const std::string expectedDelimited = expectedText.substr(expected[0] == ' ' ? 1 : 0, expected[0] == ' ' ? length - 2 : length - 1);
+    if ((text == expectedText && delimited == expectedDelimited) || ++failures > 10) return;
+    ADD_FAILURE() << hexText(value) << ": " << text << " and " << delimited << " instead of " << expectedText;
   };
-  for (const float value : values.floats) check(standardNumberText(value), value, FLT_MIN);
-  for (const double value : values.doubles) check(standardNumberText(value), value, DBL_MIN);
+  for (const float value : values.floats) check(standardNumberText(value), delimitedNumberText(value), value, FLT_MIN);
+  for (const double value : values.doubles) check(standardNumberText(value), delimitedNumberText(value), value, DBL_MIN);
   for (int i = -32768; i <= 32767; ++i) {
     const int16_t value = static_cast<int16_t>(i);
-    check(standardNumberText(value), value, 1.0L);
+    check(standardNumberText(value), delimitedNumberText(value), value, 1.0L);
   }
   EXPECT_EQ(failures, 0);
 }
