@@ -101,13 +101,14 @@ void gearboxLoading(const LoadingInput& input, EquipmentLoading& loading, const 
   }
   const double moment = loading.counterbalanceMomentInLb.value_or(0);
   loading.rodTorqueInLb = rodLoadTorque(loading.torqueFactorIn, input.surfaceLoadLb, unbalance);
-  loading.counterbalanceTorqueInLb = counterbalanceTorque(angles, moment, phase);
+  const std::vector<double> sines = counterbalanceSines(angles, phase);
+  loading.counterbalanceTorqueInLb = counterbalanceTorque(sines, moment);
   loading.netTorqueInLb.resize(angles.size());
   for (std::size_t i = 0; i < angles.size(); ++i) {
     loading.netTorqueInLb[i] = loading.rodTorqueInLb[i] - loading.counterbalanceTorqueInLb[i];
   }
-  loading.peak = peakNetTorque(loading.rodTorqueInLb, angles, moment, phase);
-  loading.advice = bestCounterbalance(loading.rodTorqueInLb, angles, phase);
+  loading.peak = peakNetTorque(loading.netTorqueInLb);
+  loading.advice = bestCounterbalance(loading.rodTorqueInLb, sines);
   if (loading.counterbalanceMomentInLb) {
     loading.counterbalanceChangeInLb = loading.advice.momentInLb - moment;
     if (ratings.gearboxRatingInLb) {

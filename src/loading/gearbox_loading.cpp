@@ -7,23 +7,41 @@
 namespace pumpcard {
 namespace {
 
+/// Two doubles side by side, as the SSE2 registers every x86-64 has hold
+/// them, and their bits.
+typedef double Pair __attribute__((vector_size(16)));
+typedef long long PairBits __attribute__((vector_size(16)));
+
 /// The largest |rod torque - moment x sine| over the stroke. The search
-/// below asks it some fifty times a card: four running maxima side by side
+/// below asks it some fifty times a card: four running maxima in two pairs
 /// (a maximum is exact in any order, so the result is the one of a plain
-/// loop), with raw pointers, so that the loop is vectorised.
+/// loop; each lane's product and difference are the scalar ones, rounded
+/// alike), so that each step is a handful of packed instructions.
 double largestNet(const std::vector<double>& rodTorque, const std::vector<double>& sines, double moment) {
   const std::size_t count = rodTorque.size();
   const double* torque = rodTorque.data();
   const double* sine = sines.data();
-  double largest[4] = {0, 0, 0, 0};
+  const Pair scale = {moment, moment};
+  // |v| as std::fabs takes it: the sign bit cleared.
+  const PairBits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  auto size = [&](Pair v) { return (Pair)((PairBits)v & magnitude); };
+  // std::max(l, v): v only where l < v, so a NaN never enters.
+  auto raise = [](Pair l, Pair v) { return l < v ? v : l; };
+  Pair low = {0, 0};
+  Pair high = {0, 0};
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    for (std::size_t lane = 0; lane < 4; ++lane) {
-      largest[lane] = std::max(largest[lane], std::fabs(torque[i + lane] - moment * sine[i + lane]));
-    }
+    Pair t0, t1, s0, s1;
+    __builtin_memcpy(&t0, torque + i, sizeof t0);
+    __builtin_memcpy(&t1, torque + i + 2, sizeof t1);
+    __builtin_memcpy(&s0, sine + i, sizeof s0);
+    __builtin_memcpy(&s1, sine + i + 2, sizeof s1);
+    low = raise(low, size(t0 - scale * s0));
+    high = raise(high, size(t1 - scale * s1));
   }
-  for (; i < count; ++i) largest[0] = std::max(largest[0], std::fabs(torque[i] - moment * sine[i]));
-  return std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+  double largest = std::max(std::max(low[0], low[1]), std::max(high[0], high[1]));
+  for (; i < count; ++i) largest = std::max(largest, std::fabs(torque[i] - moment * sine[i]));
+  return largest;
 }
 
 }  // namespace
@@ -36,31 +54,31 @@ std::vector<double> rodLoadTorque(const std::vector<double>& torqueFactorIn, con
   return torque;
 }
 
-std::vector<double> counterbalanceTorque(const std::vector<double>& crankAngle, double momentInLb, double phase) {
-  std::vector<double> torque(crankAngle.size());
-  for (std::size_t i = 0; i < crankAngle.size(); ++i) torque[i] = momentInLb * std::sin(crankAngle[i] + phase);
+std::vector<double> counterbalanceSines(const std::vector<double>& crankAngle, double phase) {
+  std::vector<double> sines(crankAngle.size());
+  for (std::size_t i = 0; i < crankAngle.size(); ++i) sines[i] = std::sin(crankAngle[i] + phase);
+  return sines;
+}
+
+std::vector<double> counterbalanceTorque(const std::vector<double>& sines, double momentInLb) {
+  std::vector<double> torque(sines.size());
+  for (std::size_t i = 0; i < sines.size(); ++i) torque[i] = momentInLb * sines[i];
   return torque;
 }
 
-PeakTorque peakNetTorque(const std::vector<double>& rodTorque, const std::vector<double>& crankAngle,
-                         double momentInLb, double phase) {
-  assert(rodTorque.size() == crankAngle.size());
+PeakTorque peakNetTorque(const std::vector<double>& netTorque) {
   PeakTorque peak;
-  for (std::size_t i = 0; i < rodTorque.size(); ++i) {
-    const double net = rodTorque[i] - momentInLb * std::sin(crankAngle[i] + phase);
-    if (std::fabs(net) > std::fabs(peak.torqueInLb)) peak = {net, i};
+  for (std::size_t i = 0; i < netTorque.size(); ++i) {
+    if (std::fabs(netTorque[i]) > std::fabs(peak.torqueInLb)) peak = {netTorque[i], i};
   }
   return peak;
 }
 
-CounterbalanceAdvice bestCounterbalance(const std::vector<double>& rodTorque, const std::vector<double>& crankAngle,
-                                        double phase) {
-  assert(rodTorque.size() == crankAngle.size());
-  std::vector<double> sines(crankAngle.size());
+CounterbalanceAdvice bestCounterbalance(const std::vector<double>& rodTorque, const std::vector<double>& sines) {
+  assert(rodTorque.size() == sines.size());
   double largestRod = 0;
   double largestSine = 0;
-  for (std::size_t i = 0; i < crankAngle.size(); ++i) {
-    sines[i] = std::sin(crankAngle[i] + phase);
+  for (std::size_t i = 0; i < sines.size(); ++i) {
     largestRod = std::max(largestRod, std::fabs(rodTorque[i]));
     largestSine = std::max(largestSine, std::fabs(sines[i]));
   }

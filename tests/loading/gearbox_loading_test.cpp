@@ -63,7 +63,7 @@ TEST(GearboxLoading, TheAdvisedCounterbalanceIsTheSweepsMinimum) {
     SCOPED_TRACE(k.what);
     const RodTorqueCase c = conventionalCard(k.fluidLoadLb, k.unbalanceLb);
     const double phase = k.phaseDeg * kPi / 180;
-    const CounterbalanceAdvice advice = bestCounterbalance(c.rodTorque, c.angle, phase);
+    const CounterbalanceAdvice advice = bestCounterbalance(c.rodTorque, counterbalanceSines(c.angle, phase));
     double bestMoment = 0;
     double bestPeak = INFINITY;
     for (int step = 0; step <= 10000; ++step) {
@@ -87,11 +87,13 @@ TEST(GearboxLoading, TheNetTorqueByHand) {
   const std::vector<double> rod = rodLoadTorque({40, -30, 10}, {10000, 6000, 8000}, 1000);
   EXPECT_EQ(rod, (std::vector<double>{360000, -150000, 70000}));
   const std::vector<double> angles{kPi / 2, 3 * kPi / 2, kPi};
-  const std::vector<double> counterweights = counterbalanceTorque(angles, 200000, 0);
+  const std::vector<double> counterweights = counterbalanceTorque(counterbalanceSines(angles, 0), 200000);
   EXPECT_NEAR(counterweights[0], 200000, 1e-9);
   EXPECT_NEAR(counterweights[1], -200000, 1e-9);
   EXPECT_NEAR(counterweights[2], 0, 1e-9);
-  const PeakTorque peak = peakNetTorque(rod, angles, 200000, 0);  // 160000, 50000, 70000
+  std::vector<double> net(rod.size());
+  for (std::size_t i = 0; i < rod.size(); ++i) net[i] = rod[i] - counterweights[i];
+  const PeakTorque peak = peakNetTorque(net);  // 160000, 50000, 70000
   EXPECT_NEAR(peak.torqueInLb, 160000, 1e-9);
   EXPECT_EQ(peak.index, 0u);
   EXPECT_DOUBLE_EQ(ratingLoadingPct(-160000, 320000), 50);
