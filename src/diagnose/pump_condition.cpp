@@ -73,19 +73,21 @@ BlowReach blowReach(const CardShape& shape) {
   const std::size_t n = shape.count;
   const std::size_t reach = std::max<std::size_t>(3, n / 24);
   BlowReach r{std::vector<double>(n), std::vector<double>(n)};
-  std::vector<double> before(reach - 1), after(reach - 1);
-  const auto middle = [](std::vector<double>& values) {
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-  };
+  // The middle of the reach - 1 loads from each point on. A point's load
+  // before it is the run that ends two points back, its load after it the
+  // run that begins two points on: the same runs, each taken once (a
+  // median is the same value in whatever order its run comes).
+  std::vector<double> window(reach - 1);
+  std::vector<double> middles(n);
+  for (std::size_t m = 0; m < n; ++m) {
+    for (std::size_t j = 0; j + 1 < reach; ++j) window[j] = shape.rawLoad[(m + j) % n];
+    std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2), window.end());
+    middles[m] = window[window.size() / 2];
+  }
   for (std::size_t k = 0; k < n; ++k) {
-    for (std::size_t j = 0; j + 1 < reach; ++j) {
-      before[j] = shape.rawLoad[(k + n - 2 - j) % n];
-      after[j] = shape.rawLoad[(k + 2 + j) % n];
-    }
     const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
-    const double earlier = middle(before);
-    const double later = middle(after);
+    const double earlier = middles[(k + n - reach) % n];
+    const double later = middles[(k + 2) % n];
     r.dip[k] = std::min(earlier, later) - mean;
     r.spike[k] = mean - std::max(earlier, later);
   }
