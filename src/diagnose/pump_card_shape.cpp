@@ -12,7 +12,8 @@ constexpr std::size_t kMinimumPoints = 20;
 std::size_t nextIndex(std::size_t k, std::size_t n) { return k + 1 == n ? 0 : k + 1; }
 std::size_t previousIndex(std::size_t k, std::size_t n) { return k == 0 ? n - 1 : k - 1; }
 
-double median(std::vector<double> values) {
+/// The median of `values`, which it leaves reordered.
+double median(std::vector<double>& values) {
   assert(!values.empty());
   const std::size_t half = values.size() / 2;
   std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half), values.end());
@@ -70,9 +71,14 @@ bool twoLevels(const std::vector<double>& load, double& lower, double& upper) {
   std::sort(sorted.begin(), sorted.end());
   lower = sorted[sorted.size() / 10];
   upper = sorted[sorted.size() - 1 - sorted.size() / 10];
+  // The two sides' rooms, kept from pass to pass.
+  std::vector<double> low, high;
+  low.reserve(load.size());
+  high.reserve(load.size());
   for (int pass = 0; pass < 20; ++pass) {
     const double middle = (lower + upper) / 2;
-    std::vector<double> low, high;
+    low.clear();
+    high.clear();
     for (double value : load) (value > middle ? high : low).push_back(value);
     if (low.empty() || high.empty()) return false;
     const double newLower = median(low);
@@ -156,6 +162,8 @@ std::size_t arcLength(std::size_t begin, std::size_t end, std::size_t n) { retur
 double lineOver(const CardShape& shape, std::size_t first, std::size_t last, double from = 0.1, double to = 1) {
   const std::size_t n = shape.count;
   std::vector<double> run, clear;
+  run.reserve((last + n - first) % n + 1);
+  clear.reserve(run.capacity());
   for (std::size_t k = first;; k = nextIndex(k, n)) {
     run.push_back(shape.rawLoad[k]);
     const double at = strokeFraction(shape, shape.position[k]);
