@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 #include <cmath>
 #include <numbers>
 
@@ -20,10 +21,13 @@ std::string figure(double value, int decimals = 0) {
   return shortestDecimalText(std::round(value * scale) / scale);
 }
 
-void rodLoadings(const LoadingInput& input, EquipmentLoading& loading) {
+/// Each taper's loading, its series moved out of `input`.
+void rodLoadings(LoadingInput& input, EquipmentLoading& loading) {
   double worst = -INFINITY;
+  loading.tapers.reserve(input.tapers.size());
   for (std::size_t j = 0; j < input.tapers.size(); ++j) {
-    TaperLoading taper = taperLoading(input.tapers[j]);
+    const bool graded = input.tapers[j].strength.given();
+    TaperLoading taper = taperLoading(std::move(input.tapers[j]));
     const std::string name = "taper " + std::to_string(j + 1);
     if (taper.allowableStressPsi && !(*taper.allowableStressPsi > taper.minStressPsi)) {
       loading.warnings.push_back(name + ": the minimum stress reaches the allowable, no range is left");
@@ -33,14 +37,14 @@ void rodLoadings(const LoadingInput& input, EquipmentLoading& loading) {
       loading.warnings.push_back(name + ": in compression at its top (" + figure(taper.minLoadLb) +
                                  " lb); the Goodman diagram holds for tension only");
     }
-    if (!input.tapers[j].strength.given()) {
+    if (!graded) {
       loading.warnings.push_back(name + ": no grade, tensile_strength_psi or allowable_stress_psi, stresses only");
     }
     if (taper.loadingPct && *taper.loadingPct > worst) {
       worst = *taper.loadingPct;
       loading.worstTaper = j;
     }
-    loading.tapers.push_back(taper);
+    loading.tapers.push_back(std::move(taper));
   }
 }
 
@@ -122,7 +126,7 @@ void gearboxLoading(const LoadingInput& input, EquipmentLoading& loading, const 
 
 }  // namespace
 
-EquipmentLoading equipmentLoading(const LoadingInput& input) {
+EquipmentLoading equipmentLoading(LoadingInput input) {
   [[maybe_unused]] const std::size_t count = input.surfaceLoadLb.size();
   assert(count > 0 && input.positionFraction.size() == count && input.upstroke.size() == count);
   assert(input.timeS.empty() || input.timeS.size() == count);
@@ -132,6 +136,7 @@ EquipmentLoading equipmentLoading(const LoadingInput& input) {
   std::vector<double> angles;
   torqueFactors(input, loading, angles);
   gearboxLoading(input, loading, angles);
+  loading.crankAngleDeg.reserve(angles.size());
   for (const double angle : angles) loading.crankAngleDeg.push_back(angle / kDegree);
   loading.peakPolishedRodLoadLb = *std::max_element(input.surfaceLoadLb.begin(), input.surfaceLoadLb.end());
   if (input.ratings.structureRatingLb) {

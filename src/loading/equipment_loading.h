@@ -56,6 +56,7 @@ struct EquipmentLoading {
 /// stroke to the card's. Without a unit, the harmonic estimate TF = (S/2)
 /// sin(theta) at the angle of the point's position, with the counterbalance
 /// effect as a moment CBE S/2.
-EquipmentLoading equipmentLoading(const LoadingInput& input);
+/// The input is taken by value: its tapers' series become the loading's.
+EquipmentLoading equipmentLoading(LoadingInput input);
 
 }  // namespace pumpcard

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace pumpcard {
 
@@ -13,16 +14,16 @@ double rodLoadingPct(double maxStressPsi, double minStressPsi, double allowableS
   return 100 * (maxStressPsi - minStressPsi) / (allowableStressPsi - minStressPsi);
 }
 
-TaperLoading taperLoading(const TaperLoadSeries& taper) {
+TaperLoading taperLoading(TaperLoadSeries taper) {
   assert(!taper.loadLb.empty() && taper.areaSqIn > 0);
   TaperLoading loading;
-  loading.timeS = taper.timeS;
-  loading.loadLb = taper.loadLb;
   const auto [low, high] = std::minmax_element(taper.loadLb.begin(), taper.loadLb.end());
   loading.maxLoadLb = *high;
   loading.minLoadLb = *low;
   loading.maxStressPsi = *high / taper.areaSqIn;
   loading.minStressPsi = *low / taper.areaSqIn;
+  loading.timeS = std::move(taper.timeS);
+  loading.loadLb = std::move(taper.loadLb);
   const RodStrength& strength = taper.strength;
   if (taper.material == RodMaterial::Fiberglass) {
     if (strength.allowableStressPsi) loading.allowableStressPsi = *strength.allowableStressPsi * strength.serviceFactor;

@@ -45,6 +45,6 @@ struct TaperLoading {
 /// tensile strength given; fiberglass takes its allowable, derated by the
 /// service factor, as the most stress it may see whatever its minimum. No
 /// strength: the stresses alone.
-TaperLoading taperLoading(const TaperLoadSeries& taper);
+TaperLoading taperLoading(TaperLoadSeries taper);
 
 }  // namespace pumpcard
