@@ -7,41 +7,57 @@
 namespace pumpcard {
 namespace {
 
-/// Two doubles side by side, as the SSE2 registers every x86-64 has hold
-/// them, and their bits.
+/// Two or four doubles side by side, as the SSE2 registers every x86-64
+/// has hold them and the AVX2 ones; and their bits.
 typedef double Pair __attribute__((vector_size(16)));
 typedef long long PairBits __attribute__((vector_size(16)));
+typedef double Quad __attribute__((vector_size(32)));
+typedef long long QuadBits __attribute__((vector_size(32)));
 
-/// The largest |rod torque - moment x sine| over the stroke. The search
-/// below asks it some fifty times a card: four running maxima in two pairs
-/// (a maximum is exact in any order, so the result is the one of a plain
-/// loop; each lane's product and difference are the scalar ones, rounded
-/// alike), so that each step is a handful of packed instructions.
-double largestNet(const std::vector<double>& rodTorque, const std::vector<double>& sines, double moment) {
-  const std::size_t count = rodTorque.size();
-  const double* torque = rodTorque.data();
-  const double* sine = sines.data();
-  const Pair scale = {moment, moment};
-  // |v| as std::fabs takes it: the sign bit cleared.
-  const PairBits magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-  auto size = [&](Pair v) { return (Pair)((PairBits)v & magnitude); };
-  // std::max(l, v): v only where l < v, so a NaN never enters.
-  auto raise = [](Pair l, Pair v) { return l < v ? v : l; };
-  Pair low = {0, 0};
-  Pair high = {0, 0};
+/// The largest |rod torque - moment x sine| over `count` points. The search
+/// below asks it some fifty times a card: running maxima in two vectors of
+/// V side by side (a maximum is exact in any order, so the result is the one
+/// of a plain loop; each lane's product and difference are the scalar ones,
+/// rounded alike), so that each step is a handful of packed instructions.
+template <typename V, typename Bits>
+[[gnu::always_inline]] inline double largestNetOf(const double* torque, const double* sine, std::size_t count, double moment) {
+  constexpr std::size_t lanes = sizeof(V) / sizeof(double);
+  const V scale = moment - V{};
+  const Bits magnitude = 0x7fffffffffffffffLL - Bits{};
+  V low = {};
+  V high = {};
   std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    Pair t0, t1, s0, s1;
+  for (; i + 2 * lanes <= count; i += 2 * lanes) {
+    V t0, t1, s0, s1;
     __builtin_memcpy(&t0, torque + i, sizeof t0);
-    __builtin_memcpy(&t1, torque + i + 2, sizeof t1);
+    __builtin_memcpy(&t1, torque + i + lanes, sizeof t1);
     __builtin_memcpy(&s0, sine + i, sizeof s0);
-    __builtin_memcpy(&s1, sine + i + 2, sizeof s1);
-    low = raise(low, size(t0 - scale * s0));
-    high = raise(high, size(t1 - scale * s1));
+    __builtin_memcpy(&s1, sine + i + lanes, sizeof s1);
+    // |v| as std::fabs takes it, the sign bit cleared; then std::max(l, v),
+    // v only where l < v, so that a NaN never enters.
+    const V v0 = (V)((Bits)(t0 - scale * s0) & magnitude);
+    const V v1 = (V)((Bits)(t1 - scale * s1) & magnitude);
+    low = low < v0 ? v0 : low;
+    high = high < v1 ? v1 : high;
   }
-  double largest = std::max(std::max(low[0], low[1]), std::max(high[0], high[1]));
+  double largest = 0;
+  for (std::size_t lane = 0; lane < lanes; ++lane) largest = std::max({largest, low[lane], high[lane]});
   for (; i < count; ++i) largest = std::max(largest, std::fabs(torque[i] - moment * sine[i]));
   return largest;
+}
+
+[[gnu::target("avx2")]] double largestNetWide(const double* torque, const double* sine, std::size_t count,
+                                              double moment) {
+  return largestNetOf<Quad, QuadBits>(torque, sine, count, moment);
+}
+
+double largestNetNarrow(const double* torque, const double* sine, std::size_t count, double moment) {
+  return largestNetOf<Pair, PairBits>(torque, sine, count, moment);
+}
+
+double largestNet(const std::vector<double>& rodTorque, const std::vector<double>& sines, double moment) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return (wide ? largestNetWide : largestNetNarrow)(rodTorque.data(), sines.data(), rodTorque.size(), moment);
 }
 
 }  // namespace

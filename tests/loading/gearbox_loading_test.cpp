@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <numbers>
 #include <vector>
 
@@ -79,6 +81,30 @@ TEST(GearboxLoading, TheAdvisedCounterbalanceIsTheSweepsMinimum) {
     EXPECT_NEAR(advice.peakTorqueInLb, sweptPeak(c, advice.momentInLb, phase), 1e-6);
     ::testing::Test::RecordProperty(std::string(k.what) + ": advised vs swept moment %",
                                     std::to_string(100 * (advice.momentInLb - bestMoment) / bestMoment));
+  }
+}
+
+// The advised peak is the plain loop's max |a_i - M s_i| at the advised
+// moment to the last bit, whatever the number of points (the search takes
+// the points several at a time and the last few one by one), and wherever
+// the largest lies, the first point or the last.
+TEST(GearboxLoading, TheAdvisedPeakIsThePlainLoopsToTheBit) {
+  for (std::size_t count = 1; count <= 19; ++count) {
+    for (const bool atEnd : {false, true}) {
+      SCOPED_TRACE(std::to_string(count) + (atEnd ? " points, largest last" : " points, largest first"));
+      std::vector<double> rod(count);
+      std::vector<double> angles(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        angles[i] = 2 * kPi * (static_cast<double>(i) + 0.5) / static_cast<double>(count);
+        rod[i] = 1000 * std::sin(angles[i]) + 137 * std::cos(3 * angles[i]);
+      }
+      rod[atEnd ? count - 1 : 0] += 5000;
+      const std::vector<double> sines = counterbalanceSines(angles, 0.1);
+      const CounterbalanceAdvice advice = bestCounterbalance(rod, sines);
+      double plain = 0;
+      for (std::size_t i = 0; i < count; ++i) plain = std::max(plain, std::fabs(rod[i] - advice.momentInLb * sines[i]));
+      EXPECT_EQ(advice.peakTorqueInLb, plain);
+    }
   }
 }
 
