@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "diagnose/running_median.h"
+
 namespace pumpcard {
 namespace {
 
@@ -30,15 +32,7 @@ std::vector<double> smoothCycle(const std::vector<double>& values) {
   const std::size_t n = values.size();
   std::size_t width = std::max<std::size_t>(3, n / 50);
   if (width % 2 == 0) ++width;
-  const std::size_t half = width / 2;
-  std::vector<double> window(width);
-  std::vector<double> smoothed(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    for (std::size_t j = 0; j < width; ++j) window[j] = values[(k + n - half + j) % n];
-    std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(half), window.end());
-    smoothed[k] = window[half];
-  }
-  return smoothed;
+  return runningMedians(values, width, n - width / 2);
 }
 
 // A turn of the stroke lasts: the plunger creeps for several points about its

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "diagnose/running_median.h"
+
 namespace pumpcard {
 namespace {
 
@@ -77,13 +79,7 @@ BlowReach blowReach(const CardShape& shape) {
   // before it is the run that ends two points back, its load after it the
   // run that begins two points on: the same runs, each taken once (a
   // median is the same value in whatever order its run comes).
-  std::vector<double> window(reach - 1);
-  std::vector<double> middles(n);
-  for (std::size_t m = 0; m < n; ++m) {
-    for (std::size_t j = 0; j + 1 < reach; ++j) window[j] = shape.rawLoad[(m + j) % n];
-    std::nth_element(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2), window.end());
-    middles[m] = window[window.size() / 2];
-  }
+  const std::vector<double> middles = runningMedians(shape.rawLoad, reach - 1, 0);
   for (std::size_t k = 0; k < n; ++k) {
     const double mean = (shape.rawLoad[(k + n - 1) % n] + shape.rawLoad[k] + shape.rawLoad[(k + 1) % n]) / 3;
     const double earlier = middles[(k + n - reach) % n];
