@@ -41,6 +41,8 @@ std::vector<HalfPoint> cardThousandths(const Stroke& stroke) {
   };
   std::vector<HalfPoint> up;
   std::vector<HalfPoint> down;
+  up.reserve(stroke.topIndex + 1);
+  down.reserve(samples - stroke.topIndex + 1);
   for (std::size_t k = 0; k <= stroke.topIndex; ++k) up.push_back(halfPoint(k));
   for (std::size_t k = stroke.topIndex; k < samples; ++k) down.push_back(halfPoint(k));
   down.push_back(halfPoint(0));  // the card closes on its first sample
@@ -94,6 +96,7 @@ void useCardTimes(AnalysisState& state, const Stroke& stroke, const std::vector<
     const int first = upstroke ? 1 : kCardPoints / 2 + 1;
     const int last = upstroke ? kCardPoints / 2 : kCardPoints;
     std::vector<double> targets;
+    targets.reserve(static_cast<std::size_t>(last - first + 1));
     for (int i = first; i <= last; ++i) targets.push_back(thousandths[static_cast<std::size_t>(i)]);
     const std::vector<double> times = timesAtPositions(stroke, targets, upstroke);
     for (int i = first; i <= last; ++i) {
@@ -386,7 +389,8 @@ WellOutcome analyseWellFile(const std::filesystem::path& wellFile, std::optional
     printReportHeader(printer, state.WellName);
     enterRodStringOf(printer, state, well.rods);
     enterFluidAndPumpDataOf(printer, state, entered, analysis.strokesPerMinute, analysis.strokeLengthIn);
-    const std::vector<float> thousandths = state.SurfacePosition;
+    // The card's points in thousandths, before the surface figures make them inches.
+    const std::vector<float> thousandths(state.SurfacePosition.begin(), state.SurfacePosition.begin() + kCardPoints + 1);
     computeSurfaceCardFigures(printer, state);
     openDownholeStage(printer);
     if (analysis.motion == MotionSource::Card) {
