@@ -316,6 +316,11 @@ std::vector<std::vector<double>> evaluateSeries(const std::vector<const Spectrum
   std::vector<double> termIm;
   std::vector<double> mean(width);
   std::size_t harmonics = 0;
+  std::size_t most = 0;  // terms at most: every coefficient past the mean
+  for (const Spectrum* s : series) most += s->coefficients.empty() ? 0 : s->coefficients.size() - 1;
+  harmonic.reserve(most);
+  termRe.reserve(most);
+  termIm.reserve(most);
   for (std::size_t s = 0; s < width; ++s) {
     const std::vector<std::complex<double>>& c = series[s]->coefficients;
     mean[s] = c.empty() ? 0 : c[0].real();
