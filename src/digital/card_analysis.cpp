@@ -61,11 +61,13 @@ std::vector<HalfPoint> cardThousandths(const Stroke& stroke) {
 std::vector<double> timesAtPositions(const Stroke& stroke, const std::vector<double>& thousandths, bool upstroke) {
   const std::size_t samples = stroke.position.size();
   const double period = stroke.periodS.value_or(0);
-  auto fraction = [&](std::size_t k) {
-    return 1000.0 * (stroke.position[k] - stroke.bottomPositionIn) / stroke.strokeLengthIn;
-  };
+  // Each sample's thousandths once, the bottom one period on after the last.
+  std::vector<double> thousandthsOf(samples + 1, 0.0);
+  for (std::size_t k = 0; k < samples; ++k) {
+    thousandthsOf[k] = 1000.0 * (stroke.position[k] - stroke.bottomPositionIn) / stroke.strokeLengthIn;
+  }
   auto timeOf = [&](std::size_t k) { return k < samples ? stroke.time[k] : period; };
-  auto positionOf = [&](std::size_t k) { return k < samples ? fraction(k) : 0.0; };
+  auto positionOf = [&](std::size_t k) { return thousandthsOf[k]; };
   const std::size_t begin = upstroke ? 0 : stroke.topIndex;
   const std::size_t end = upstroke ? stroke.topIndex : samples;  // the downstroke closes on the bottom, one period on
   std::vector<double> times;
