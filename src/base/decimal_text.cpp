@@ -53,16 +53,16 @@ int digitCount(std::uint64_t n) {
 
 /// The layout of std::to_chars's shortest form around the digits the
 /// Dragonbox algorithm (fmt's) finds: the same shortest digits as the
-/// library's Ryū, nearest the value and ties to even, in about three
-/// quarters of its time. One case is left to the library: a whole number
-/// written with zeros after its digits from where the type's spacing
-/// exceeds 1 (a float from 2^24, a double from 2^53), which it may write
-/// with the exact value's digits.
+/// library's Ryū, nearest the value and ties to even, in about two thirds
+/// of its time. One case is left to the library: a whole number written
+/// with zeros after its digits from where the type's spacing exceeds 1 (a
+/// float from 2^24, a double from 2^53), which it may write with the exact
+/// value's digits.
 ///
-/// The digits are written right-aligned into a buffer of 24, three words of
-/// eight, followed by zeros; each piece of the text is then copied from it
-/// 24 characters at once, whatever its length, the next piece written over
-/// the excess.
+/// The digits are written right-aligned into a buffer of 24 (a double's
+/// last sixteen cut in one register), followed by zeros; each piece of the
+/// text is then copied from it 24 characters at once, whatever its length,
+/// the next piece written over the excess.
 template <typename Number>
 char* shortestText(char* at, Number value) {
   if (value == 0) {
@@ -81,29 +81,38 @@ char* shortestText(char* at, Number value) {
   }
   const int count = digitCount(digits);
   const int point = count + exponent;  // digits before the decimal point
-  const int scientificExponent = point - 1;
-  const int magnitude = scientificExponent < 0 ? -scientificExponent : scientificExponent;
-  const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
-  const int fixedLength = exponent >= 0 ? point : point > 0 ? count + 1 : 2 - point + count;
 
+  // The digits right-aligned in 24 characters, then zeros: at most
+  // seventeen (nine for a float), so the first word holds one digit at most.
   char cut[48];
-  // At most seventeen digits (nine for a float): the first word holds one digit at most.
   constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
-  std::uint64_t words[3];
   if constexpr (std::is_same_v<Number, float>) {
-    words[0] = kZeros;
-    words[1] = kZeros | (digits / 100'000'000) << 56;
+    const std::uint64_t words[3] = {kZeros, kZeros | (digits / 100'000'000) << 56,
+                                    eightDigits(static_cast<std::uint32_t>(digits % 100'000'000))};
+    std::memcpy(cut, words, 24);
   } else {
-    words[0] = kZeros | (digits / 10'000'000'000'000'000) << 56;
-    words[1] = eightDigits(static_cast<std::uint32_t>(digits / 100'000'000 % 100'000'000));
+    const std::uint64_t first = kZeros | (digits / 10'000'000'000'000'000) << 56;
+    std::memcpy(cut, &first, 8);
+    const SixteenDigits sixteen = sixteenDigits(digits % 10'000'000'000'000'000);
+    std::memcpy(cut + 8, &sixteen, 16);
   }
-  words[2] = eightDigits(static_cast<std::uint32_t>(digits % 100'000'000));
-  std::memcpy(cut, words, 24);
   std::memcpy(cut + 24, "000000000000000000000000", 24);
   const char* first = cut + 24 - count;  // the first digit, the others, then zeros
 
   char* start = at;
   if (value < 0) *at++ = '-';
+  if (exponent < 0 && point > 0) {
+    // The point among the digits, most figures' case: fixed notation is
+    // the shorter by at least three characters.
+    std::memcpy(at, first, 24);
+    at[point] = '.';
+    std::memcpy(at + point + 1, first + point, 24);
+    return at + count + 1;
+  }
+  const int scientificExponent = point - 1;
+  const int magnitude = scientificExponent < 0 ? -scientificExponent : scientificExponent;
+  const int scientificLength = count + (count > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
+  const int fixedLength = exponent >= 0 ? point : 2 - point + count;
   if (fixedLength <= scientificLength) {
     if (exponent >= 0) {
       constexpr Number kExactBelow = static_cast<Number>(std::uint64_t{1} << std::numeric_limits<Number>::digits);
@@ -112,12 +121,6 @@ char* shortestText(char* at, Number value) {
       }
       std::memcpy(at, first, 24);  // the digits, then the zeros of the exponent
       return at + point;
-    }
-    if (point > 0) {
-      std::memcpy(at, first, 24);
-      at[point] = '.';
-      std::memcpy(at + point + 1, first + point, 24);
-      return at + count + 1;
     }
     // Fixed is the shorter with at most three zeros after the point.
     std::memcpy(at, "0.000", 5);

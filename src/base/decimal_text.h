@@ -5,6 +5,7 @@
 // its sixteen digits and its exponent form, is in number_text.h.)
 
 #include <cstdint>
+#include <emmintrin.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,34 @@ inline std::uint64_t eightDigits(std::uint32_t v) {
   const std::uint64_t highOnes = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
   const std::uint64_t ones = highOnes | ((twos - highOnes * 10) << 8);
   return ones | 0x3030303030303030ULL;
+}
+
+/// The sixteen digits of `n` (below 10^16, leading zeros kept) as sixteen
+/// characters, the first digit in the lowest byte of `first`.
+struct SixteenDigits {
+  std::uint64_t first;
+  std::uint64_t second;
+};
+
+/// The cut of eightDigits done on both halves of `n` at once, in the lanes
+/// of one SSE2 register.
+inline SixteenDigits sixteenDigits(std::uint64_t n) {
+  // Each half in a 64-bit lane, cut into fours: v / 10^4 as v * 0xD1B71759 >> 45.
+  const __m128i halves = _mm_set_epi64x(static_cast<long long>(n % 100'000'000), static_cast<long long>(n / 100'000'000));
+  const __m128i highFours = _mm_srli_epi64(_mm_mul_epu32(halves, _mm_set1_epi32(static_cast<int>(0xD1B71759))), 45);
+  const __m128i lowFours = _mm_sub_epi32(halves, _mm_mul_epu32(highFours, _mm_set1_epi32(10'000)));
+  // 32-bit lanes abcd efgh abcd efgh, each below 10^4 and so in the low half
+  // of its lane: cut into twos, x / 100 as the high half of x * 5243, >> 3.
+  const __m128i fours = _mm_or_si128(highFours, _mm_slli_epi64(lowFours, 32));
+  const __m128i highTwos = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi32(5243)), 3);
+  const __m128i lowTwos = _mm_sub_epi16(fours, _mm_mullo_epi16(highTwos, _mm_set1_epi32(100)));
+  // 16-bit lanes ab cd ef gh ..., each below 100: cut into ones, x / 10 as x * 103 >> 10.
+  const __m128i twos = _mm_or_si128(highTwos, _mm_slli_epi32(lowTwos, 16));
+  const __m128i highOnes = _mm_srli_epi16(_mm_mullo_epi16(twos, _mm_set1_epi16(103)), 10);
+  const __m128i lowOnes = _mm_sub_epi16(twos, _mm_mullo_epi16(highOnes, _mm_set1_epi16(10)));
+  const __m128i characters = _mm_add_epi8(_mm_or_si128(highOnes, _mm_slli_epi16(lowOnes, 8)), _mm_set1_epi8('0'));
+  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(characters)),
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(characters, characters)))};
 }
 
 /// Room the writer of a shortest text needs: the text is at most 24

@@ -50,6 +50,9 @@ constexpr std::array<int, 39> kPowerOfTenBits = [] {
 
 constexpr uint64_t kZeroCharacters = 0x3030303030303030ULL;
 
+/// 10^16, the first whole number of seventeen digits.
+constexpr uint64_t kSixteenDigitsEnd = 10'000'000'000'000'000;
+
 /// floor(k log10 2) for |k| < 2620, in whole numbers.
 int floorLog10OfPowerOfTwo(int k) { return (k * 78913) >> 18; }
 
@@ -76,9 +79,40 @@ std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
     if (k < 0 || k >= static_cast<int>(kPowersOfTen.size()) || e > 0 || e < -127) return std::nullopt;
     if (std::bit_width(m) + kPowerOfTenBits[static_cast<std::size_t>(k)] > 128) return std::nullopt;
     const unsigned __int128 power = kPowersOfTen[static_cast<std::size_t>(k)];
+    const int shift = -e;
+    if (k < 20 && shift > 0 && shift < 64) {
+      // Most figures: the power fits in one word, so the product is one
+      // multiplication, and the shift is less than a word, so the quotient,
+      // the bits shifted out and the half are words too.
+      const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * static_cast<uint64_t>(power);
+      const uint64_t low = static_cast<uint64_t>(scaled);
+      const uint64_t high = static_cast<uint64_t>(scaled >> 64);
+      if ((high >> shift) != 0) {  // the quotient is beyond a word, so beyond 16 digits
+        ++decimalExponent;
+        continue;
+      }
+      uint64_t digits = (low >> shift) | (high << (64 - shift));
+      if (digits >= kSixteenDigitsEnd) {
+        ++decimalExponent;
+        continue;
+      }
+      const uint64_t rest = low & ((uint64_t{1} << shift) - 1);
+      const uint64_t half = uint64_t{1} << (shift - 1);
+      if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+      if (digits < kSixteenDigitsEnd / 10) return std::nullopt;
+      SignificantDigits result;
+      result.exponent = decimalExponent;
+      if (digits == kSixteenDigitsEnd) {
+        digits = kSixteenDigitsEnd / 10;
+        ++result.exponent;
+      }
+      const SixteenDigits characters = sixteenDigits(digits);
+      result.high = characters.first;
+      result.low = characters.second;
+      return result;
+    }
     // Most powers fit in one word, and a product of two words is one multiplication.
     const unsigned __int128 scaled = k < 20 ? static_cast<unsigned __int128>(m) * static_cast<uint64_t>(power) : m * power;
-    const int shift = -e;
     unsigned __int128 digits = shift == 0 ? scaled : scaled >> shift;
     if (digits >= kPowersOfTen[16]) {
       ++decimalExponent;
@@ -96,15 +130,15 @@ std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
       digits = kPowersOfTen[15];
       ++result.exponent;
     }
-    const uint64_t n = static_cast<uint64_t>(digits);
-    result.high = eightDigits(static_cast<uint32_t>(n / 100'000'000));
-    result.low = eightDigits(static_cast<uint32_t>(n % 100'000'000));
+    const SixteenDigits characters = sixteenDigits(static_cast<uint64_t>(digits));
+    result.high = characters.first;
+    result.low = characters.second;
     return result;
   }
   return std::nullopt;
 }
 
-SignificantDigits sixteenDigits(double magnitude) {
+SignificantDigits significantDigits(double magnitude) {
   if (const std::optional<SignificantDigits> exact = sixteenDigitsExactly(magnitude)) return *exact;
   // d.ddddddddddddddde+XX: one digit, the point, 15 digits, the exponent.
   char buffer[32];
@@ -173,7 +207,7 @@ char* writeNumberText(double value, double smallestNormal, char* text, bool deli
   if (magnitude < 1e16 && static_cast<double>(static_cast<uint64_t>(magnitude)) == magnitude) {
     out = std::to_chars(out, text + kNumberTextRoom, static_cast<uint64_t>(magnitude)).ptr;
   } else {
-    const SignificantDigits reduced = sixteenDigits(magnitude);
+    const SignificantDigits reduced = significantDigits(magnitude);
     const int significant = significantCount(reduced);
     if (reduced.exponent >= -1 && reduced.exponent < 16) {
       const int integerCount = reduced.exponent + 1;
