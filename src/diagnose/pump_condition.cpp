@@ -294,6 +294,7 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   // top as the plunger arrives there.
   f.tagHeight = spike(shape.topArrival, false, f.tagUpImpulse);
   std::vector<double> ringing;
+  ringing.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
     if (at(k) >= 0.1 && at(k) <= 0.9) ringing.push_back(std::max({0.0, reach.dip[k], reach.spike[k]}));
   }
@@ -315,6 +316,7 @@ ShapeFeatures measureShapeFeatures(const CardShape& shape) {
   double least = INFINITY;
   std::size_t lowest = 0;
   std::vector<double> held;
+  held.reserve(n);
   for (std::size_t k = shape.pickupEnd; k < shape.top && k < shape.dropStart; ++k) {
     held.push_back(shape.load[k]);
     if (at(k) < 0.2 || at(k) > 0.8) continue;
