@@ -142,7 +142,9 @@ bool highArc(const std::vector<double>& load, double middle, const std::vector<b
   for (std::size_t k = 0; k < n; ++k) {
     if (dwelling[k]) continue;
     ++moving;
-    const bool inArc = (k + n - begin) % n < (end + n - begin) % n;
+    // [begin, end) on the circle, begin != end: within when it does not
+    // wrap, or either side of the wrap when it does.
+    const bool inArc = begin < end ? k >= begin && k < end : k >= begin || k < end;
     astray += inArc != (sign[k] > 0);
   }
   return 10 * astray <= moving;

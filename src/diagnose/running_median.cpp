@@ -29,11 +29,17 @@ std::vector<double> runningMedians(const std::vector<double>& values, std::size_
   for (std::size_t j = 0; j < width; ++j) run[j] = at(offset + j);
   std::sort(run.begin(), run.end());
   std::vector<double> middles(n);
+  // The indices of the value that leaves the run and the one that comes in.
+  std::size_t leaves = offset % n;
+  std::size_t comes = (offset + width) % n;
+  auto step = [n](std::size_t& index) { index = index + 1 == n ? 0 : index + 1; };
   for (std::size_t k = 0; k < n; ++k) {
     middles[k] = run[half] == 0 ? middleAfresh(k) : run[half];
     if (k + 1 == n) break;
-    const double leaving = at(k + offset);
-    const double coming = at(k + offset + width);
+    const double leaving = values[leaves];
+    const double coming = values[comes];
+    step(leaves);
+    step(comes);
     assert(std::isfinite(leaving) && std::isfinite(coming));
     std::size_t i = static_cast<std::size_t>(std::lower_bound(run.begin(), run.end(), leaving) - run.begin());
     assert(i < width && run[i] == leaving);
