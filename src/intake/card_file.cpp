@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -26,21 +27,15 @@ struct CsvDialect {
   bool decimalComma = false;
 };
 
-/// The fields of `line` into `fields`, whose room is kept from row to row.
-void splitFields(std::string_view line, char separator, std::vector<std::string_view>& fields) {
-  fields.clear();
+/// The fields of a line, split at the separator.
+std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
+  std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
     const std::size_t at = line.find(separator, start);
     fields.push_back(line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return;
+    if (at == std::string_view::npos) return fields;
     start = at + 1;
   }
-}
-
-std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
-  std::vector<std::string_view> fields;
-  splitFields(line, separator, fields);
-  return fields;
 }
 
 /// A field as a number: with a decimal comma the comma is the point ("12,5"
@@ -48,9 +43,18 @@ std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
 std::optional<double> numberField(std::string_view field, const CsvDialect& dialect) {
   if (!dialect.decimalComma) return decimalField(field);
   if (field.find('.') != std::string_view::npos) return std::nullopt;
-  std::string pointed(field);
-  std::replace(pointed.begin(), pointed.end(), ',', '.');
-  return decimalField(pointed);
+  // A field of a number's length is rewritten on the stack.
+  char room[64];
+  std::string longer;
+  char* pointed = room;
+  if (field.size() > sizeof room) {
+    longer.assign(field);
+    pointed = longer.data();
+  } else {
+    std::memcpy(room, field.data(), field.size());
+  }
+  std::replace(pointed, pointed + field.size(), ',', '.');
+  return decimalField(std::string_view(pointed, field.size()));
 }
 
 /// The separator a line uses when it uses neither a comma nor a semicolon,
@@ -126,22 +130,51 @@ struct CsvLine {
   std::string_view text;
 };
 
-/// The lines that hold something, each with its number; a line ends at a
-/// line feed, at a carriage return and line feed, or at a carriage return
-/// alone.
-std::vector<CsvLine> meaningfulLines(std::string_view text) {
-  std::vector<CsvLine> lines;
-  int number = 0;
-  for (std::size_t start = 0; start <= text.size();) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    ++number;
-    const std::string_view content = trimmedBlanks(line);
-    if (!content.empty() && content.front() != '#') lines.push_back({number, line});
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+/// The lines of a text one after the other, each with its number; a line
+/// ends at a line feed, at a carriage return and line feed, or at a
+/// carriage return alone, and the text after the last line end is a line.
+struct LineCursor {
+  std::string_view text;
+  std::size_t start = 0;  ///< where the next line begins; past the end when there is none
+  int number = 0;         ///< of the line last given
+};
+
+/// The next line that holds something, neither blanks only nor a comment;
+/// false when there is none. With a separator the line's fields are split
+/// into `fields` in the same scan that finds its end.
+bool nextMeaningfulLine(LineCursor& cursor, CsvLine& line, std::optional<char> separator = std::nullopt,
+                        std::vector<std::string_view>* fields = nullptr) {
+  const char* const stop = cursor.text.data() + cursor.text.size();
+  while (cursor.start <= cursor.text.size()) {
+    const char* const begin = cursor.text.data() + cursor.start;
+    const char* end = begin;
+    if (separator) {
+      fields->clear();
+      const char* field = begin;
+      for (; end != stop; ++end) {
+        const char c = *end;
+        if (c == *separator) {
+          fields->emplace_back(field, static_cast<std::size_t>(end - field));
+          field = end + 1;
+        } else if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r')) {
+          break;
+        }
+      }
+      fields->emplace_back(field, static_cast<std::size_t>(end - field));
+    } else {
+      while (end != stop && *end != '\n' && *end != '\r') ++end;
+    }
+    ++cursor.number;
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    cursor.start += length + (end != stop && *end == '\r' && end + 1 != stop && end[1] == '\n' ? 2 : 1);
+    const char* first = begin;
+    while (first != end && (*first == ' ' || *first == '\t')) ++first;
+    if (first != end && *first != '#') {
+      line = {cursor.number, std::string_view(begin, length)};
+      return true;
+    }
   }
-  return lines;
+  return false;
 }
 
 std::string unitList(const Unit* begin, const Unit* end) {
@@ -243,15 +276,16 @@ std::string tooManySamples() {
 }
 
 bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::vector<std::string>& warnings) {
-  const std::vector<CsvLine> lines = meaningfulLines(text);
-  if (lines.empty()) {
+  LineCursor cursor{text};
+  CsvLine line;
+  if (!nextMeaningfulLine(cursor, line)) {
     error.message = "no samples";
     return false;
   }
-  error.line = lines.front().number;
-  const std::optional<CsvDialect> dialect = csvDialect(lines.front().text, error);
+  error.line = line.number;
+  const std::optional<CsvDialect> dialect = csvDialect(line.text, error);
   if (!dialect) return false;
-  const std::vector<std::string_view> first = fieldsOf(lines.front().text, dialect->separator);
+  const std::vector<std::string_view> first = fieldsOf(line.text, dialect->separator);
   const bool hasHeader =
       std::any_of(first.begin(), first.end(), [&](std::string_view f) { return !numberField(f, *dialect); });
   const std::optional<Columns> columns =
@@ -260,15 +294,25 @@ bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::v
   error.line = 0;
   card.loadUnitNamed = columns->loadUnitNamed;
 
+  // Room for a sample a line feed; a card of lone carriage returns grows.
+  const std::size_t expected =
+      std::min<std::size_t>(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+                            kMaximumCardSamples);
+  if (columns->time) card.time.reserve(expected);
+  card.position.reserve(expected);
+  card.load.reserve(expected);
+  card.lines.reserve(expected);
+
   std::vector<std::string_view> fields;
-  for (std::size_t i = hasHeader ? 1 : 0; i < lines.size(); ++i) {
+  if (!hasHeader) fields = first;
+  for (bool more = !hasHeader || nextMeaningfulLine(cursor, line, dialect->separator, &fields); more;
+       more = nextMeaningfulLine(cursor, line, dialect->separator, &fields)) {
     if (card.position.size() == kMaximumCardSamples) {
-      error = {error.file, lines[i].number, "", tooManySamples()};
+      error = {error.file, line.number, "", tooManySamples()};
       return false;
     }
-    splitFields(lines[i].text, dialect->separator, fields);
     if (fields.size() != columns->count) {
-      error = {error.file, lines[i].number, "",
+      error = {error.file, line.number, "",
                std::to_string(fields.size()) + " fields, expected " + std::to_string(columns->count) + " as " +
                    (hasHeader ? "in the header" : "in the first row")};
       return false;
@@ -276,7 +320,7 @@ bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::v
     auto number = [&](std::size_t column, const char* name, double factor, std::vector<double>& into) {
       const std::optional<double> value = numberField(fields[column], *dialect);
       if (!value || !std::isfinite(*value * factor)) {
-        error = {error.file, lines[i].number, name,
+        error = {error.file, line.number, name,
                  "\"" + echoText(trimmedBlanks(fields[column])) + "\" is not a finite decimal number"};
         return false;
       }
@@ -288,7 +332,7 @@ bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::v
         !number(columns->load, kLoad, columns->loadFactor, card.load)) {
       return false;
     }
-    card.lines.push_back(lines[i].number);
+    card.lines.push_back(line.number);
   }
   return true;
 }
@@ -438,6 +482,8 @@ InputError sampleError(const CardSamples& card, std::size_t index, const char* c
 
 RecordedAtLine recordedAtLine(std::string_view text) {
   RecordedAtLine found;
+  // Most cards have no comment at all.
+  if (text.find('#') == std::string_view::npos) return found;
   int number = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
