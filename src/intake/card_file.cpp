@@ -1,6 +1,7 @@
 #include "intake/card_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <set>
 #include <string_view>
 
+#include <emmintrin.h>
 #include <nlohmann/json.hpp>
 
 #include "base/decimal_text.h"
@@ -139,31 +141,43 @@ struct LineCursor {
   int number = 0;         ///< of the line last given
 };
 
+/// The first separator, line feed or carriage return from `at` on, or
+/// `stop`: sixteen characters compared at once while sixteen are left.
+const char* nextBreak(const char* at, const char* stop, char separator) {
+  const __m128i split = _mm_set1_epi8(separator);
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i back = _mm_set1_epi8('\r');
+  for (; stop - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, split),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, back)));
+    if (const int mask = _mm_movemask_epi8(hits)) return at + std::countr_zero(static_cast<unsigned>(mask));
+  }
+  while (at != stop && *at != separator && *at != '\n' && *at != '\r') ++at;
+  return at;
+}
+
 /// The next line that holds something, neither blanks only nor a comment;
 /// false when there is none. With a separator the line's fields are split
-/// into `fields` in the same scan that finds its end.
+/// in the same scan that finds its end: the first ones into the room of
+/// `fields`, and all of them counted in `count`.
 bool nextMeaningfulLine(LineCursor& cursor, CsvLine& line, std::optional<char> separator = std::nullopt,
-                        std::vector<std::string_view>* fields = nullptr) {
+                        std::vector<std::string_view>* fields = nullptr, std::size_t* count = nullptr) {
   const char* const stop = cursor.text.data() + cursor.text.size();
+  // Without a separator only the line's end is looked for.
+  const char split = separator.value_or('\n');
+  std::string_view* const room = separator ? fields->data() : nullptr;
+  const std::size_t kept = separator ? fields->size() : 0;
   while (cursor.start <= cursor.text.size()) {
     const char* const begin = cursor.text.data() + cursor.start;
     const char* end = begin;
-    if (separator) {
-      fields->clear();
-      const char* field = begin;
-      for (; end != stop; ++end) {
-        const char c = *end;
-        if (c == *separator) {
-          fields->emplace_back(field, static_cast<std::size_t>(end - field));
-          field = end + 1;
-        } else if (static_cast<unsigned char>(c) <= '\r' && (c == '\n' || c == '\r')) {
-          break;
-        }
-      }
-      fields->emplace_back(field, static_cast<std::size_t>(end - field));
-    } else {
-      while (end != stop && *end != '\n' && *end != '\r') ++end;
+    std::size_t n = 0;
+    for (const char* field = begin;; field = ++end, ++n) {
+      end = nextBreak(end, stop, split);
+      if (n < kept) room[n] = std::string_view(field, static_cast<std::size_t>(end - field));
+      if (!separator || end == stop || *end != split) break;
     }
+    if (separator) *count = n + 1;
     ++cursor.number;
     const std::size_t length = static_cast<std::size_t>(end - begin);
     cursor.start += length + (end != stop && *end == '\r' && end + 1 != stop && end[1] == '\n' ? 2 : 1);
@@ -303,17 +317,20 @@ bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::v
   card.load.reserve(expected);
   card.lines.reserve(expected);
 
-  std::vector<std::string_view> fields;
+  // A row's fields as far as the header's or first row's count; a row of
+  // more is only counted.
+  std::vector<std::string_view> fields(columns->count);
+  std::size_t count = first.size();
   if (!hasHeader) fields = first;
-  for (bool more = !hasHeader || nextMeaningfulLine(cursor, line, dialect->separator, &fields); more;
-       more = nextMeaningfulLine(cursor, line, dialect->separator, &fields)) {
+  for (bool more = !hasHeader || nextMeaningfulLine(cursor, line, dialect->separator, &fields, &count); more;
+       more = nextMeaningfulLine(cursor, line, dialect->separator, &fields, &count)) {
     if (card.position.size() == kMaximumCardSamples) {
       error = {error.file, line.number, "", tooManySamples()};
       return false;
     }
-    if (fields.size() != columns->count) {
+    if (count != columns->count) {
       error = {error.file, line.number, "",
-               std::to_string(fields.size()) + " fields, expected " + std::to_string(columns->count) + " as " +
+               std::to_string(count) + " fields, expected " + std::to_string(columns->count) + " as " +
                    (hasHeader ? "in the header" : "in the first row")};
       return false;
     }

@@ -203,6 +203,12 @@ TEST(CardFile, LinesThatHoldNothingAreSkippedAndEveryLineEndCounts) {
     return text;
   };
   const auto lf = [](std::size_t) { return std::string("\n"); };
+  // Blanks before each row's first field put its separator and line end at
+  // every place of a block of sixteen characters.
+  std::string padded;
+  for (std::size_t i = 0; i < 21; ++i) {
+    padded += std::string(i + 10, ' ') + std::to_string(i) + "," + std::to_string(1000 + i) + (i % 2 ? "\r\n" : "\n");
+  }
   const auto mixed = [](std::size_t i) { return std::string(i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r"); };
   struct Case {
     std::string what;
@@ -217,6 +223,7 @@ TEST(CardFile, LinesThatHoldNothingAreSkippedAndEveryLineEndCounts) {
       {"blanks, tabs and empty lines", rows(lf, "  \n\t\n\n \t \n"), 16, 25},
       {"comments holding separators and numbers", rows(lf, "# 1,2\n  #;3,4\n#\n"), 15, 24},
       {"a blank line of carriage returns alone", rows(mixed, "\r\r \r"), 15, 24},
+      {"separators and line ends at every place", padded, 12, 21},
   };
   const testsupport::TemporaryFolder folder;
   for (const Case& c : cases) {
