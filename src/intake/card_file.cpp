@@ -317,6 +317,9 @@ bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::v
   card.load.reserve(expected);
   card.lines.reserve(expected);
 
+  const std::size_t place[3] = {columns->time.value_or(0), columns->position, columns->load};
+  const double factor[3] = {columns->timeFactor, columns->positionFactor, columns->loadFactor};
+  const char* const names[3] = {kTime, kPosition, kLoad};
   // A row's fields as far as the header's or first row's count; a row of
   // more is only counted.
   std::vector<std::string_view> fields(columns->count);
@@ -334,21 +337,21 @@ bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::v
                    (hasHeader ? "in the header" : "in the first row")};
       return false;
     }
-    auto number = [&](std::size_t column, const char* name, double factor, std::vector<double>& into) {
-      const std::optional<double> value = numberField(fields[column], *dialect);
-      if (!value || !std::isfinite(*value * factor)) {
-        error = {error.file, line.number, name,
-                 "\"" + echoText(trimmedBlanks(fields[column])) + "\" is not a finite decimal number"};
+    // The row's numbers in the order of their checks, kept once all three are.
+    double values[3];
+    for (std::size_t q = columns->time ? 0 : 1; q < 3; ++q) {
+      const std::string_view field = fields[place[q]];
+      const std::optional<double> value = dialect->decimalComma ? numberField(field, *dialect) : decimalField(field);
+      if (!value || !std::isfinite(*value * factor[q])) {
+        error = {error.file, line.number, names[q],
+                 "\"" + echoText(trimmedBlanks(field)) + "\" is not a finite decimal number"};
         return false;
       }
-      into.push_back(factor == 1 ? *value : *value * factor);
-      return true;
-    };
-    if (columns->time && !number(*columns->time, kTime, columns->timeFactor, card.time)) return false;
-    if (!number(columns->position, kPosition, columns->positionFactor, card.position) ||
-        !number(columns->load, kLoad, columns->loadFactor, card.load)) {
-      return false;
+      values[q] = factor[q] == 1 ? *value : *value * factor[q];
     }
+    if (columns->time) card.time.push_back(values[0]);
+    card.position.push_back(values[1]);
+    card.load.push_back(values[2]);
     card.lines.push_back(line.number);
   }
   return true;
