@@ -169,8 +169,50 @@ std::string_view trimmedBlanks(std::string_view text) {
 }
 
 std::optional<double> decimalField(std::string_view field) {
-  field = trimmedBlanks(field);
+  if (!field.empty() && (isBlank(field.front()) || isBlank(field.back()))) field = trimmedBlanks(field);
   if (field.size() > 1 && field[0] == '+' && field[1] != '-') field.remove_prefix(1);
+  // Most fields are read in the one scan that checks them: a sign, at most
+  // nineteen digits with a point among them, an exponent of a few digits.
+  // Digits below 2^53 and a power of ten to 10^22 are both exact doubles,
+  // so the one product or quotient is the correctly rounded value, as the
+  // library's reading is; any other field is left to the library.
+  {
+    const char* at = field.data();
+    const char* const end = at + field.size();
+    const bool negative = at != end && *at == '-';
+    if (negative) ++at;
+    std::uint64_t digits = 0;
+    const char* const whole = at;
+    for (; at != end && static_cast<unsigned char>(*at - '0') < 10; ++at) digits = digits * 10 + (*at - '0');
+    const char* point = nullptr;
+    if (at != end && *at == '.') {
+      point = at;
+      for (++at; at != end && static_cast<unsigned char>(*at - '0') < 10; ++at) digits = digits * 10 + (*at - '0');
+    }
+    const int fraction = point ? static_cast<int>(at - point - 1) : 0;
+    const std::ptrdiff_t count = at - whole - (point ? 1 : 0);
+    int exponent = 0;
+    bool plain = count > 0 && count <= 19;
+    if (plain && at != end && (*at == 'e' || *at == 'E')) {
+      ++at;
+      const bool below = at != end && *at == '-';
+      if (at != end && (*at == '-' || *at == '+')) ++at;
+      const char* const first = at;
+      for (; at != end && at - first < 4 && static_cast<unsigned char>(*at - '0') < 10; ++at) {
+        exponent = exponent * 10 + (*at - '0');
+      }
+      plain = at != first;
+      if (below) exponent = -exponent;
+    }
+    exponent -= fraction;
+    if (plain && at == end && digits <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
+      static constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      const double read = static_cast<double>(digits);
+      const double value = exponent < 0 ? read / kExactPowers[-exponent] : read * kExactPowers[exponent];
+      return negative ? -value : value;
+    }
+  }
   if (field.empty() || !std::all_of(field.begin(), field.end(), isDecimalCharacter)) return std::nullopt;
   double value = 0;
   const auto [end, status] = std::from_chars(field.data(), field.data() + field.size(), value);

@@ -1,12 +1,15 @@
 #include "intake/card_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string_view>
 
+#include <emmintrin.h>
 #include <nlohmann/json.hpp>
 
 #include "base/decimal_text.h"
@@ -26,21 +29,15 @@ struct CsvDialect {
   bool decimalComma = false;
 };
 
-/// The fields of `line` into `fields`, whose room is kept from row to row.
-void splitFields(std::string_view line, char separator, std::vector<std::string_view>& fields) {
-  fields.clear();
+/// The fields of a line, split at the separator.
+std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
+  std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
     const std::size_t at = line.find(separator, start);
     fields.push_back(line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-    if (at == std::string_view::npos) return;
+    if (at == std::string_view::npos) return fields;
     start = at + 1;
   }
-}
-
-std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
-  std::vector<std::string_view> fields;
-  splitFields(line, separator, fields);
-  return fields;
 }
 
 /// A field as a number: with a decimal comma the comma is the point ("12,5"
@@ -48,9 +45,18 @@ std::vector<std::string_view> fieldsOf(std::string_view line, char separator) {
 std::optional<double> numberField(std::string_view field, const CsvDialect& dialect) {
   if (!dialect.decimalComma) return decimalField(field);
   if (field.find('.') != std::string_view::npos) return std::nullopt;
-  std::string pointed(field);
-  std::replace(pointed.begin(), pointed.end(), ',', '.');
-  return decimalField(pointed);
+  // A field of a number's length is rewritten on the stack.
+  char room[64];
+  std::string longer;
+  char* pointed = room;
+  if (field.size() > sizeof room) {
+    longer.assign(field);
+    pointed = longer.data();
+  } else {
+    std::memcpy(room, field.data(), field.size());
+  }
+  std::replace(pointed, pointed + field.size(), ',', '.');
+  return decimalField(std::string_view(pointed, field.size()));
 }
 
 /// The separator a line uses when it uses neither a comma nor a semicolon,
@@ -126,22 +132,63 @@ struct CsvLine {
   std::string_view text;
 };
 
-/// The lines that hold something, each with its number; a line ends at a
-/// line feed, at a carriage return and line feed, or at a carriage return
-/// alone.
-std::vector<CsvLine> meaningfulLines(std::string_view text) {
-  std::vector<CsvLine> lines;
-  int number = 0;
-  for (std::size_t start = 0; start <= text.size();) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    ++number;
-    const std::string_view content = trimmedBlanks(line);
-    if (!content.empty() && content.front() != '#') lines.push_back({number, line});
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+/// The lines of a text one after the other, each with its number; a line
+/// ends at a line feed, at a carriage return and line feed, or at a
+/// carriage return alone, and the text after the last line end is a line.
+struct LineCursor {
+  std::string_view text;
+  std::size_t start = 0;  ///< where the next line begins; past the end when there is none
+  int number = 0;         ///< of the line last given
+};
+
+/// The first separator, line feed or carriage return from `at` on, or
+/// `stop`: sixteen characters compared at once while sixteen are left.
+const char* nextBreak(const char* at, const char* stop, char separator) {
+  const __m128i split = _mm_set1_epi8(separator);
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i back = _mm_set1_epi8('\r');
+  for (; stop - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, split),
+                                      _mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, back)));
+    if (const int mask = _mm_movemask_epi8(hits)) return at + std::countr_zero(static_cast<unsigned>(mask));
   }
-  return lines;
+  while (at != stop && *at != separator && *at != '\n' && *at != '\r') ++at;
+  return at;
+}
+
+/// The next line that holds something, neither blanks only nor a comment;
+/// false when there is none. With a separator the line's fields are split
+/// in the same scan that finds its end: the first ones into the room of
+/// `fields`, and all of them counted in `count`.
+bool nextMeaningfulLine(LineCursor& cursor, CsvLine& line, std::optional<char> separator = std::nullopt,
+                        std::vector<std::string_view>* fields = nullptr, std::size_t* count = nullptr) {
+  const char* const stop = cursor.text.data() + cursor.text.size();
+  // Without a separator only the line's end is looked for.
+  const char split = separator.value_or('\n');
+  std::string_view* const room = separator ? fields->data() : nullptr;
+  const std::size_t kept = separator ? fields->size() : 0;
+  while (cursor.start <= cursor.text.size()) {
+    const char* const begin = cursor.text.data() + cursor.start;
+    const char* end = begin;
+    std::size_t n = 0;
+    for (const char* field = begin;; field = ++end, ++n) {
+      end = nextBreak(end, stop, split);
+      if (n < kept) room[n] = std::string_view(field, static_cast<std::size_t>(end - field));
+      if (!separator || end == stop || *end != split) break;
+    }
+    if (separator) *count = n + 1;
+    ++cursor.number;
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    cursor.start += length + (end != stop && *end == '\r' && end + 1 != stop && end[1] == '\n' ? 2 : 1);
+    const char* first = begin;
+    while (first != end && (*first == ' ' || *first == '\t')) ++first;
+    if (first != end && *first != '#') {
+      line = {cursor.number, std::string_view(begin, length)};
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string unitList(const Unit* begin, const Unit* end) {
@@ -243,15 +290,16 @@ std::string tooManySamples() {
 }
 
 bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::vector<std::string>& warnings) {
-  const std::vector<CsvLine> lines = meaningfulLines(text);
-  if (lines.empty()) {
+  LineCursor cursor{text};
+  CsvLine line;
+  if (!nextMeaningfulLine(cursor, line)) {
     error.message = "no samples";
     return false;
   }
-  error.line = lines.front().number;
-  const std::optional<CsvDialect> dialect = csvDialect(lines.front().text, error);
+  error.line = line.number;
+  const std::optional<CsvDialect> dialect = csvDialect(line.text, error);
   if (!dialect) return false;
-  const std::vector<std::string_view> first = fieldsOf(lines.front().text, dialect->separator);
+  const std::vector<std::string_view> first = fieldsOf(line.text, dialect->separator);
   const bool hasHeader =
       std::any_of(first.begin(), first.end(), [&](std::string_view f) { return !numberField(f, *dialect); });
   const std::optional<Columns> columns =
@@ -260,35 +308,51 @@ bool readCsv(std::string_view text, CardSamples& card, InputError& error, std::v
   error.line = 0;
   card.loadUnitNamed = columns->loadUnitNamed;
 
-  std::vector<std::string_view> fields;
-  for (std::size_t i = hasHeader ? 1 : 0; i < lines.size(); ++i) {
+  // Room for a sample a line feed; a card of lone carriage returns grows.
+  const std::size_t expected =
+      std::min<std::size_t>(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+                            kMaximumCardSamples);
+  if (columns->time) card.time.reserve(expected);
+  card.position.reserve(expected);
+  card.load.reserve(expected);
+  card.lines.reserve(expected);
+
+  const std::size_t place[3] = {columns->time.value_or(0), columns->position, columns->load};
+  const double factor[3] = {columns->timeFactor, columns->positionFactor, columns->loadFactor};
+  const char* const names[3] = {kTime, kPosition, kLoad};
+  // A row's fields as far as the header's or first row's count; a row of
+  // more is only counted.
+  std::vector<std::string_view> fields(columns->count);
+  std::size_t count = first.size();
+  if (!hasHeader) fields = first;
+  for (bool more = !hasHeader || nextMeaningfulLine(cursor, line, dialect->separator, &fields, &count); more;
+       more = nextMeaningfulLine(cursor, line, dialect->separator, &fields, &count)) {
     if (card.position.size() == kMaximumCardSamples) {
-      error = {error.file, lines[i].number, "", tooManySamples()};
+      error = {error.file, line.number, "", tooManySamples()};
       return false;
     }
-    splitFields(lines[i].text, dialect->separator, fields);
-    if (fields.size() != columns->count) {
-      error = {error.file, lines[i].number, "",
-               std::to_string(fields.size()) + " fields, expected " + std::to_string(columns->count) + " as " +
+    if (count != columns->count) {
+      error = {error.file, line.number, "",
+               std::to_string(count) + " fields, expected " + std::to_string(columns->count) + " as " +
                    (hasHeader ? "in the header" : "in the first row")};
       return false;
     }
-    auto number = [&](std::size_t column, const char* name, double factor, std::vector<double>& into) {
-      const std::optional<double> value = numberField(fields[column], *dialect);
-      if (!value || !std::isfinite(*value * factor)) {
-        error = {error.file, lines[i].number, name,
-                 "\"" + echoText(trimmedBlanks(fields[column])) + "\" is not a finite decimal number"};
+    // The row's numbers in the order of their checks, kept once all three are.
+    double values[3];
+    for (std::size_t q = columns->time ? 0 : 1; q < 3; ++q) {
+      const std::string_view field = fields[place[q]];
+      const std::optional<double> value = dialect->decimalComma ? numberField(field, *dialect) : decimalField(field);
+      if (!value || !std::isfinite(*value * factor[q])) {
+        error = {error.file, line.number, names[q],
+                 "\"" + echoText(trimmedBlanks(field)) + "\" is not a finite decimal number"};
         return false;
       }
-      into.push_back(factor == 1 ? *value : *value * factor);
-      return true;
-    };
-    if (columns->time && !number(*columns->time, kTime, columns->timeFactor, card.time)) return false;
-    if (!number(columns->position, kPosition, columns->positionFactor, card.position) ||
-        !number(columns->load, kLoad, columns->loadFactor, card.load)) {
-      return false;
+      values[q] = factor[q] == 1 ? *value : *value * factor[q];
     }
-    card.lines.push_back(lines[i].number);
+    if (columns->time) card.time.push_back(values[0]);
+    card.position.push_back(values[1]);
+    card.load.push_back(values[2]);
+    card.lines.push_back(line.number);
   }
   return true;
 }
@@ -438,6 +502,8 @@ InputError sampleError(const CardSamples& card, std::size_t index, const char* c
 
 RecordedAtLine recordedAtLine(std::string_view text) {
   RecordedAtLine found;
+  // Most cards have no comment at all.
+  if (text.find('#') == std::string_view::npos) return found;
   int number = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);

@@ -1,5 +1,6 @@
 #include "intake/well_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <initializer_list>
@@ -100,12 +101,9 @@ void refuseMissing(WellReading& reading, const Section& section, std::string_vie
 }
 
 void refuseUnknownKeys(WellReading& reading, const Section& section, std::initializer_list<std::string_view> known) {
-  const std::vector<std::string_view> names(known);
   for (const auto& [key, node] : section.table) {
-    bool isKnown = false;
-    for (std::string_view name : known) isKnown = isKnown || key.str() == name;
-    if (!isKnown) {
-      const std::optional<std::string_view> meant = nearestName(key.str(), names);
+    if (std::find(known.begin(), known.end(), key.str()) == known.end()) {
+      const std::optional<std::string_view> meant = nearestName(key.str(), std::vector<std::string_view>(known));
       refuse(reading, lineOf(node), keyPath(section, key.str()),
              meant ? "unknown key: did you mean `" + std::string(*meant) + "`?"
                    : "unknown key (the keys of a well file are listed in docs/well-file.md)");
@@ -121,19 +119,18 @@ std::optional<double> readNumber(WellReading& reading, const Section& section, s
     if (presence == Presence::Required) refuseMissing(reading, section, key);
     return std::nullopt;
   }
-  const std::string path = keyPath(section, key);
   if (!node->is_number()) {
-    refuse(reading, lineOf(*node), path, "expected a number, found " + typeName(*node));
+    refuse(reading, lineOf(*node), keyPath(section, key), "expected a number, found " + typeName(*node));
     return std::nullopt;
   }
   const double value = node->is_integer() ? static_cast<double>(node->as_integer()->get())
                                           : node->as_floating_point()->get();
   if (!std::isfinite(value)) {
-    refuse(reading, lineOf(*node), path, "expected a finite number, found " + figureText(value));
+    refuse(reading, lineOf(*node), keyPath(section, key), "expected a finite number, found " + figureText(value));
     return std::nullopt;
   }
   if (bounds.aboveLow ? !(value > bounds.low) : value < bounds.low) {
-    refuse(reading, lineOf(*node), path,
+    refuse(reading, lineOf(*node), keyPath(section, key),
            bounds.aboveLow ? "must be greater than " + figureText(bounds.low) + ", found " + figureText(value)
            : bounds.low == 0 ? "must not be negative, found " + figureText(value)
                              : "must be at least " + figureText(bounds.low) + ", found " + figureText(value) +
@@ -141,7 +138,7 @@ std::optional<double> readNumber(WellReading& reading, const Section& section, s
     return std::nullopt;
   }
   if (value > bounds.high) {
-    refuse(reading, lineOf(*node), path,
+    refuse(reading, lineOf(*node), keyPath(section, key),
            "must be at most " + figureText(bounds.high) + ", more than any well has, found " + figureText(value) +
                " (the bounds of every key are in docs/well-file.md)");
     return std::nullopt;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -12,6 +15,87 @@
 
 namespace pumpcard {
 namespace {
+
+TEST(DecimalField, ReadsAWholeFieldOfOneFiniteDecimalOrNothing) {
+  const struct {
+    const char* field;
+    std::optional<double> value;
+  } cases[] = {
+      {"4712.71", 4712.71},
+      {"  -0.0295715\t", -0.0295715},
+      {"+12.5", 12.5},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"-.5e1", -5.0},
+      {"1E-3", 0.001},
+      {"1.5e+0005", 150000.0},
+      {"2.5e-300", 2.5e-300},
+      {"1e22", 1e22},
+      {"1e23", 1e23},  // 10^23 is no double: the nearest one
+      {"9007199254740993", 9007199254740992.0},  // 2^53 + 1: the tie goes to the even neighbour
+      {"0.1000000000000000055511151231257827", 0.1},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"", std::nullopt},
+      {" \t ", std::nullopt},
+      {"-", std::nullopt},
+      {".", std::nullopt},
+      {"1e", std::nullopt},
+      {"1e+", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"1 2", std::nullopt},
+      {"+-5", std::nullopt},
+      {"++5", std::nullopt},
+      {"12,5", std::nullopt},
+      {"0x10", std::nullopt},
+      {"nan", std::nullopt},
+      {"-inf", std::nullopt},
+      {"infinity", std::nullopt},
+      {"1e400", std::nullopt},
+      {"-1e309", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::optional<double> read = decimalField(c.field);
+    ASSERT_EQ(read.has_value(), c.value.has_value());
+    if (read) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(*c.value));
+    }
+  }
+  // The negative zero keeps its sign.
+  ASSERT_TRUE(decimalField("-0.000").has_value());
+  EXPECT_TRUE(std::signbit(*decimalField("-0.000")));
+  EXPECT_FALSE(std::signbit(*decimalField("0e5")));
+}
+
+TEST(DecimalField, EveryDecimalReadsAsTheStandardLibraryReadsItBitForBit) {
+  // Digit strings of 1 to 21 digits with a point anywhere or none and an
+  // exponent or none, read against std::from_chars, the exact reading.
+  std::mt19937_64 random(20261221);
+  const std::size_t count = testsupport::kSanitized ? 20'000 : 200'000;
+  for (std::size_t n = 0; n < count; ++n) {
+    std::string field = random() % 4 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 21);
+    const int point = static_cast<int>(random() % (digits + 2)) - 1;  // -1: no point
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) field += '.';
+      field += static_cast<char>('0' + random() % 10);
+    }
+    if (point == digits) field += '.';
+    if (random() % 3 == 0) {
+      field += random() % 2 ? "e" : "E";
+      const int exponent = static_cast<int>(random() % 61) - 30;
+      if (exponent < 0 || random() % 2) field += exponent < 0 ? '-' : '+';
+      field += std::to_string(std::abs(exponent));
+    }
+    double expected = 0;
+    const auto [end, status] = std::from_chars(field.data(), field.data() + field.size(), expected);
+    ASSERT_EQ(status, std::errc()) << field;
+    ASSERT_EQ(end, field.data() + field.size()) << field;
+    const std::optional<double> read = decimalField(field);
+    ASSERT_TRUE(read.has_value()) << field;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << field;
+  }
+}
 
 TEST(FixedDecimalText, AFigureIsRoundedToItsPlacesWithoutAFloatsTail) {
   const struct {

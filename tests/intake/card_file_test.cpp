@@ -192,6 +192,81 @@ TEST(CardFile, BadCardsAreRefusedAtTheirLineOrIndex) {
             (folder.root / "none.csv").string() + ": no card file can be read here");
 }
 
+TEST(CardFile, LinesThatHoldNothingAreSkippedAndEveryLineEndCounts) {
+  // 21 rows "i,1000+i", each ended by `end(i)`, with `extra` after row 10.
+  auto rows = [](const std::function<std::string(std::size_t)>& end, const std::string& extra) {
+    std::string text;
+    for (std::size_t i = 0; i < 21; ++i) {
+      text += std::to_string(i) + "," + std::to_string(1000 + i) + end(i);
+      if (i == 10) text += extra;
+    }
+    return text;
+  };
+  const auto lf = [](std::size_t) { return std::string("\n"); };
+  // Blanks before each row's first field put its separator and line end at
+  // every place of a block of sixteen characters.
+  std::string padded;
+  for (std::size_t i = 0; i < 21; ++i) {
+    padded += std::string(i + 10, ' ') + std::to_string(i) + "," + std::to_string(1000 + i) + (i % 2 ? "\r\n" : "\n");
+  }
+  const auto mixed = [](std::size_t i) { return std::string(i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r"); };
+  struct Case {
+    std::string what;
+    std::string text;
+    int line11;    ///< the line of the sample after the extra lines
+    int lastLine;  ///< the line of the last sample
+  };
+  const Case cases[] = {
+      {"line feeds", rows(lf, ""), 12, 21},
+      {"no line end after the last row", rows(lf, "").substr(0, rows(lf, "").size() - 1), 12, 21},
+      {"line feeds, carriage returns and both, mixed", rows(mixed, ""), 12, 21},
+      {"blanks, tabs and empty lines", rows(lf, "  \n\t\n\n \t \n"), 16, 25},
+      {"comments holding separators and numbers", rows(lf, "# 1,2\n  #;3,4\n#\n"), 15, 24},
+      {"a blank line of carriage returns alone", rows(mixed, "\r\r \r"), 15, 24},
+      {"separators and line ends at every place", padded, 12, 21},
+  };
+  const testsupport::TemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.addFile("card.csv", c.text);
+    const InputReading<CardSamples> reading = readCardFile(folder.root / "card.csv");
+    ASSERT_TRUE(reading.ok()) << inputErrorText(reading.error);
+    const CardSamples& card = *reading.record;
+    ASSERT_EQ(card.position.size(), 21u);
+    ASSERT_EQ(card.lines.size(), 21u);
+    for (std::size_t i = 0; i < 21; ++i) {
+      EXPECT_EQ(card.position[i], static_cast<double>(i));
+      EXPECT_EQ(card.load[i], static_cast<double>(1000 + i));
+    }
+    EXPECT_EQ(card.lines[0], 1);
+    EXPECT_EQ(card.lines[10], 11);
+    EXPECT_EQ(card.lines[11], c.line11);
+    EXPECT_EQ(card.lines[20], c.lastLine);
+  }
+}
+
+TEST(CardFile, ADecimalCommaIsReadInAFieldOfAnyLength) {
+  std::string text = "position;load\n";
+  for (int i = 0; i < 20; ++i) text += std::to_string(i) + ",25;1000\n";
+  const std::string longZeros(100, '0');
+  text += longZeros + "12,5;" + longZeros + "1000,125\n";
+  text += "7,5." + longZeros + ";1000\n";  // a point beside the comma: no number, however long
+  const testsupport::TemporaryFolder folder;
+  folder.addFile("card.csv", text);
+  const std::filesystem::path file = folder.root / "card.csv";
+  const InputReading<CardSamples> reading = readCardFile(file);
+  ASSERT_FALSE(reading.ok());
+  EXPECT_EQ(inputErrorText(reading.error),
+            file.string() + ":23: position: \"7,5." + std::string(36, '0') +
+                "... (104 bytes)\" is not a finite decimal number");
+  folder.addFile("card.csv", text.substr(0, text.rfind("7,5.")));
+  const InputReading<CardSamples> read = readCardFile(file);
+  ASSERT_TRUE(read.ok()) << inputErrorText(read.error);
+  EXPECT_EQ(read.record->position.front(), 0.25);
+  EXPECT_EQ(read.record->position.back(), 12.5);
+  EXPECT_EQ(read.record->load.back(), 1000.125);
+}
+
 /// The example card's text with every sample line rewritten by `row`
 /// (position and load as written, giving the new line) and its header by
 /// `header`; the comment lines kept.
