@@ -51,6 +51,21 @@ int digitCount(std::uint64_t n) {
   return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
 }
 
+/// The eight digits of `v` (below 10^8, leading zeros kept) as the eight
+/// characters of one word, the first digit in its lowest byte: stored with
+/// memcpy on the x86 the build requires, they read "00012345" for 12345.
+std::uint64_t eightDigits(std::uint32_t v) {
+  // The number cut into fours, the fours into twos, the twos into ones, every
+  // lane of the word at once (x / 100 as x * 10486 >> 20 for x < 10^4,
+  // x / 10 as x * 103 >> 10 for x < 100, both exact there).
+  const std::uint64_t fours = (v / 10'000) | (static_cast<std::uint64_t>(v % 10'000) << 32);
+  const std::uint64_t highTwos = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t twos = highTwos | ((fours - highTwos * 100) << 16);
+  const std::uint64_t highOnes = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
+  const std::uint64_t ones = highOnes | ((twos - highOnes * 10) << 8);
+  return ones | 0x3030303030303030ULL;
+}
+
 /// The layout of std::to_chars's shortest form around the digits the
 /// Dragonbox algorithm (fmt's) finds: the same shortest digits as the
 /// library's Ryū, nearest the value and ties to even, in about two thirds

@@ -24,21 +24,6 @@ std::optional<double> decimalField(std::string_view field);
 /// "8.5", "1e-05", "0.30000000000000004".
 std::string shortestDecimalText(double value);
 
-/// The eight digits of `v` (below 10^8, leading zeros kept) as the eight
-/// characters of one word, the first digit in its lowest byte: stored with
-/// memcpy on the x86 the build requires, they read "00012345" for 12345.
-inline std::uint64_t eightDigits(std::uint32_t v) {
-  // The number cut into fours, the fours into twos, the twos into ones, every
-  // lane of the word at once (x / 100 as x * 10486 >> 20 for x < 10^4,
-  // x / 10 as x * 103 >> 10 for x < 100, both exact there).
-  const std::uint64_t fours = (v / 10'000) | (static_cast<std::uint64_t>(v % 10'000) << 32);
-  const std::uint64_t highTwos = ((fours * 10486) >> 20) & 0x0000007F0000007FULL;
-  const std::uint64_t twos = highTwos | ((fours - highTwos * 100) << 16);
-  const std::uint64_t highOnes = ((twos * 103) >> 10) & 0x000F000F000F000FULL;
-  const std::uint64_t ones = highOnes | ((twos - highOnes * 10) << 8);
-  return ones | 0x3030303030303030ULL;
-}
-
 /// The sixteen digits of `n` (below 10^16, leading zeros kept) as sixteen
 /// characters, the first digit in the lowest byte of `first`.
 struct SixteenDigits {
@@ -46,8 +31,8 @@ struct SixteenDigits {
   std::uint64_t second;
 };
 
-/// The cut of eightDigits done on both halves of `n` at once, in the lanes
-/// of one SSE2 register.
+/// The digits cut in the lanes of one SSE2 register: both halves of eight
+/// at once, each into fours, twos and ones.
 inline SixteenDigits sixteenDigits(std::uint64_t n) {
   // Each half in a 64-bit lane, cut into fours: v / 10^4 as v * 0xD1B71759 >> 45.
   const __m128i halves = _mm_set_epi64x(static_cast<long long>(n % 100'000'000), static_cast<long long>(n / 100'000'000));

@@ -80,6 +80,7 @@ std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
     if (std::bit_width(m) + kPowerOfTenBits[static_cast<std::size_t>(k)] > 128) return std::nullopt;
     const unsigned __int128 power = kPowersOfTen[static_cast<std::size_t>(k)];
     const int shift = -e;
+    uint64_t digits = 0;  // the quotient, below 10^16, rounded
     if (k < 20 && shift > 0 && shift < 64) {
       // Most figures: the power fits in one word, so the product is one
       // multiplication, and the shift is less than a word, so the quotient,
@@ -87,11 +88,8 @@ std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
       const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * static_cast<uint64_t>(power);
       const uint64_t low = static_cast<uint64_t>(scaled);
       const uint64_t high = static_cast<uint64_t>(scaled >> 64);
-      if ((high >> shift) != 0) {  // the quotient is beyond a word, so beyond 16 digits
-        ++decimalExponent;
-        continue;
-      }
-      uint64_t digits = (low >> shift) | (high << (64 - shift));
+      // A quotient beyond a word is beyond sixteen digits.
+      digits = (high >> shift) != 0 ? kSixteenDigitsEnd : (low >> shift) | (high << (64 - shift));
       if (digits >= kSixteenDigitsEnd) {
         ++decimalExponent;
         continue;
@@ -99,38 +97,28 @@ std::optional<SignificantDigits> sixteenDigitsExactly(double magnitude) {
       const uint64_t rest = low & ((uint64_t{1} << shift) - 1);
       const uint64_t half = uint64_t{1} << (shift - 1);
       if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
-      if (digits < kSixteenDigitsEnd / 10) return std::nullopt;
-      SignificantDigits result;
-      result.exponent = decimalExponent;
-      if (digits == kSixteenDigitsEnd) {
-        digits = kSixteenDigitsEnd / 10;
-        ++result.exponent;
+    } else {
+      const unsigned __int128 scaled = k < 20 ? static_cast<unsigned __int128>(m) * static_cast<uint64_t>(power) : m * power;
+      const unsigned __int128 quotient = shift == 0 ? scaled : scaled >> shift;
+      if (quotient >= kSixteenDigitsEnd) {
+        ++decimalExponent;
+        continue;
       }
-      const SixteenDigits characters = sixteenDigits(digits);
-      result.high = characters.first;
-      result.low = characters.second;
-      return result;
+      digits = static_cast<uint64_t>(quotient);
+      if (shift > 0) {
+        const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+      }
     }
-    // Most powers fit in one word, and a product of two words is one multiplication.
-    const unsigned __int128 scaled = k < 20 ? static_cast<unsigned __int128>(m) * static_cast<uint64_t>(power) : m * power;
-    unsigned __int128 digits = shift == 0 ? scaled : scaled >> shift;
-    if (digits >= kPowersOfTen[16]) {
-      ++decimalExponent;
-      continue;
-    }
-    if (shift > 0) {
-      const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
-      const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-      if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
-    }
-    if (digits < kPowersOfTen[15]) return std::nullopt;
+    if (digits < kSixteenDigitsEnd / 10) return std::nullopt;
     SignificantDigits result;
     result.exponent = decimalExponent;
-    if (digits == kPowersOfTen[16]) {
-      digits = kPowersOfTen[15];
+    if (digits == kSixteenDigitsEnd) {
+      digits = kSixteenDigitsEnd / 10;
       ++result.exponent;
     }
-    const SixteenDigits characters = sixteenDigits(static_cast<uint64_t>(digits));
+    const SixteenDigits characters = sixteenDigits(digits);
     result.high = characters.first;
     result.low = characters.second;
     return result;
